@@ -1,5 +1,9 @@
 #include "core/Configuration.h"
 
+#include "core/IniDocument.h"
+
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -49,6 +53,37 @@ bool DataPathesFileExists(const QString& executablePath) {
             name.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive))
             return true;
     return false;
+}
+
+TCplConfig ReadCplConfig(const IniDocument& config) {
+    const auto word = [&](const char* section, const char* key) {
+        return static_cast<uint16_t>(
+            config.ReadInteger(QString::fromLatin1(section), QString::fromLatin1(key), 0) & 0xFFFF);
+    };
+    TCplConfig c;
+    c.DestVid = word("Dest", "VID");
+    c.DestPid = word("Dest", "PID");
+    c.SrcVid = word("Source", "VID");
+    c.SrcPid = word("Source", "PID");
+    c.SrcFmwVer = config.ReadString(QStringLiteral("Source"), QStringLiteral("FmwVer"), QString());
+    c.DestFmwVer = config.ReadString(QStringLiteral("Dest"), QStringLiteral("FmwVer"), QString());
+    c.SrcBootButton = word("Source", "BootButton");
+    c.DestBootButton = word("Dest", "BootButton");
+    c.HID_Read_Interval = std::max(
+        0, config.ReadInteger(QStringLiteral("HID_Read"), QStringLiteral("Interval"), 500));
+    c.HID_Read_Count = config.ReadInteger(QStringLiteral("HID_Read"), QStringLiteral("Count"), 5);
+    return c;
+}
+
+TDataPathes ReadDataPathes(const IniDocument* config, const QString& folder) {
+    TDataPathes p{folder + QStringLiteral("Images/"), folder + QStringLiteral("Profiles/")};
+    if (config) {
+        p.Images =
+            config->ReadString(QStringLiteral("DataPathes"), QStringLiteral("Images"), p.Images);
+        p.Profiles = config->ReadString(QStringLiteral("DataPathes"), QStringLiteral("Profiles"),
+                                        p.Profiles);
+    }
+    return p;
 }
 
 } // namespace core

@@ -4,7 +4,37 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 namespace core {
+
+class IniDocument;
+
+// The values the core reads from its configuration file, with the defaults of a missing key.
+struct TCplConfig {
+    uint16_t DestVid = 0, DestPid = 0;              // "Dest" "VID", "PID": the tracker
+    uint16_t SrcVid = 0, SrcPid = 0;                // "Source" "VID", "PID": the indicator
+    QString DestFmwVer, SrcFmwVer;                  // "FmwVer": the expected firmware version text
+    uint16_t DestBootButton = 0, SrcBootButton = 0; // "BootButton": 1 shows the update hint
+    // "HID_Read" "Interval" (pause after each read attempt, >= 0; 500 when the key is missing)
+    // and "Count" (attempts of a parameter read; 5 when missing). Without a configuration file
+    // nothing is read and both stay 0.
+    int HID_Read_Interval = 0;
+    int HID_Read_Count = 0;
+};
+
+// The configuration values of `config`. Numbers are read as the INI document reads integers
+// (decimal or 0x hexadecimal); identifiers keep their low 16 bits; a negative read pause counts
+// as no pause (it would be a sleep without end).
+TCplConfig ReadCplConfig(const IniDocument& config);
+
+// The pictures and profiles folders: `folder` + "Images/" and + "Profiles/", unless
+// "DataPathes" names others in `config`.
+struct TDataPathes {
+    QString Images;
+    QString Profiles;
+};
+TDataPathes ReadDataPathes(const IniDocument* config, const QString& folder);
 
 // `path` with its extension (the part from the last "." of the file name) replaced by `ext`, or
 // `ext` appended when the file name has none: "/opt/q/quivra-cc" + ".ini" ->

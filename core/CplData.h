@@ -1,7 +1,10 @@
 #pragma once
-// TDmTrackCpl: the core of the control centre. It owns the device channels, the timers and the
-// program state; every device command, the device discovery and the live monitoring are methods
-// of it. It links Qt Core only: what it shows goes through core::CoreView (CoreView.h).
+// TDmTrackCpl: the core of the control centre. It owns the parts that carry the designed names —
+// the configuration (Config), the device roles and channels (Devices), the command set
+// (Commands), live monitoring (Monitor), the bindings (Bindings), the profile store (Profile) and
+// the language (Language) — with the timers tmExit and tmCheckUSB, and runs the designed
+// creation and destruction in their order. It links Qt Core only: what it writes into a form
+// goes through the interfaces the forms register (Forms.h); notifications are signals.
 //
 // Life: construct with TCoreOptions, connect to its signals, call DataModuleCreate(); the
 // destructor runs DataModuleDestroy() (switch the tracker off, darken the indicator, free the
@@ -12,30 +15,26 @@
 // Threads: everything runs on the thread that created the object, inside its event loop. Device
 // waits run the event loop (YnqUtils::Delay), so timers and input run inside exchanges; the
 // channel guard (ExchangeGuard.h) keeps one exchange per channel at a time.
-//
-// The members carry the designed names. Fields are public like the published fields of the
-// original data module; pages and tools read them, only the core writes them unless noted.
 
-#include "core/CoreTypes.h"
-#include "core/CoreView.h"
+#include "bindings/Bindings.h"
+#include "core/CommandSet.h"
+#include "core/Configuration.h"
+#include "core/CoreOptions.h"
+#include "core/DeviceRoles.h"
 #include "core/ExchangeGuard.h"
+#include "core/Forms.h"
 #include "core/IniDocument.h"
-#include "core/InputManager.h"
-#include "core/TestMode.h"
-#include "devicelink/HID.h"
+#include "core/Monitoring.h"
 #include "devicelink/ParamBlock.h"
-#include "platform/hid/HidController.h"
+#include "lang/Language.h"
+#include "profiles/ProfileStore.h"
 
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <QTimer>
 
-#include <array>
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
 
 // Fixed texts of the core.
 namespace core {
@@ -49,32 +48,18 @@ inline const QString kBootProductName = QStringLiteral("YNQ-Boot");
 inline const QString kTrackerMissingLog = QStringLiteral("Не найден трекер");
 inline const QString kIndicatorMissingLog = QStringLiteral("Не найден индикатор");
 inline const QString kReadErrorPrefix = QStringLiteral("Ошибка чтения параметров [");
+// The reason of a failed parameter read whose reports moved but whose content was wrong.
+inline const QString kDeviceFaultText =
+    QStringLiteral("устройство ответило неверными данными (заголовок, длина или CRC)");
 } // namespace core
-
-// What the core is started with. Everything has a default, so tests set only what they need.
-struct TCoreOptions {
-    // Path of the running executable: the default configuration (<exe>.ini), the "DataPathes"
-    // rule and the default folders derive from it. Empty: QCoreApplication::applicationFilePath().
-    QString ExecutablePath;
-    // Command-line arguments after the program name.
-    QStringList Arguments;
-    // Creates the HID controller (real hardware or the simulator) when the core's creation gets
-    // to it; the core owns the result. Null or returning null: no HID devices at all.
-    std::function<std::unique_ptr<platform::HidController>()> HidFactory;
-    // Creates the input manager (start-up and every device scan). Null: the placeholder.
-    std::function<std::unique_ptr<TdxInputManager>()> InputManagerFactory;
-    // The window side; not owned, must outlive the core. Null: a headless view that shows nothing.
-    core::CoreView* View = nullptr;
-    // The program switches the tracker off (by the off-mode) and darkens the indicator when the
-    // core is destroyed. The command-line tool turns this off so that "on" stays on.
-    bool SwitchOffOnExit = true;
-
-    // ExecutablePath and Arguments of this process.
-    static TCoreOptions FromProcess();
-};
 
 class TDmTrackCpl : public QObject {
     Q_OBJECT
+    // Built before the parts, which keep references to them.
+    TCoreOptions options_;
+    core::FormRegistry forms_;
+    core::ExchangeGuard guard_;
+
 public:
     explicit TDmTrackCpl(TCoreOptions options, QObject* parent = nullptr);
     // Runs DataModuleDestroy() when DataModuleCreate() ran and it did not run yet.
@@ -82,6 +67,16 @@ public:
 
     TDmTrackCpl(const TDmTrackCpl&) = delete;
     TDmTrackCpl& operator=(const TDmTrackCpl&) = delete;
+
+    // ---- The parts ---------------------------------------------------------------------------
+    // Declared in the order they are built; they are torn down in the reverse order.
+    core::TCplConfig Config;
+    TDeviceRoles Devices;
+    TProfileStore Profile;
+    TLanguage Language;
+    TBindings Bindings;
+    TCommandSet Commands;
+    TLiveMonitor Monitor;
 
     // ---- Life --------------------------------------------------------------------------------
 
@@ -99,30 +94,27 @@ public:
     // tmExit's handler: stop the timer, show ErrMsg, then the main window's TrayExit.
     void tmExitTimer();
 
-    // Appends a line to the diagnostic log: emits messageLogged and hands the line to the
-    // service page when it exists.
+    // Appends a line to the diagnostic log (the registered log, when there is one).
     void LogMessage(const QString& S);
-
-    // Shows start-up progress on the splash: emits splashProgress and calls the view.
+    // Shows start-up progress on the splash: emits splashProgress.
     void SplashLogMessage(int S);
+    // A modal message box through the registered dialogs; nothing without them.
+    void ShowMessage(const QString& text);
 
-    core::CoreView& View() const { return *view_; }
-    // True when the page was created at start-up (CoreView::CreatePage returned true).
-    bool PageExists(core::Page page) const;
+    // The forms registered so far ("the page exists" = it is registered).
+    core::FormRegistry& Forms() { return forms_; }
+    const core::FormRegistry& Forms() const { return forms_; }
+    bool PageExists(core::Page page) const { return forms_.Exists(page); }
+    const TCoreWaits& Waits() const { return options_.Waits; }
 
     // ---- Properties --------------------------------------------------------------------------
 
-    // Master switch of the bindings. Writing a new value: with the bindings page and main window
-    // present, true runs the page's UpdateSettings(true), false deactivates the hotkeys 1-5; then
-    // the tray check mark follows.
-    bool ActiveButtons() const { return FActiveButtons; }
-    void SetActiveButtons(bool value);
-    // Unsaved changes of the current profile.
-    bool ProfileChanged() const { return FProfileChanged; }
-    void SetProfileChanged(bool value) { FProfileChanged = value; }
-    // Off-mode: true = off with return to centre. A new value shows on the bindings page.
-    bool FlgOffCenter() const { return FFlgOffCenter; }
-    void SetFlgOffCenter(bool value);
+    bool ActiveButtons() const { return Bindings.ActiveButtons(); }
+    void SetActiveButtons(bool value) { Bindings.SetActiveButtons(value); }
+    bool FlgOffCenter() const { return Bindings.FlgOffCenter(); }
+    void SetFlgOffCenter(bool value) { Bindings.SetFlgOffCenter(value); }
+    bool ProfileChanged() const { return Profile.ProfileChanged(); }
+    void SetProfileChanged(bool value) { Profile.SetProfileChanged(value); }
     // What the program believes about the tracker (from its on/off exchanges). Writing it, also
     // with an unchanged value: a new value shows on the bindings page's on/off buttons; the
     // lamp JvImageTrackerOn is shown exactly when the tracker channel exists and the state is
@@ -148,86 +140,56 @@ public:
 
     // ---- Device discovery (handlers of Hidctl and tmCheckUSB) ------------------------------
 
-    // One device during Enumerate: notes "YNQ-Boot", takes the tracker or indicator role when
-    // the identifiers match and the device checks out with a feature report. Always true.
+    // One device during Enumerate: notes "YNQ-Boot", then the device roles take it when it
+    // matches. Always true.
     bool HidctlEnumerate(platform::HidDevice& HidDev, int Idx);
     // The device scan: controller list, enumerate, LED greeting, status lines, first-run
     // switch-off, timers, bindings page refresh and indicator test mode.
     void HidctlDeviceChange();
-    // Releases the tracker or indicator role matching the device's identifiers.
-    void HidctlDeviceUnplug(platform::HidDevice* HidDev);
-    // Input reports are not used.
-    void HidctlDeviceData(platform::HidDevice* HidDev, const QByteArray& report);
+    // Releases the tracker or indicator role held by this device.
+    void HidctlDeviceUnplug(platform::HidDevice* HidDev) { Devices.Unplugged(HidDev); }
     // Rescan while either status line reads "Отключен".
     void tmCheckUSBTimer();
 
-    // ---- Command set -------------------------------------------------------------------------
-    // None returns a result; outcomes show as TrackerOnState, the LED pattern, a log line or a
-    // message box. A command whose channel (or required partner device) is missing does nothing.
-    // A command called while its channel is busy with another exchange is queued and runs right
-    // after that exchange ends (see ExchangeGuard.h).
+    // ---- Command set (see CommandSet.h) ------------------------------------------------------
 
-    void SetLed(uint8_t Mask, uint8_t b1, uint8_t b2, uint8_t b3);
-    void SetLedIr(bool Fire);
-    void SetLedBlue(bool Fire);
-    void SetLedRed(bool Fire);
-    void SetLedOff();
-    // Ready pattern: infrared; with the tracker on (or TestState false) blue too, or red when
-    // the tracker channel is missing.
-    void ReadyBlick(bool TestState);
-    // Logs Msg, red for 200 ms, ready pattern. Empty Msg: nothing.
-    void ErrorBlick(const QString& Msg);
+    void SetLed(uint8_t Mask, uint8_t b1, uint8_t b2, uint8_t b3) {
+        Commands.SetLed(Mask, b1, b2, b3);
+    }
+    void SetLedIr(bool Fire) { Commands.SetLedIr(Fire); }
+    void SetLedBlue(bool Fire) { Commands.SetLedBlue(Fire); }
+    void SetLedRed(bool Fire) { Commands.SetLedRed(Fire); }
+    void SetLedOff() { Commands.SetLedOff(); }
+    void ReadyBlick(bool TestState) { Commands.ReadyBlick(TestState); }
+    void ErrorBlick(const QString& Msg) { Commands.ErrorBlick(Msg); }
+    void TrackerOn() { Commands.TrackerOn(); }
+    void TrackerOffReturnCenter() { Commands.TrackerOffReturnCenter(); }
+    void TrackerOffCurrentValue() { Commands.TrackerOffCurrentValue(); }
+    void TrackerSetCenter() { Commands.TrackerSetCenter(); }
+    void TrackerResetCenter() { Commands.TrackerResetCenter(); }
+    void TrackerGetEEPROM() { Commands.TrackerGetEEPROM(); }
+    void TrackerGetRAM() { Commands.TrackerGetRAM(); }
+    void TrackerSetEEPROM() { Commands.TrackerSetEEPROM(); }
+    void TrackRestart() { Commands.TrackRestart(); }
+    void RavadOroraRestart() { Commands.RavadOroraRestart(); }
+    void TrackerClearParams() { Commands.TrackerClearParams(); }
+    void TrackClbrStart() { Commands.TrackClbrStart(); }
+    void TrackClbrSave() { Commands.TrackClbrSave(); }
+    void TrackClbrReset() { Commands.TrackClbrReset(); }
+    void TrackerGotoBoot() { Commands.TrackerGotoBoot(); }
+    void RavadOroraGotoBoot() { Commands.RavadOroraGotoBoot(); }
+    bool TrackerReadHistogram(int& value) { return Commands.TrackerReadHistogram(value); }
 
-    void TrackerOn();
-    void TrackerOffReturnCenter();
-    void TrackerOffCurrentValue();
-    void TrackerSetCenter();
-    void TrackerResetCenter();
+    // Encodes a page's parameter values into Raw, changing only the bits they own.
+    void EncodeParams(const ynq::TrackerParams& params) { ynq::EncodeParams(params, Raw); }
 
-    // Reads the parameter block into Raw with HID_Read_Count attempts, each followed by a plain
-    // sleep of HID_Read_Interval ms; on final failure the message box kReadErrorPrefix + the
-    // system's error text + "]". Clears Track_Need_Read when it got as far as its attempts.
-    void TrackerGetEEPROM();
-    void TrackerGetRAM();
-    // Writes Raw[0..123] to the EEPROM. Outcome in LastEEPROMWriteOk().
-    void TrackerSetEEPROM();
+    // ---- Live monitoring (see Monitoring.h) --------------------------------------------------
 
-    void TrackRestart();
-    void RavadOroraRestart();
-    void TrackerClearParams();
-    void TrackClbrStart();
-    void TrackClbrSave();
-    void TrackClbrReset();
-    void TrackerGotoBoot();
-    void RavadOroraGotoBoot();
-
-    // Outcome of the last TrackerGetEEPROM / TrackerGetRAM that got as far as its attempts
-    // (false when none did), its system error text, and of the last TrackerSetEEPROM. Tools use
-    // these; the designed commands themselves return nothing.
-    bool LastEEPROMReadOk() const { return lastReadOk_; }
-    // Outcome of the last command that ran (false when its device was missing): the reply was
-    // read (on, off, reset centre), no error text (set centre), every report was written
-    // (LEDs, restarts, clear, calibration, bootloader), the block was read or written.
-    bool LastCommandOk() const { return lastCommandOk_; }
-    QString LastReadErrorText() const { return lastReadError_; }
-    bool LastEEPROMWriteOk() const { return lastWriteOk_; }
-
-    // ---- Live monitoring ---------------------------------------------------------------------
-
-    // One histogram poll while the indicator page is showing. Skips its tick (timer left
-    // running) while the tracker channel is busy.
-    void tmHistoTimer();
-    // One histogram exchange with the tracker: request 0x1B with two random words, 16 ms, reply
-    // bytes 2-3. False when the tracker is missing, busy with another exchange, or the reply
-    // could not be read; `value` is then unchanged.
-    bool TrackerReadHistogram(int& value);
-    // Controller polling (bindings issue): reads the controllers and feeds SetLbAxis. Empty now.
-    void tmJoyPollTimer();
-    // Axis values of the tracker's own game controller: to the indicator page when it exists.
-    void SetLbAxis(int X, int Y);
-
-    // The indicator page's test mode (its TrackerToTest / TrackerOffTest delegate here).
-    TIndicatorTestMode RavadOroraTest{*this};
+    void tmHistoTimer() { Monitor.tmHistoTimer(); }
+    void tmJoyPollTimer() { Monitor.tmJoyPollTimer(); }
+    void SetLbAxis(int X, int Y) { Monitor.SetLbAxis(X, Y); }
+    // "Выход": the controller poll ends before the window closes.
+    void StopControllerPolling() { Monitor.tmJoyPoll.stop(); }
 
     // ---- One exchange per channel ------------------------------------------------------------
 
@@ -237,56 +199,32 @@ public:
     void WhenChannelFree(core::Channel channel, std::function<void()> work);
     core::ExchangeGuard& Exchanges() { return guard_; }
 
-    // ---- Placeholders of later parts, called in the designed order ---------------------------
+    // ---- Language, profile and controllers, in the designed order ---------------------------
 
-    void SetLanguage();                               // language set-up
-    void LoadProfile(const QString& ProfileName);     // profile "Default" at start-up
-    int SaveProfile(bool Ask, const QString& Caller); // 6 = written or nothing to write
-    void BuildJoystickList();                         // controller list; starts the polls
-    void SetHotkeyActive(HotKeyRec& Hotkey);          // bindings issue
+    void SetLanguage() { Language.SetLanguage(); }
+    void LoadProfile(const QString& ProfileName) { Profile.LoadProfile(ProfileName); }
+    int SaveProfile(bool Ask, const QString& Caller) { return Profile.SaveProfile(Ask, Caller); }
+    // Controller list: initialise the input manager again and list its controllers, then start
+    // the controller poll (only while a controller is attached) and the histogram poll.
+    void BuildJoystickList();
+    void SetHotkeyActive(HotKeyRec& Hotkey) { Bindings.SetHotkeyActive(Hotkey); }
 
     // ---- Fields ------------------------------------------------------------------------------
 
     QTimer tmExit;     // 500 ms, off: fatal start-up error exit
-    QTimer tmJoyPoll;  // 1 ms, off: controller polling
-    QTimer tmHisto;    // 50 ms, off: histogram poll
     QTimer tmCheckUSB; // 2000 ms, on from creation: rescan while a device is missing
 
     bool FirstRunTracker = true;
-    std::unique_ptr<platform::HidController> Hidctl;
     QString PathToImages;
     QString PathToProfiles;
-    QString LangExt;
-    QString SkinExt;
     QString DeviceName;
     std::unique_ptr<core::IniDocument> DeviceInf;
-    std::unique_ptr<core::IniDocument> CurrentProfile;
-    std::unique_ptr<core::IniDocument> LangIni;
-    platform::HidDevice* DestHid = nullptr; // checked-out tracker, owned by Hidctl
-    platform::HidDevice* SrcHid = nullptr;  // checked-out indicator, owned by Hidctl
-    std::unique_ptr<TynqHidDevice> TrackYnqHid;
-    std::unique_ptr<TynqHidDevice> RavadOroraYnqHid;
-    QString TrackJoyName;
-    uint16_t DestVid = 0, DestPid = 0;
-    uint16_t SrcBootButton = 0, DestBootButton = 0;
-    uint16_t SrcVid = 0, SrcPid = 0;
-    uint32_t DestBufLen = 0;
-    int BrightLedBlue = 255, BrightLedRed = 255, BrightLedIR = 125;
-    ynq::TDataArray Raw{};
-    QString SrcFmwVer, DestFmwVer;
+    ynq::TDataArray Raw{}; // the parameter block image in bytes 0..123
     bool YNQ_BOOT = false;
     bool Track_Need_Read = true;
     int Img_error_1 = 0, Img_error_2 = 0, Img_error_3 = 0;
-    int HID_Read_Interval = 0, HID_Read_Count = 0;
-    bool AssigningButton = false;
     int DebugLevel = 0;
-    // Virtual-key code of the system's debugger hotkey. Linux has no such system setting, so it
-    // stays F12 (123).
-    int HotKeySystemDebug = 123;
-    std::vector<TJoyStatus> AttachedJoylist;
     QString ErrMsg;
-    std::array<HotKeyRec, 5> HotKeys{};
-    std::unique_ptr<TdxInputManager> InputManager;
 
     // The configuration file the core read (or looked for).
     QString ConfigPath() const { return configPath_; }
@@ -294,59 +232,21 @@ public:
 signals:
     // Every SplashLogMessage, in order (0 and the final 100 come from the entry point).
     void splashProgress(int percent);
-    // Every LogMessage line, also while the service page does not exist.
-    void messageLogged(const QString& line);
     // A device scan wrote the status lines.
     void statusLinesChanged();
+    // DataModuleDestroy begins: pages stop their own timers, nothing new may start.
+    void shutdownStarted();
 
 private:
-    enum class Role { Tracker, Indicator };
-
-    bool IsTracker(const platform::HidDevice& d) const;
-    bool IsIndicator(const platform::HidDevice& d) const;
-    // Queues `self` when `channel` is busy; true when queued.
-    bool DeferIfBusy(core::Channel channel, void (TDmTrackCpl::*self)());
-    // Frees a role's channel and checks its device in; while the channel is busy both wait for
-    // the exchange to end. The role is empty at once.
-    void RetireRole(Role role);
-    void FreeRetired(core::Channel channel);
     void CreateInputManager();
     void CreateHidController();
     void ReadConfiguration();
+    void GreetWithLeds();
 
-    // Command bodies, run with the channel held by the caller.
-    bool WriteShort(TynqHidDevice& ch, uint8_t code);
-    bool ShortExchange(TynqHidDevice& ch, uint8_t code);
-    void WriteOnly(uint8_t code);
-    void GotoBoot(core::Channel channel);
-    void TrackerOff(uint8_t code);
-    void ReadBlock(uint8_t code, int attempts, bool retrySleep, bool touchNeedRead);
-
-    TCoreOptions options_;
-    core::CoreView defaultView_;
-    core::CoreView* view_ = &defaultView_;
-    core::ExchangeGuard guard_;
-    std::array<bool, core::kPageCount> pages_{};
     bool created_ = false;
     bool destroyed_ = false;
     QString configPath_;
     QString lbTrackerName_, lbIndicatorName_;
     bool lampVisible_ = false;
-    bool lastReadOk_ = false;
-    QString lastReadError_;
-    bool lastWriteOk_ = false;
-    bool lastCommandOk_ = false;
-
-    bool FActiveButtons = true;
-    bool FProfileChanged = false;
-    bool FFlgOffCenter = true;
     bool FTrackerOnState = false;
-
-    struct Retired {
-        std::unique_ptr<TynqHidDevice> channel;
-        platform::HidDevice* device = nullptr;
-    };
-    std::array<std::vector<Retired>, 2> retired_;
-    // Devices with a role's identifiers but no feature report: checked out, never used.
-    std::vector<platform::HidDevice*> unusedDevices_;
 };

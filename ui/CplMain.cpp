@@ -307,7 +307,7 @@ void TfmnoxQuivraCplMain::closeEvent(QCloseEvent* event) {
         // Without a tray the close box is the only way out.
         AllowClose = true;
         if (core_) {
-            core_->tmJoyPoll.stop();
+            core_->StopControllerPolling();
         }
     }
     event->accept();
@@ -318,7 +318,7 @@ void TfmnoxQuivraCplMain::closeEvent(QCloseEvent* event) {
 void TfmnoxQuivraCplMain::TrayExitExecute() {
     AllowClose = true;
     if (core_) {
-        core_->tmJoyPoll.stop();
+        core_->StopControllerPolling();
     }
     close();
 }

@@ -9,19 +9,36 @@
 #include "Splash.h"
 #include "core/CplData.h"
 
+#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStringList>
 
-TGuiView::TGuiView(TfmnoxQuivraCplMain& mainWindow, TfmnoxSplash* splash)
-    : main_(mainWindow), splash_(splash) {}
+TGuiView::TGuiView(TfmnoxQuivraCplMain& mainWindow) : main_(mainWindow) {}
 
 TGuiView::~TGuiView() {
     main_.SetPages(nullptr, nullptr, nullptr, nullptr, nullptr);
     YnqUtils::ClearPanel(main_.PNPage);
+    // The pages unregister themselves as they go; the window side goes with them.
+    if (core_) {
+        core_->Forms().RegisterMainWindow(nullptr);
+        core_->Forms().RegisterDialogs(nullptr);
+    }
 }
 
-bool TGuiView::CreatePage(core::Page page, TDmTrackCpl& core) {
+void TGuiView::Attach(TDmTrackCpl& core, TfmnoxSplash* splash) {
+    core_ = &core;
+    splash_ = splash;
+    core.Forms().RegisterMainWindow(this);
+    core.Forms().RegisterDialogs(this);
+    QObject::connect(&core, &TDmTrackCpl::splashProgress, &main_, [this](int percent) {
+        if (splash_) {
+            splash_->ShowProgress(percent);
+        }
+    });
+}
+
+void TGuiView::CreateForm(core::Page page, TDmTrackCpl& core) {
     switch (page) {
     case core::Page::Buttons: {
         const auto keys = main_.HotKeyComponents();
@@ -31,34 +48,29 @@ bool TGuiView::CreatePage(core::Page page, TDmTrackCpl& core) {
     }
     case core::Page::Profiles:
         profiles_ = std::make_unique<TfmnoxQuivraCplProfiles>();
+        core.Forms().RegisterForm(page);
         break;
     case core::Page::RavadOrora:
         ravadOrora_ = std::make_unique<TfmnoxQuivraCplRavadOrora>(core);
         break;
     case core::Page::About:
-        about_ = std::make_unique<TfmnoxAbout>();
+        about_ = std::make_unique<TfmnoxAbout>(core);
         break;
     case core::Page::Sets:
         sets_ = std::make_unique<TfmnoxQuivraCplSets>(core);
+        core.Forms().RegisterForm(page);
         break;
     case core::Page::CreateFile:
     case core::Page::SaveQuery:
     case core::Page::SaveQuery2b:
     case core::Page::OpenGL:
-        return false; // the dialogs and the orientation view arrive with later work
+        return; // the dialogs and the orientation view arrive with later work
     }
     HandPagesToWindow();
-    return true;
 }
 
 void TGuiView::HandPagesToWindow() {
     main_.SetPages(buttons_.get(), profiles_.get(), ravadOrora_.get(), about_.get(), sets_.get());
-}
-
-void TGuiView::SplashLogMessage(int percent) {
-    if (splash_) {
-        splash_->ShowProgress(percent);
-    }
 }
 
 void TGuiView::SetLbTrackerName(const QString& text) {
@@ -107,42 +119,25 @@ void TGuiView::ShowMessage(const QString& text) {
     box.exec();
 }
 
-void TGuiView::AssignActions() {
-    if (buttons_) {
-        buttons_->AssignActions();
+int TGuiView::AskYesNoCancel(const QString& text) {
+    QWidget* parent = main_.isVisible() ? &main_ : nullptr;
+    const auto answer = QMessageBox::question(
+        parent, QStringLiteral("Quivra Control Center"), text,
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    switch (answer) {
+    case QMessageBox::Yes:
+        return 6;
+    case QMessageBox::No:
+        return 7;
+    default:
+        return 2;
     }
 }
 
-void TGuiView::UpdateSettings(bool save) {
-    if (buttons_) {
-        buttons_->UpdateSettings(save);
-    }
-}
-
-bool TGuiView::IndicatorPageShowing() const {
-    return ravadOrora_ && ravadOrora_->isVisible();
-}
-
-void TGuiView::SetLbAxis(int x, int y) {
-    if (ravadOrora_) {
-        ravadOrora_->SetLbAxis(x, y);
-    }
-}
-
-void TGuiView::SetLbAxisOff() {
-    if (ravadOrora_) {
-        ravadOrora_->SetLbAxisOff();
-    }
-}
-
-void TGuiView::SetLbHisto(int value) {
-    if (ravadOrora_) {
-        ravadOrora_->SetLbHisto(value);
-    }
-}
-
-void TGuiView::SetBrightnessSliders(int blue, int red, int ir) {
-    if (ravadOrora_) {
-        ravadOrora_->SetBrightnessSliders(blue, red, ir);
-    }
+QString TGuiView::AskFileName(const QString& prompt) {
+    QWidget* parent = main_.isVisible() ? &main_ : nullptr;
+    bool ok = false;
+    const QString name = QInputDialog::getText(parent, QStringLiteral("Quivra Control Center"),
+                                               prompt, QLineEdit::Normal, QString(), &ok);
+    return ok ? name : QString();
 }

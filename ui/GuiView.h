@@ -1,8 +1,9 @@
 #pragma once
-// The window side of the core: creates the page forms when the core asks for them, and carries
-// what the core writes into the main window, the splash and the pages.
+// The window side of the core: creates the page forms when the core asks for them (each page
+// registers its own interface with the core), and carries what the core writes into the main
+// window and the questions it asks through message boxes.
 
-#include "core/CoreView.h"
+#include "core/Forms.h"
 
 #include <QStringList>
 
@@ -16,19 +17,19 @@ class TfmnoxQuivraCplRavadOrora;
 class TfmnoxQuivraCplSets;
 class TfmnoxSplash;
 
-class TGuiView : public core::CoreView {
+class TGuiView : public core::FormFactory, public core::MainWindowView, public core::DialogView {
 public:
-    // The main window must outlive the view; the splash may be null or be taken away with
-    // SetSplash(nullptr). The view owns the pages it creates.
-    explicit TGuiView(TfmnoxQuivraCplMain& mainWindow, TfmnoxSplash* splash = nullptr);
+    // The main window must outlive the view. The view owns the pages it creates.
+    explicit TGuiView(TfmnoxQuivraCplMain& mainWindow);
     ~TGuiView() override;
 
+    // Registers the main window and the dialogs with `core`, whose start-up then creates the
+    // pages through this view; the core's progress goes to `splash` while it is not null.
+    void Attach(TDmTrackCpl& core, TfmnoxSplash* splash);
     void SetSplash(TfmnoxSplash* splash) { splash_ = splash; }
 
-    bool CreatePage(core::Page page, TDmTrackCpl& core) override;
-    void SplashLogMessage(int percent) override;
+    void CreateForm(core::Page page, TDmTrackCpl& core) override;
 
-    bool MainWindowExists() const override { return true; }
     void SetLbTrackerName(const QString& text) override;
     void SetLbIndicatorName(const QString& text) override;
     void SetJvImageTrackerOnVisible(bool visible) override;
@@ -36,16 +37,10 @@ public:
     void DeactivateHotKeys() override;
     void TrayExit() override;
     bool ApplicationVisible() const override;
+
     void ShowMessage(const QString& text) override;
-
-    void AssignActions() override;
-    void UpdateSettings(bool save) override;
-
-    bool IndicatorPageShowing() const override;
-    void SetLbAxis(int x, int y) override;
-    void SetLbAxisOff() override;
-    void SetLbHisto(int value) override;
-    void SetBrightnessSliders(int blue, int red, int ir) override;
+    int AskYesNoCancel(const QString& text) override;
+    QString AskFileName(const QString& prompt) override;
 
     TfmnoxQuivraCplButtons* Buttons() const { return buttons_.get(); }
     TfmnoxQuivraCplProfiles* Profiles() const { return profiles_.get(); }
@@ -60,7 +55,8 @@ private:
     void HandPagesToWindow();
 
     TfmnoxQuivraCplMain& main_;
-    TfmnoxSplash* splash_;
+    TfmnoxSplash* splash_ = nullptr;
+    TDmTrackCpl* core_ = nullptr;
     std::unique_ptr<TfmnoxQuivraCplButtons> buttons_;
     std::unique_ptr<TfmnoxQuivraCplProfiles> profiles_;
     std::unique_ptr<TfmnoxQuivraCplRavadOrora> ravadOrora_;

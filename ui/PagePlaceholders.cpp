@@ -38,9 +38,15 @@ TfmnoxQuivraCplButtons::TfmnoxQuivraCplButtons(TDmTrackCpl& core,
             (core_.FlgOffCenter() ? acOffReturnCenter : acOffCurrentValue)->trigger();
         } else {
             acTrackerOn->trigger();
-            core_.RavadOroraTest.BeforeShowingState = true;
+            core_.Monitor.RavadOroraTest.KeepOnAfterTest();
         }
     });
+    core_.Forms().RegisterBindingsPage(this);
+}
+
+TfmnoxQuivraCplButtons::~TfmnoxQuivraCplButtons() {
+    if (core_.Forms().BindingsPage() == this)
+        core_.Forms().RegisterBindingsPage(nullptr);
 }
 
 QAction* TfmnoxQuivraCplButtons::AddAction(const char* name, const QString& caption,
@@ -57,9 +63,9 @@ QAction* TfmnoxQuivraCplButtons::AddAction(const char* name, const QString& capt
 }
 
 void TfmnoxQuivraCplButtons::AssignActions() {
-    core_.HotKeys[0].Action = [this] { acSetCenterType->trigger(); };
-    core_.HotKeys[1].Action = [this] { acResetCenterType->trigger(); };
-    core_.HotKeys[2].Action = [this] { acOnOff->trigger(); };
+    core_.Bindings.HotKeys[0].Action = [this] { acSetCenterType->trigger(); };
+    core_.Bindings.HotKeys[1].Action = [this] { acResetCenterType->trigger(); };
+    core_.Bindings.HotKeys[2].Action = [this] { acOnOff->trigger(); };
 }
 
 void TfmnoxQuivraCplButtons::UpdateSettings(bool Save) {
@@ -68,7 +74,7 @@ void TfmnoxQuivraCplButtons::UpdateSettings(bool Save) {
     }
     for (int i = 0; i < 3; ++i) {
         if (hotKeys_[i]) {
-            ShowBinding(core_.HotKeys[i], *hotKeys_[i]);
+            ShowBinding(core_.Bindings.HotKeys[i], *hotKeys_[i]);
         }
     }
 }
@@ -80,7 +86,7 @@ void TfmnoxQuivraCplButtons::ShowBinding(const HotKeyRec& Binding, TJvApplicatio
         return; // a controller binding or nothing: no hotkey
     }
     HotKey.SetHotKey(static_cast<uint16_t>(Binding.Key & 0xFFFF));
-    if (Binding.Key != core_.HotKeySystemDebug) {
+    if (Binding.Key != core_.Bindings.HotKeySystemDebug) {
         HotKey.SetActive(true);
     }
 }
@@ -88,5 +94,22 @@ void TfmnoxQuivraCplButtons::ShowBinding(const HotKeyRec& Binding, TJvApplicatio
 TfmnoxQuivraCplProfiles::TfmnoxQuivraCplProfiles(QWidget* parent)
     : TPlaceholderPage(QStringLiteral("fmnoxQuivraCplProfiles"), parent) {}
 
-TfmnoxAbout::TfmnoxAbout(QWidget* parent)
-    : TPlaceholderPage(QStringLiteral("fmnoxAbout"), parent) {}
+TfmnoxAbout::TfmnoxAbout(TDmTrackCpl& core, QWidget* parent)
+    : TPlaceholderPage(QStringLiteral("fmnoxAbout"), parent), core_(core) {
+    core_.Forms().RegisterServicePage(this);
+    core_.Forms().RegisterLog(this);
+}
+
+TfmnoxAbout::~TfmnoxAbout() {
+    if (core_.Forms().ServicePage() == this)
+        core_.Forms().RegisterServicePage(nullptr);
+    if (core_.Forms().Log() == this)
+        core_.Forms().RegisterLog(nullptr);
+}
+
+void TfmnoxAbout::LogMessage(const QString& line) {
+    log_.append(line);
+    constexpr qsizetype kLogLines = 500;
+    if (log_.size() > kLogLines)
+        log_.removeFirst();
+}

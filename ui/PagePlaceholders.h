@@ -4,7 +4,10 @@
 // page already carries its actions and registers the keyboard bindings as hotkeys, since the
 // main window's hotkeys and the core's binding slots go through it.
 
+#include "core/Forms.h"
+
 #include <QAction>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -20,19 +23,23 @@ public:
     TPlaceholderPage(const QString& objectName, QWidget* parent);
 };
 
-class TfmnoxQuivraCplButtons : public TPlaceholderPage {
+class TfmnoxQuivraCplButtons : public TPlaceholderPage, public core::BindingsPageView {
     Q_OBJECT
 public:
     // `hotKeys` are the main window's JvApplicationHotKey1 … 3 (not owned); the core must
-    // outlive the page.
+    // outlive the page. The page registers itself with the core.
     TfmnoxQuivraCplButtons(TDmTrackCpl& core, std::array<TJvApplicationHotKey*, 3> hotKeys,
                            QWidget* parent = nullptr);
+    ~TfmnoxQuivraCplButtons() override;
 
     // Slots 1-3 trigger acSetCenterType, acResetCenterType and acOnOff.
-    void AssignActions();
+    void AssignActions() override;
     // Saves the profile when `Save` (only if it changed), then registers the keyboard bindings of
     // slots 1-3 as the hotkeys 1-3 (the debugger key stays unregistered).
-    void UpdateSettings(bool Save);
+    void UpdateSettings(bool Save) override;
+    // The on/off buttons and the off-mode indicators arrive with the page's content.
+    void ShowOnOffButtons(bool trackerOn) override { (void)trackerOn; }
+    void ShowOffMode(bool offCenter) override { (void)offCenter; }
     // One slot onto its hotkey: released first, registered again for an active keyboard binding.
     void ShowBinding(const HotKeyRec& Binding, TJvApplicationHotKey& HotKey);
 
@@ -59,8 +66,22 @@ public:
     explicit TfmnoxQuivraCplProfiles(QWidget* parent = nullptr);
 };
 
-class TfmnoxAbout : public TPlaceholderPage {
+class TfmnoxAbout : public TPlaceholderPage, public core::ServicePageView, public core::LogView {
     Q_OBJECT
 public:
-    explicit TfmnoxAbout(QWidget* parent = nullptr);
+    // Registers itself with the core as the service page and the diagnostic log; the core must
+    // outlive the page.
+    explicit TfmnoxAbout(TDmTrackCpl& core, QWidget* parent = nullptr);
+    ~TfmnoxAbout() override;
+
+    // The bootloader buttons arrive with the page's content.
+    void HideRavadOroraGoBootButton() override {}
+    void HideTrackerGoBootButton() override {}
+    // Keeps the last 500 lines until the page's log view shows them.
+    void LogMessage(const QString& line) override;
+    const QStringList& LogLines() const { return log_; }
+
+private:
+    TDmTrackCpl& core_;
+    QStringList log_;
 };

@@ -87,14 +87,13 @@ TfmnoxQuivraCplRavadOrora::TfmnoxQuivraCplRavadOrora(TDmTrackCpl& core, QWidget*
     }
 
     connect(JvxSliderBlue, &TJvxSlider::userChanged, this, [this](int v) {
-        BrightnessChanged(&TDmTrackCpl::BrightLedBlue, v, "JvxSliderBlueChanged");
+        BrightnessChanged(TProfileStore::Led::Blue, v, "JvxSliderBlueChanged");
     });
     connect(JvxSliderRed, &TJvxSlider::userChanged, this, [this](int v) {
-        BrightnessChanged(&TDmTrackCpl::BrightLedRed, v, "JvxSliderRedChanged");
+        BrightnessChanged(TProfileStore::Led::Red, v, "JvxSliderRedChanged");
     });
-    connect(JvxSliderIR, &TJvxSlider::userChanged, this, [this](int v) {
-        BrightnessChanged(&TDmTrackCpl::BrightLedIR, v, "JvxSliderIRChanged");
-    });
+    connect(JvxSliderIR, &TJvxSlider::userChanged, this,
+            [this](int v) { BrightnessChanged(TProfileStore::Led::IR, v, "JvxSliderIRChanged"); });
     connect(JvBtnTestBlue, &TJvImgBtn::clicked, this, [this] { JvBtnTestBlueClick(); });
     connect(JvBtnTestRed, &TJvImgBtn::clicked, this, [this] { JvBtnTestRedClick(); });
     connect(JvBtnTestIR, &TJvImgBtn::clicked, this, [this] { JvBtnTestIRClick(); });
@@ -105,12 +104,34 @@ TfmnoxQuivraCplRavadOrora::TfmnoxQuivraCplRavadOrora(TDmTrackCpl& core, QWidget*
 void TfmnoxQuivraCplRavadOrora::FormCreate() {
     // The value labels change up to a thousand times a second; Qt repaints only their own
     // rectangles, so they need no opaque flag of their own.
-    core_.RavadOroraTest.TestMode = false;
+    core_.Monitor.RavadOroraTest.ResetTestMode();
+    core_.Forms().RegisterIndicatorPage(this);
 }
 
-void TfmnoxQuivraCplRavadOrora::BrightnessChanged(int TDmTrackCpl::*field, int value,
+TfmnoxQuivraCplRavadOrora::~TfmnoxQuivraCplRavadOrora() {
+    if (core_.Forms().IndicatorPage() == this) {
+        core_.Monitor.IndicatorPageShown(false);
+        core_.Forms().RegisterIndicatorPage(nullptr);
+    }
+}
+
+bool TfmnoxQuivraCplRavadOrora::IndicatorPageShowing() const {
+    return isVisible();
+}
+
+void TfmnoxQuivraCplRavadOrora::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    core_.Monitor.IndicatorPageShown(true);
+}
+
+void TfmnoxQuivraCplRavadOrora::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    core_.Monitor.IndicatorPageShown(false);
+}
+
+void TfmnoxQuivraCplRavadOrora::BrightnessChanged(TProfileStore::Led led, int value,
                                                   const char* handler) {
-    core_.*field = value;
+    core_.Profile.SetBrightLed(led, value);
     core_.SetProfileChanged(true);
     core_.SaveProfile(false,
                       QStringLiteral("TfmnoxQuivraCplRavadOrora.") + QString::fromLatin1(handler));
@@ -157,11 +178,11 @@ void TfmnoxQuivraCplRavadOrora::SetLbHisto(int Value) {
 }
 
 void TfmnoxQuivraCplRavadOrora::TrackerToTest(bool Force) {
-    core_.RavadOroraTest.TrackerToTest(Force);
+    core_.Monitor.RavadOroraTest.TrackerToTest(Force);
 }
 
 void TfmnoxQuivraCplRavadOrora::TrackerOffTest(bool Force) {
-    core_.RavadOroraTest.TrackerOffTest(Force);
+    core_.Monitor.RavadOroraTest.TrackerOffTest(Force);
 }
 
 void TfmnoxQuivraCplRavadOrora::JvBtnTestBlueClick() {

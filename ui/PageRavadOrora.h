@@ -3,6 +3,9 @@
 // LEDs, and the tracker's live values (axes and histogram). Its test mode lives in the core
 // (TIndicatorTestMode); TrackerToTest / TrackerOffTest delegate there.
 
+#include "core/Forms.h"
+#include "profiles/ProfileStore.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -12,19 +15,22 @@ class TDmTrackCpl;
 class TJvImgBtn;
 class TJvxSlider;
 
-class TfmnoxQuivraCplRavadOrora : public QWidget {
+class TfmnoxQuivraCplRavadOrora : public QWidget, public core::IndicatorPageView {
     Q_OBJECT
 public:
-    // The core is not owned and must outlive the page.
+    // The core is not owned and must outlive the page; the page registers itself with it.
     explicit TfmnoxQuivraCplRavadOrora(TDmTrackCpl& core, QWidget* parent = nullptr);
+    ~TfmnoxQuivraCplRavadOrora() override;
 
+    // The page is on screen (hosted in the main window, which is shown).
+    bool IndicatorPageShowing() const override;
     // Display operations; they work whether or not the page is shown.
-    void SetLbAxis(int X, int Y);
-    void SetLbAxisOff();
-    void SetLbHisto(int Value);
+    void SetLbAxis(int X, int Y) override;
+    void SetLbAxisOff() override;
+    void SetLbHisto(int Value) override;
 
     // Slider positions from the core's values, once at start-up; fires no change handler.
-    void SetBrightnessSliders(int blue, int red, int ir);
+    void SetBrightnessSliders(int blue, int red, int ir) override;
 
     void TrackerToTest(bool Force);
     void TrackerOffTest(bool Force);
@@ -61,9 +67,14 @@ public:
     static unsigned AxisColour(int value);
     static unsigned HistoColour(int value);
 
+protected:
+    // The core's histogram poll runs only while the page is on screen.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void FormCreate();
-    void BrightnessChanged(int TDmTrackCpl::*field, int value, const char* handler);
+    void BrightnessChanged(TProfileStore::Led led, int value, const char* handler);
 
     TDmTrackCpl& core_;
 };

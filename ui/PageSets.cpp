@@ -150,8 +150,30 @@ TfmnoxQuivraCplSets::TfmnoxQuivraCplSets(TDmTrackCpl& core, QWidget* parent)
     JvTimer1.setObjectName(QStringLiteral("JvTimer1"));
     JvTimer1.setInterval(2500);
     connect(&JvTimer1, &QTimer::timeout, this, [this] { JvTimer1Timer(); });
+    connect(&core_, &TDmTrackCpl::shutdownStarted, this, [this] {
+        coreEnding_ = true;
+        JvTimer1.stop();
+    });
     FormCreate();
-    JvTimer1.start();
+}
+
+void TfmnoxQuivraCplSets::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (coreEnding_) {
+        return;
+    }
+    // The first tick right after the page is painted, not inside the show itself: a read runs
+    // the event loop while it waits for the device.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && !coreEnding_) {
+            JvTimer1Timer();
+        }
+    });
+}
+
+void TfmnoxQuivraCplSets::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    JvTimer1.stop();
 }
 
 void TfmnoxQuivraCplSets::BuildLabels() {
@@ -213,12 +235,14 @@ void TfmnoxQuivraCplSets::SetControlsEnabled(bool enabled) {
 
 void TfmnoxQuivraCplSets::JvTimer1Timer() {
     JvTimer1.stop();
-    if (!core_.TrackYnqHid || !core_.SrcHid) {
+    if (!core_.Devices.TrackerReady()) {
         SetControlsEnabled(false);
     } else if (core_.Track_Need_Read) {
         JvBtn_YNQ_Get_EEPROMClick();
     }
-    JvTimer1.start();
+    if (isVisible() && !coreEnding_) {
+        JvTimer1.start();
+    }
 }
 
 void TfmnoxQuivraCplSets::JvBtn_YNQ_Get_EEPROMClick() {
@@ -277,14 +301,14 @@ void TfmnoxQuivraCplSets::JvBtn_YNQ_Set_EEPROMClick() {
 }
 
 void TfmnoxQuivraCplSets::WriteSequence() {
-    if (!core_.TrackYnqHid || !core_.SrcHid) {
+    if (!core_.Devices.TrackerReady()) {
         // Nothing can go to the device; the page waits for the next device scan and read.
         SetControlsEnabled(false);
         return;
     }
     // Read afresh so that every byte the page does not own goes back as the device holds it.
     core_.TrackerGetEEPROM();
-    if (!core_.LastEEPROMReadOk() || !core_.TrackYnqHid || !core_.SrcHid) {
+    if (!core_.Commands.LastEEPROMReadOk() || !core_.Devices.TrackerReady()) {
         // The read's error has been shown. The block now holds zeros or a partial read, which
         // must never be written over the device's parameters: stop here and keep the entries.
         core_.LogMessage(QStringLiteral("TfmnoxQuivraCplSets: parameters not written, the "
@@ -303,7 +327,7 @@ void TfmnoxQuivraCplSets::WriteSequence() {
             params.*(field->value) = IntegerOf((this->*def.member)->text());
         }
     }
-    ynq::EncodeParams(params, core_.Raw);
+    core_.EncodeParams(params);
     SetControlsEnabled(false);
     core_.TrackerSetEEPROM();
 }

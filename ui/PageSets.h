@@ -17,7 +17,9 @@ class TJvImgBtn;
 class TfmnoxQuivraCplSets : public QWidget {
     Q_OBJECT
 public:
-    // The core is not owned and must outlive the page. JvTimer1 starts at once.
+    // The core is not owned and must outlive the page. JvTimer1 runs while the page is on
+    // screen (a tick could change nothing anybody sees otherwise) and ticks once as soon as the
+    // page comes on screen; it stops for good when the core begins its shutdown.
     explicit TfmnoxQuivraCplSets(TDmTrackCpl& core, QWidget* parent = nullptr);
 
     // JvTimer1's tick: with a device missing, disable everything; else read when the block is
@@ -58,6 +60,10 @@ public:
     // All eighteen inputs in tab order.
     std::vector<QWidget*> Inputs() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void FormCreate();
     void SetControlsEnabled(bool enabled);
@@ -67,4 +73,5 @@ private:
     void BuildLabels();
 
     TDmTrackCpl& core_;
+    bool coreEnding_ = false;
 };

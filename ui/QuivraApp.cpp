@@ -34,9 +34,6 @@ TQuivraApp::TQuivraApp(TStartOptions options) : options_(std::move(options)) {
 
 TQuivraApp::~TQuivraApp() {
     simPanel_.reset();
-    if (view_ && view_->Sets()) {
-        view_->Sets()->JvTimer1.stop();
-    }
     if (main_) {
         main_->SetCore(nullptr);
     }
@@ -102,13 +99,14 @@ TQuivraApp::StartResult TQuivraApp::Start() {
     splash_->ShowProgress(0);
 
     // 4. The core; its creation handler finds the devices.
-    view_ = std::make_unique<TGuiView>(*main_, splash_.get());
+    view_ = std::make_unique<TGuiView>(*main_);
     TCoreOptions coreOptions;
     coreOptions.ExecutablePath = options_.ExecutablePath;
     coreOptions.Arguments = options_.Arguments;
     coreOptions.HidFactory = [this] { return CreateHid(); };
-    coreOptions.View = view_.get();
+    coreOptions.Forms = view_.get();
     core_ = std::make_unique<TDmTrackCpl>(coreOptions);
+    view_->Attach(*core_, splash_.get());
     main_->SetCore(core_.get());
     core_->DataModuleCreate();
 

@@ -83,7 +83,7 @@ bool ArgIs(const QStringList& args, qsizetype i, const char* text) {
 // The running program: core, view and (with --simulate) the simulated devices.
 class Session {
 public:
-    explicit Session(const Options& o) : o_(o) {}
+    explicit Session(const Options& o) : o_(o), view_(o.verbose) {}
 
     int Start() {
         std::unique_ptr<platform::HidController> controller;
@@ -107,18 +107,16 @@ public:
 
         TCoreOptions options = TCoreOptions::FromProcess();
         options.Arguments = o_.config.isEmpty() ? QStringList() : QStringList{o_.config};
-        options.View = &view_;
-        options.SwitchOffOnExit = false; // "on" stays on when the tool ends
+        // No LED greeting, no switch-off of the tracker found, none at the end: a command
+        // changes only what it asks for, and a command that only asks changes nothing.
+        options.LeaveDevicesAsFound = true;
         auto shared =
             std::make_shared<std::unique_ptr<platform::HidController>>(std::move(controller));
         options.HidFactory = [shared] { return std::move(*shared); };
 
         core_ = std::make_unique<TDmTrackCpl>(std::move(options));
-        QObject::connect(core_.get(), &TDmTrackCpl::messageLogged, [this](const QString& line) {
-            lastLog_ = line;
-            if (o_.verbose)
-                std::fprintf(stderr, "log: %s\n", OneLine(line).toUtf8().constData());
-        });
+        core_->Forms().RegisterDialogs(&view_);
+        core_->Forms().RegisterLog(&view_);
         core_->DataModuleCreate();
         return kExitOk;
     }
@@ -136,24 +134,26 @@ public:
 
     TDmTrackCpl& core() { return *core_; }
     const Options& options() const { return o_; }
-    const QString& lastLog() const { return lastLog_; }
+    const QString& lastLog() const { return view_.lastLog; }
+    // The simulated devices, or null with real hardware.
+    sim::SimHidController* simulator() const { return sim_; }
 
 private:
     const Options& o_;
     CliView view_;
     sim::SimHidController* sim_ = nullptr;
     std::unique_ptr<TDmTrackCpl> core_;
-    QString lastLog_;
 };
 
+// What a command needs is the core's rule (TDeviceRoles); these only word the refusal.
 std::optional<int> NeedTracker(TDmTrackCpl& core) {
-    if (!core.TrackYnqHid)
+    if (!core.Devices.TrackerPresent())
         return Fail(QStringLiteral("tracker not found"));
     return std::nullopt;
 }
 
 std::optional<int> NeedIndicator(TDmTrackCpl& core) {
-    if (!core.RavadOroraYnqHid)
+    if (!core.Devices.IndicatorPresent())
         return Fail(QStringLiteral("indicator not found"));
     return std::nullopt;
 }
@@ -162,7 +162,7 @@ std::optional<int> NeedIndicator(TDmTrackCpl& core) {
 std::optional<int> NeedIndicatorAndTracker(TDmTrackCpl& core, const char* what) {
     if (auto r = NeedIndicator(core))
         return r;
-    if (!core.DestHid)
+    if (!core.Devices.IndicatorReady())
         return Fail(QStringLiteral("tracker not found: %1 needs both devices attached")
                         .arg(QLatin1String(what)));
     return std::nullopt;
@@ -172,28 +172,28 @@ std::optional<int> NeedIndicatorAndTracker(TDmTrackCpl& core, const char* what) 
 std::optional<int> NeedBoth(TDmTrackCpl& core, const char* what) {
     if (auto r = NeedTracker(core))
         return r;
-    if (!core.SrcHid)
+    if (!core.Devices.TrackerReady())
         return Fail(QStringLiteral("indicator not found: %1 needs both devices attached")
                         .arg(QLatin1String(what)));
     return std::nullopt;
 }
 
 int Done(TDmTrackCpl& core, const QString& failure) {
-    return core.LastCommandOk() ? kExitOk : Fail(failure);
+    return core.Commands.LastCommandOk() ? kExitOk : Fail(failure);
 }
 
 int List(Session& s) {
     TDmTrackCpl& core = s.core();
     QJsonArray array;
     int count = 0;
-    if (core.Hidctl) {
-        core.Hidctl->enumerate([&](platform::HidDevice& d, int) {
+    if (core.Devices.Hidctl) {
+        core.Devices.Hidctl->enumerate([&](platform::HidDevice& d, int) {
             ++count;
             const platform::HidAttributes a = d.attributes();
             QString role;
-            if (&d == core.DestHid)
+            if (&d == core.Devices.DestHid)
                 role = QStringLiteral("tracker");
-            else if (&d == core.SrcHid)
+            else if (&d == core.Devices.SrcHid)
                 role = QStringLiteral("indicator");
             if (s.options().json) {
                 QJsonObject o;
@@ -224,19 +224,32 @@ int List(Session& s) {
     return kExitOk;
 }
 
+// Whether the tracker is on. The device protocol has no question for it (the program only
+// believes what its own on and off exchanges did), so a command that only asks can know it just
+// from the simulated device itself; for real hardware it is unknown.
+std::optional<bool> TrackerOn(Session& s) {
+    sim::SimHidController* simulator = s.simulator();
+    if (!simulator || !s.core().Devices.TrackerPresent())
+        return std::nullopt;
+    return simulator->tracker().on;
+}
+
 int Status(Session& s) {
     TDmTrackCpl& core = s.core();
+    const std::optional<bool> on = TrackerOn(s);
     if (s.options().json) {
         QJsonObject o;
         o[QStringLiteral("tracker")] = core.TrackerStatusLine();
         o[QStringLiteral("indicator")] = core.IndicatorStatusLine();
-        o[QStringLiteral("trackerOn")] = core.TrackerOnState();
+        o[QStringLiteral("trackerOn")] = on ? QJsonValue(*on) : QJsonValue();
         OutJson(o);
     } else {
         OutLine(QStringLiteral("Трекер: ") + core.TrackerStatusLine());
         OutLine(QStringLiteral("Индикатор: ") + core.IndicatorStatusLine());
         OutLine(QStringLiteral("tracker on: ") +
-                (core.TrackerOnState() ? QStringLiteral("yes") : QStringLiteral("no")));
+                (!on   ? QStringLiteral("unknown (the device is not asked)")
+                 : *on ? QStringLiteral("yes")
+                       : QStringLiteral("no")));
     }
     return kExitOk;
 }
@@ -278,7 +291,7 @@ int Params(Session& s) {
     if (auto r = NeedBoth(core, "reading the parameters"))
         return *r;
     core.TrackerGetEEPROM();
-    if (!core.LastEEPROMReadOk())
+    if (!core.Commands.LastEEPROMReadOk())
         return kExitFailed; // the message went to stderr
     PrintParams(s, s.options().args.contains(QLatin1String("--raw")));
     return kExitOk;
@@ -295,7 +308,7 @@ int Set(Session& s) {
         return *r;
 
     core.TrackerGetEEPROM(); // what the page shows before the user edits it
-    if (!core.LastEEPROMReadOk())
+    if (!core.Commands.LastEEPROMReadOk())
         return kExitFailed;
     ynq::TrackerParams params = ynq::DecodeParams(core.Raw, std::nullopt);
     for (const Assignment& a : assignments)
@@ -305,17 +318,17 @@ int Set(Session& s) {
             ynq::SetFieldValue(f, params, ynq::ClampField(f, *v));
 
     core.TrackerGetEEPROM();
-    if (!core.LastEEPROMReadOk())
+    if (!core.Commands.LastEEPROMReadOk())
         return Fail(
             QStringLiteral("the parameter block could not be read afresh; nothing written"));
     YnqUtils::Delay(100);
-    ynq::EncodeParams(params, core.Raw);
+    core.EncodeParams(params);
     core.TrackerSetEEPROM();
-    if (!core.LastEEPROMWriteOk())
+    if (!core.Commands.LastEEPROMWriteOk())
         return Fail(QStringLiteral("the parameter write failed"));
 
     core.TrackerGetEEPROM();
-    if (!core.LastEEPROMReadOk())
+    if (!core.Commands.LastEEPROMReadOk())
         return kExitFailed;
     PrintParams(s, false);
     return kExitOk;

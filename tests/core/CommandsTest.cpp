@@ -108,9 +108,9 @@ class LedTest : public CommandTest, public ::testing::WithParamInterface<LedCase
 
 TEST_P(LedTest, SendsMaskAndBrightness) {
     StartClean();
-    core->BrightLedBlue = 300; // the low byte goes out: 44
-    core->BrightLedRed = 200;
-    core->BrightLedIR = 125;
+    core->Profile.BrightLedBlue = 300; // the low byte goes out: 44
+    core->Profile.BrightLedRed = 200;
+    core->Profile.BrightLedIR = 125;
     GetParam().run(*core);
     EXPECT_EQ(Leds(), std::vector<QByteArray>{GetParam().bytes});
 }
@@ -196,12 +196,12 @@ TEST_P(SetCenterTest, ReportsItsFailureText) {
     if (c.logged.isEmpty()) {
         EXPECT_TRUE(logged.empty());
         EXPECT_TRUE(Leds().empty());
-        EXPECT_TRUE(core->LastCommandOk());
+        EXPECT_TRUE(core->Commands.LastCommandOk());
     } else {
         EXPECT_EQ(logged, std::vector<QString>{c.logged});
         // Red blink, the ready pattern of ErrorBlick, and the command's own.
         EXPECT_EQ(Leds(), (std::vector<QByteArray>{"55 7d 00 ff", "11 7d 00 00", "11 7d 00 00"}));
-        EXPECT_FALSE(core->LastCommandOk());
+        EXPECT_FALSE(core->Commands.LastCommandOk());
     }
 }
 
@@ -259,7 +259,7 @@ TEST_F(ReadTest, RetriesUntilAChunkArrivesIntact) {
     core->TrackerGetEEPROM();
     EXPECT_EQ(LongReads(), 3);
     EXPECT_TRUE(view.messages.empty());
-    EXPECT_TRUE(core->LastEEPROMReadOk());
+    EXPECT_TRUE(core->Commands.LastEEPROMReadOk());
     EXPECT_FALSE(core->Track_Need_Read);
     EXPECT_TRUE(
         std::equal(sim->tracker().eeprom.begin(), sim->tracker().eeprom.end(), core->Raw.begin()));
@@ -267,11 +267,11 @@ TEST_F(ReadTest, RetriesUntilAChunkArrivesIntact) {
 
 TEST_F(ReadTest, FinalFailureShowsTheSystemText) {
     StartWith("[HID_Read]\nInterval=1\nCount=2\n");
-    sim->faults().wrongCrc = -1; // the gets succeed: the system's text is that of success
+    sim->faults().wrongCrc = -1; // the gets succeed: no system error, the device is at fault
     core->TrackerGetEEPROM();
     EXPECT_EQ(LongReads(), 2);
-    EXPECT_EQ(view.messages,
-              std::vector<QString>{QStringLiteral("Ошибка чтения параметров [Success]")});
+    EXPECT_EQ(view.messages, std::vector<QString>{QStringLiteral("Ошибка чтения параметров [") +
+                                                  core::kDeviceFaultText + QStringLiteral("]")});
     EXPECT_FALSE(core->Track_Need_Read);
 
     view.messages.clear();
@@ -299,11 +299,11 @@ TEST_F(ReadTest, RamReadTriesOnceAndKeepsTheFlag) {
 TEST_F(ReadTest, WriteStoresTheBlock) {
     StartWith("[HID_Read]\nInterval=1\nCount=3\n");
     core->TrackerGetEEPROM();
-    ASSERT_TRUE(core->LastEEPROMReadOk());
+    ASSERT_TRUE(core->Commands.LastEEPROMReadOk());
     core->Raw[10] = 0x42;
     core->Raw[200] = 0x99; // beyond the block: never sent
     core->TrackerSetEEPROM();
-    EXPECT_TRUE(core->LastEEPROMWriteOk());
+    EXPECT_TRUE(core->Commands.LastEEPROMWriteOk());
     EXPECT_EQ(sim->tracker().eeprom[10], 0x42);
     EXPECT_TRUE(
         std::equal(sim->tracker().eeprom.begin(), sim->tracker().eeprom.end(), core->Raw.begin()));

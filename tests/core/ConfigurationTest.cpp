@@ -22,7 +22,7 @@ TEST_P(ConfigVidTest, ReadsTheIdentifier) {
         ini += QByteArray("VID=") + c.value + "\n";
     WriteConfig(ini);
     Start();
-    EXPECT_EQ(core->DestVid, c.expected);
+    EXPECT_EQ(core->Config.DestVid, c.expected);
     EXPECT_TRUE(core->ErrMsg.isEmpty());
 }
 
@@ -38,16 +38,16 @@ TEST_F(CoreTest, ReadsEveryKeyWithItsDefault) {
     WriteConfig("[Dest]\nVID=1\nPID=2\nFmwVer=01.03\nBootButton=$10001\n"
                 "[Source]\nVID=3\nPID=4\nFmwVer= 02.00 \nBootButton=0\n");
     Start();
-    EXPECT_EQ(core->DestVid, 1);
-    EXPECT_EQ(core->DestPid, 2);
-    EXPECT_EQ(core->SrcVid, 3);
-    EXPECT_EQ(core->SrcPid, 4);
-    EXPECT_EQ(core->DestFmwVer, "01.03");
-    EXPECT_EQ(core->SrcFmwVer, "02.00");
-    EXPECT_EQ(core->DestBootButton, 1); // low 16 bits of 0x10001
-    EXPECT_EQ(core->SrcBootButton, 0);
-    EXPECT_EQ(core->HID_Read_Interval, 500); // "HID_Read" missing: the defaults
-    EXPECT_EQ(core->HID_Read_Count, 5);
+    EXPECT_EQ(core->Config.DestVid, 1);
+    EXPECT_EQ(core->Config.DestPid, 2);
+    EXPECT_EQ(core->Config.SrcVid, 3);
+    EXPECT_EQ(core->Config.SrcPid, 4);
+    EXPECT_EQ(core->Config.DestFmwVer, "01.03");
+    EXPECT_EQ(core->Config.SrcFmwVer, "02.00");
+    EXPECT_EQ(core->Config.DestBootButton, 1); // low 16 bits of 0x10001
+    EXPECT_EQ(core->Config.SrcBootButton, 0);
+    EXPECT_EQ(core->Config.HID_Read_Interval, 500); // "HID_Read" missing: the defaults
+    EXPECT_EQ(core->Config.HID_Read_Count, 5);
     // "BootButton" 0 in "Source" hides only the indicator's bootloader button.
     EXPECT_TRUE(view.Called("hide:RavadOroraGoBoot"));
     EXPECT_FALSE(view.Called("hide:TrackerGoBoot"));
@@ -69,7 +69,7 @@ TEST_P(ConfigArgsTest, ChoosesTheFileAndDebug) {
     EXPECT_EQ(core->ErrMsg.isEmpty(), c.configFound) << core->ErrMsg.toStdString();
     EXPECT_EQ(core->DebugLevel, c.debugLevel);
     if (c.configFound) {
-        EXPECT_EQ(core->DestPid, 0xA7B1);
+        EXPECT_EQ(core->Config.DestPid, 0xA7B1);
     }
 }
 
@@ -88,7 +88,7 @@ TEST_F(CoreTest, ConfigurationGivenAsFirstArgument) {
     WriteFile("other.ini", "[Dest]\nVID=0x1209\nPID=0x4242\n");
     Start({dir.filePath("other.ini"), "DEBUG"});
     EXPECT_TRUE(core->ErrMsg.isEmpty());
-    EXPECT_EQ(core->DestPid, 0x4242);
+    EXPECT_EQ(core->Config.DestPid, 0x4242);
     EXPECT_EQ(core->DebugLevel, 1);
     EXPECT_EQ(core->ConfigPath(), dir.filePath("other.ini"));
 }
@@ -97,9 +97,9 @@ TEST_F(CoreTest, MissingConfigurationEndsThroughTheExitTimer) {
     Start();
     EXPECT_EQ(core->ErrMsg, core::kNoConfigMessage);
     // The 500 ms exit timer may already tick inside the first scan's waits.
-    EXPECT_EQ(core->DestVid, 0);
-    EXPECT_EQ(core->HID_Read_Interval, 0);
-    EXPECT_EQ(core->HID_Read_Count, 0);
+    EXPECT_EQ(core->Config.DestVid, 0);
+    EXPECT_EQ(core->Config.HID_Read_Interval, 0);
+    EXPECT_EQ(core->Config.HID_Read_Count, 0);
     // Without a configuration no device carries the identifiers 0:0.
     EXPECT_EQ(core->TrackerStatusLine(), core::kDisconnected);
     ASSERT_TRUE(WaitFor([&] { return view.trayExits > 0; }));
@@ -118,7 +118,7 @@ TEST_F(CoreTest, InputManagerFailureEndsWithDirectXError) {
     inputFactory = [] { return std::make_unique<FailingInput>(); };
     Start();
     EXPECT_EQ(core->ErrMsg, core::kDirectXErrorMessage);
-    EXPECT_EQ(core->DestPid, 0xA7B1); // the start-up goes on regardless
+    EXPECT_EQ(core->Config.DestPid, 0xA7B1); // the start-up goes on regardless
     ASSERT_TRUE(WaitFor([&] { return view.trayExits > 0; }));
     EXPECT_EQ(view.messages, std::vector<QString>{core::kDirectXErrorMessage});
 }

@@ -3,8 +3,8 @@
 // The executable path is a name inside a temporary folder, so every test has its own
 // configuration file beside "its" executable.
 
-#include "core/CoreView.h"
 #include "core/CplData.h"
+#include "core/Forms.h"
 #include "devicelink/Utils.h"
 #include "sim/SimHid.h"
 
@@ -22,8 +22,16 @@
 
 namespace coretest {
 
-// Records every call of the core into the window side.
-class RecordingView : public core::CoreView {
+// Records every call of the core into the window side. It stands for the main window, the
+// dialogs and, when `createPages` is set, the bindings, indicator and service pages (which
+// register themselves as they are created, as the program's pages do).
+class RecordingView : public core::FormFactory,
+                      public core::MainWindowView,
+                      public core::DialogView,
+                      public core::BindingsPageView,
+                      public core::IndicatorPageView,
+                      public core::ServicePageView,
+                      public core::LogView {
 public:
     bool createPages = true; // the pages exist (as in the GUI)
     bool mainWindow = true;
@@ -31,23 +39,46 @@ public:
     bool indicatorShowing = false;
 
     std::vector<core::Page> created;
-    std::vector<int> splash;
     std::vector<QString> messages;
     std::vector<QString> log; // the service page's log
     std::vector<std::string> calls;
     int trayExits = 0;
     int histoUpdates = 0;
     int lastHisto = -1;
+    int answer = 6; // what AskYesNoCancel answers
 
-    bool CreatePage(core::Page page, TDmTrackCpl& core) override {
+    // Registers the main window and the dialogs; the core then asks for its pages.
+    void Attach(TDmTrackCpl& core) {
+        if (mainWindow)
+            core.Forms().RegisterMainWindow(this);
+        core.Forms().RegisterDialogs(this);
+    }
+
+    void CreateForm(core::Page page, TDmTrackCpl& core) override {
         created.push_back(page);
-        if (page == core::Page::OpenGL && createPages)
+        if (!createPages)
+            return;
+        switch (page) {
+        case core::Page::Buttons:
+            core.Forms().RegisterBindingsPage(this);
+            break;
+        case core::Page::RavadOrora:
+            core.Forms().RegisterIndicatorPage(this);
+            break;
+        case core::Page::About:
+            core.Forms().RegisterServicePage(this);
+            core.Forms().RegisterLog(this);
+            break;
+        case core::Page::OpenGL:
+            core.Forms().RegisterForm(page);
             for (int p : {60, 70, 80, 90, 100}) // the orientation view's texture loads
                 core.SplashLogMessage(p);
-        return createPages;
+            break;
+        default:
+            core.Forms().RegisterForm(page);
+            break;
+        }
     }
-    void SplashLogMessage(int percent) override { splash.push_back(percent); }
-    bool MainWindowExists() const override { return mainWindow; }
     void SetLbTrackerName(const QString& t) override {
         calls.push_back("tracker:" + t.toStdString());
     }
@@ -62,6 +93,14 @@ public:
     void TrayExit() override { ++trayExits; }
     bool ApplicationVisible() const override { return appVisible; }
     void ShowMessage(const QString& text) override { messages.push_back(text); }
+    int AskYesNoCancel(const QString& text) override {
+        messages.push_back(text);
+        return answer;
+    }
+    QString AskFileName(const QString& prompt) override {
+        messages.push_back(prompt);
+        return QString();
+    }
     void ShowOnOffButtons(bool on) override { calls.push_back(on ? "buttons:on" : "buttons:off"); }
     void ShowOffMode(bool c) override { calls.push_back(c ? "offmode:center" : "offmode:keep"); }
     void AssignActions() override { calls.push_back("AssignActions"); }
@@ -129,7 +168,8 @@ protected:
         TCoreOptions o;
         o.ExecutablePath = ExePath();
         o.Arguments = args;
-        o.View = &view;
+        o.Forms = &view;
+        o.Waits = waits;
         auto holder = std::make_shared<std::unique_ptr<CountingSim>>(std::move(controller));
         o.HidFactory = [holder]() -> std::unique_ptr<platform::HidController> {
             return std::move(*holder);
@@ -137,8 +177,7 @@ protected:
         if (inputFactory)
             o.InputManagerFactory = inputFactory;
         core = std::make_unique<TDmTrackCpl>(std::move(o));
-        QObject::connect(core.get(), &TDmTrackCpl::messageLogged,
-                         [this](const QString& l) { logged.push_back(l); });
+        view.Attach(*core);
         QObject::connect(core.get(), &TDmTrackCpl::statusLinesChanged, [this] { ++scans; });
         QObject::connect(core.get(), &TDmTrackCpl::splashProgress,
                          [this](int p) { progress.push_back(p); });
@@ -171,6 +210,12 @@ protected:
             n += r.kind == sim::WireRecord::Kind::Get && r.device == device;
         return n;
     }
+    // The indicator page comes on screen or leaves it (the program's page tells the core so).
+    void ShowIndicatorPage(bool showing) {
+        view.indicatorShowing = showing;
+        if (core)
+            core->Monitor.IndicatorPageShown(showing);
+    }
     // Runs the event loop for `ms` (queued hotplug notifications, timers).
     static void Pump(int ms) { YnqUtils::Delay(static_cast<uint32_t>(ms)); }
     // Runs the event loop until `done` holds or 10 s passed; returns whether it holds.
@@ -184,9 +229,11 @@ protected:
     sim::SimConfig simConfig;
     CountingSim* sim = nullptr; // owned by the core's Hidctl
     RecordingView view;
+    // Short waits: these tests look at what goes over the wire, not at its timing.
+    TCoreWaits waits = TCoreWaits::Short();
     std::function<std::unique_ptr<TdxInputManager>()> inputFactory;
     std::unique_ptr<TDmTrackCpl> core;
-    std::vector<QString> logged;
+    std::vector<QString>& logged = view.log; // the diagnostic log (the service page's)
     std::vector<int> progress;
     int scans = 0; // device scans that wrote the status lines
 };

@@ -23,7 +23,7 @@ TEST_P(StatusLineTest, ShowsNameVersionAndHint) {
     simConfig.tracker.product = QStringLiteral(" Quivra Tracker ");
     Start();
     EXPECT_EQ(core->TrackerStatusLine(), c.line);
-    EXPECT_EQ(core->TrackJoyName, "Quivra Tracker"); // trimmed; the line keeps the blanks
+    EXPECT_EQ(core->Devices.TrackJoyName, "Quivra Tracker"); // trimmed; the line keeps the blanks
 }
 
 const QString kHint = QStringLiteral(" (Требуется обновление прошивки)");
@@ -48,8 +48,8 @@ TEST_F(CoreTest, UnplugAndPlugTheTracker) {
 
     sim->plugTracker(false);
     ASSERT_TRUE(WaitFor([&] { return core->TrackerStatusLine() == core::kDisconnected; }));
-    EXPECT_FALSE(core->TrackYnqHid);
-    EXPECT_EQ(core->DestHid, nullptr);
+    EXPECT_FALSE(core->Devices.TrackYnqHid);
+    EXPECT_EQ(core->Devices.DestHid, nullptr);
     EXPECT_EQ(logged, std::vector<QString>{core::kTrackerMissingLog});
     EXPECT_TRUE(core->FirstRunTracker);
     EXPECT_FALSE(core->TrackerOnState());
@@ -69,8 +69,8 @@ TEST_F(CoreTest, UnplugTheIndicator) {
     Start();
     sim->plugIndicator(false);
     ASSERT_TRUE(WaitFor([&] { return core->IndicatorStatusLine() == core::kDisconnected; }));
-    EXPECT_FALSE(core->RavadOroraYnqHid);
-    EXPECT_EQ(core->SrcHid, nullptr);
+    EXPECT_FALSE(core->Devices.RavadOroraYnqHid);
+    EXPECT_EQ(core->Devices.SrcHid, nullptr);
     EXPECT_EQ(logged, std::vector<QString>{core::kIndicatorMissingLog});
 }
 
@@ -142,7 +142,7 @@ TEST_F(CoreTest, DeviceWithoutFeatureReportTakesNoRole) {
     sim->plugTracker(true);
     ASSERT_TRUE(WaitFor([&] { return scans > before; }));
     EXPECT_EQ(core->TrackerStatusLine(), core::kDisconnected);
-    EXPECT_FALSE(core->TrackYnqHid);
+    EXPECT_FALSE(core->Devices.TrackYnqHid);
 }
 
 } // namespace

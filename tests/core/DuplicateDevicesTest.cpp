@@ -63,28 +63,30 @@ TEST_F(CoreTest, LastEnumeratedTwinTakesTheRole) {
     auto holder = std::make_shared<std::unique_ptr<FakeController>>(std::move(controller));
     TCoreOptions o;
     o.ExecutablePath = ExePath();
-    o.View = &view;
+    o.Forms = &view;
+    o.Waits = waits;
     o.HidFactory = [holder]() -> std::unique_ptr<platform::HidController> {
         return std::move(*holder);
     };
     TDmTrackCpl c(std::move(o));
+    view.Attach(c);
     c.DataModuleCreate();
 
     FakeDevice& a = *fake->devices[0];
     FakeDevice& b = *fake->devices[1];
-    EXPECT_EQ(c.DestHid, &b);
-    ASSERT_TRUE(c.TrackYnqHid);
-    EXPECT_EQ(c.TrackYnqHid->CurrDev(), &b);
+    EXPECT_EQ(c.Devices.DestHid, &b);
+    ASSERT_TRUE(c.Devices.TrackYnqHid);
+    EXPECT_EQ(c.Devices.TrackYnqHid->CurrDev(), &b);
     EXPECT_EQ(fake->events, (std::vector<std::string>{"out:A", "out:B", "in:A"}));
     EXPECT_FALSE(a.checkedOut);
     EXPECT_EQ(a.writes, 0); // the first-run switch-off went to the role holder
     EXPECT_GT(b.writes, 0);
 
     emit fake->deviceUnplugged(&a); // not the role holder: nothing changes
-    EXPECT_EQ(c.DestHid, &b);
+    EXPECT_EQ(c.Devices.DestHid, &b);
     emit fake->deviceUnplugged(&b);
-    EXPECT_EQ(c.DestHid, nullptr);
-    EXPECT_FALSE(c.TrackYnqHid);
+    EXPECT_EQ(c.Devices.DestHid, nullptr);
+    EXPECT_FALSE(c.Devices.TrackYnqHid);
     EXPECT_EQ(fake->events.back(), "in:B");
 }
 

@@ -54,10 +54,10 @@ protected:
 TEST_F(GuardTest, ParameterWriteWithHistogramPollReachesTheEepromIntact) {
     simConfig.reportLength = 10;
     Start();
-    view.indicatorShowing = true;
+    ShowIndicatorPage(true);
     ASSERT_TRUE(WaitFor([&] { return sim->tracker().histogramRequests >= 2; }));
     core->TrackerGetEEPROM();
-    ASSERT_TRUE(core->LastEEPROMReadOk());
+    ASSERT_TRUE(core->Commands.LastEEPROMReadOk());
     for (int i : {5, 6, 20, 60, 123})
         core->Raw[static_cast<std::size_t>(i)] = static_cast<uint8_t>(0xA0 + i);
     for (int round = 0; round < 3; ++round) {
@@ -65,7 +65,7 @@ TEST_F(GuardTest, ParameterWriteWithHistogramPollReachesTheEepromIntact) {
         const int accepted = sim->tracker().acceptedWrites;
         core->Raw[7] = static_cast<uint8_t>(round);
         core->TrackerSetEEPROM();
-        EXPECT_TRUE(core->LastEEPROMWriteOk());
+        EXPECT_TRUE(core->Commands.LastEEPROMWriteOk());
         EXPECT_EQ(sim->tracker().acceptedWrites, accepted + 1);
         EXPECT_EQ(sim->tracker().rejectedWrites, 0);
         EXPECT_TRUE(std::equal(sim->tracker().eeprom.begin(), sim->tracker().eeprom.end(),
@@ -82,12 +82,12 @@ TEST_F(GuardTest, ParameterWriteWithHistogramPollReachesTheEepromIntact) {
 
 TEST_F(GuardTest, HistogramTickSkipsWhileTheTrackerIsBusy) {
     Start();
-    view.indicatorShowing = true;
+    ShowIndicatorPage(true);
     sim->clearWire();
     {
         ExchangeGuard::Scope exchange(core->Exchanges(), Channel::Tracker);
         core->tmHistoTimer();
-        EXPECT_TRUE(core->tmHisto.isActive()); // skipped, not stopped
+        EXPECT_TRUE(core->Monitor.tmHisto.isActive()); // skipped, not stopped
         int value = 0;
         EXPECT_FALSE(core->TrackerReadHistogram(value));
     }
@@ -104,7 +104,7 @@ TEST_F(GuardTest, UserCommandDuringAReadRunsRightAfterIt) {
         core->SetLedRed(false); // the indicator's channel is free: goes out at once
     });
     core->TrackerGetEEPROM();
-    EXPECT_TRUE(core->LastEEPROMReadOk());
+    EXPECT_TRUE(core->Commands.LastEEPROMReadOk());
     EXPECT_EQ(sim->tracker().centreCount, 1);
     const std::vector<int> codes = Codes("tracker");
     ASSERT_GE(codes.size(), 2u);
@@ -136,8 +136,8 @@ TEST_F(GuardTest, UnplugDuringAnExchangeFreesTheChannelAfterIt) {
         sim->deviceChange(); // the scan runs inside the read's wait
     });
     core->TrackerGetEEPROM(); // must neither crash nor use a freed channel
-    EXPECT_FALSE(core->TrackYnqHid);
-    EXPECT_EQ(core->DestHid, nullptr);
+    EXPECT_FALSE(core->Devices.TrackYnqHid);
+    EXPECT_EQ(core->Devices.DestHid, nullptr);
     ASSERT_TRUE(WaitFor([&] { return core->TrackerStatusLine() == core::kDisconnected; }));
     EXPECT_EQ(sim->liveDeviceCount(), 1); // the old tracker object was checked in and freed
 }

@@ -19,7 +19,7 @@ protected:
 TEST_F(MonitorTest, HistogramShowsBytesTwoAndThree) {
     Start();
     sim->tracker().histogram = 0x3039; // reply bytes 2-3 = 0x39, 0x30
-    view.indicatorShowing = true;
+    ShowIndicatorPage(true);
     ASSERT_TRUE(WaitFor([&] { return view.histoUpdates > 0; }));
     EXPECT_EQ(view.lastHisto, 12345);
     for (const QByteArray& b : Written("tracker")) {
@@ -36,21 +36,28 @@ TEST_F(MonitorTest, NoPollWhileThePageIsHidden) {
     sim->clearWire();
     core->tmHistoTimer(); // a tick with the page not showing
     EXPECT_EQ(Count(0x1B), 0);
-    EXPECT_TRUE(core->tmHisto.isActive());
+    EXPECT_TRUE(core->Monitor.HistoEnabled());
+    // Nothing wakes for the poll while the page is off screen; its timer runs while it shows.
+    EXPECT_FALSE(core->Monitor.tmHisto.isActive());
+    ShowIndicatorPage(true);
+    EXPECT_TRUE(core->Monitor.tmHisto.isActive());
+    ShowIndicatorPage(false);
+    EXPECT_FALSE(core->Monitor.tmHisto.isActive());
+    EXPECT_TRUE(core->Monitor.HistoEnabled());
 }
 
 TEST_F(MonitorTest, MissingTrackerStopsThePollUntilTheNextScan) {
     Start();
-    view.indicatorShowing = true;
+    ShowIndicatorPage(true);
     sim->plugTracker(false);
     ASSERT_TRUE(WaitFor([&] { return core->TrackerStatusLine() == core::kDisconnected; }));
     core->tmHistoTimer();
-    EXPECT_FALSE(core->tmHisto.isActive());
+    EXPECT_FALSE(core->Monitor.tmHisto.isActive());
     sim->clearWire();
     const int before = scans;
     sim->plugUnrelated(true); // any scan starts the poll again
     ASSERT_TRUE(WaitFor([&] { return scans > before; }));
-    EXPECT_TRUE(core->tmHisto.isActive());
+    EXPECT_TRUE(core->Monitor.tmHisto.isActive());
 }
 
 TEST_F(MonitorTest, AxisValuesReachThePage) {
@@ -80,11 +87,11 @@ TEST_P(TestModeTest, EntersAndLeaves) {
         core->TrackerOn();
     ASSERT_EQ(core->TrackerOnState(), c.onBefore);
     view.appVisible = c.visible;
-    view.indicatorShowing = c.showing;
+    ShowIndicatorPage(c.showing);
     sim->clearWire();
     for (int i = 0; i < c.enterTimes; ++i)
-        core->RavadOroraTest.TrackerToTest(c.forceEnter);
-    EXPECT_EQ(core->RavadOroraTest.TestMode, c.testMode);
+        core->Monitor.RavadOroraTest.TrackerToTest(c.forceEnter);
+    EXPECT_EQ(core->Monitor.RavadOroraTest.TestMode(), c.testMode);
     if (c.testMode) {
         EXPECT_TRUE(core->TrackerOnState());
         EXPECT_EQ(Count(0x1D), c.enterTimes);
@@ -92,9 +99,9 @@ TEST_P(TestModeTest, EntersAndLeaves) {
     } else {
         EXPECT_EQ(Count(0x1D), 0);
     }
-    view.indicatorShowing = false; // another page
-    core->RavadOroraTest.TrackerOffTest(c.forceLeave);
-    EXPECT_FALSE(core->RavadOroraTest.TestMode);
+    ShowIndicatorPage(false); // another page
+    core->Monitor.RavadOroraTest.TrackerOffTest(c.forceLeave);
+    EXPECT_FALSE(core->Monitor.RavadOroraTest.TestMode());
     EXPECT_EQ(core->TrackerOnState(), c.onAfterLeave);
     EXPECT_EQ(sim->tracker().on, c.onAfterLeave);
 }
@@ -115,9 +122,9 @@ TEST_F(MonitorTest, PluggingTheTrackerWhileThePageIsShownEntersTestMode) {
     simConfig.trackerPlugged = false;
     Start();
     view.appVisible = true;
-    view.indicatorShowing = true;
+    ShowIndicatorPage(true);
     sim->plugTracker(true);
-    ASSERT_TRUE(WaitFor([&] { return core->RavadOroraTest.TestMode; }));
+    ASSERT_TRUE(WaitFor([&] { return core->Monitor.RavadOroraTest.TestMode(); }));
     EXPECT_TRUE(core->TrackerOnState());
     EXPECT_TRUE(sim->tracker().on);
     EXPECT_GE(sim->tracker().resetCentreCount, 1);

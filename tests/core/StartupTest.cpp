@@ -29,17 +29,20 @@ TEST_P(StartupTest, FirstScanFindsTheDevices) {
     EXPECT_EQ(core->YNQ_BOOT, c.boot);
     EXPECT_EQ(logged, c.log);
     EXPECT_EQ(view.log, c.log); // the service page exists, so it got them too
-    EXPECT_EQ(bool(core->TrackYnqHid), c.tracker);
-    EXPECT_EQ(core->DestHid != nullptr, c.tracker);
-    EXPECT_EQ(bool(core->RavadOroraYnqHid), c.indicator);
-    EXPECT_EQ(core->TrackJoyName, c.tracker ? QStringLiteral("Quivra Tracker") : QString());
+    EXPECT_EQ(bool(core->Devices.TrackYnqHid), c.tracker);
+    EXPECT_EQ(core->Devices.DestHid != nullptr, c.tracker);
+    EXPECT_EQ(bool(core->Devices.RavadOroraYnqHid), c.indicator);
+    EXPECT_EQ(core->Devices.TrackJoyName, c.tracker ? QStringLiteral("Quivra Tracker") : QString());
     EXPECT_EQ(core->FirstRunTracker, !c.tracker);
-    EXPECT_EQ(core->DestBufLen, c.tracker ? 65u : 0u);
+    EXPECT_EQ(core->Devices.DestBufLen, c.tracker ? 65u : 0u);
     EXPECT_FALSE(core->TrackerOnState());
     // A tracker found at start is switched off once (return to centre by default).
     EXPECT_EQ(Codes("tracker"), c.tracker ? std::vector<int>{0x18} : std::vector<int>{});
-    EXPECT_TRUE(core->tmJoyPoll.isActive());
-    EXPECT_TRUE(core->tmHisto.isActive());
+    // Nothing to poll without a controller; the histogram poll is enabled but its timer waits
+    // for the indicator page to come on screen.
+    EXPECT_FALSE(core->Monitor.tmJoyPoll.isActive());
+    EXPECT_TRUE(core->Monitor.HistoEnabled());
+    EXPECT_FALSE(core->Monitor.tmHisto.isActive());
     EXPECT_TRUE(core->tmCheckUSB.isActive());
     EXPECT_TRUE(core->Track_Need_Read);
 }
@@ -87,7 +90,6 @@ TEST_F(CoreTest, PagesAndSplashInTheirOrder) {
     // The entry point adds 0 before and 100 after.
     EXPECT_EQ(progress,
               (std::vector<int>{10, 15, 20, 25, 30, 35, 40, 45, 60, 70, 80, 90, 100, 100}));
-    EXPECT_EQ(view.splash, progress);
     // Bindings page, then sliders, then the scan's status lines and UpdateSettings(true).
     const auto at = [&](const std::string& call) {
         return std::find(view.calls.begin(), view.calls.end(), call) - view.calls.begin();
@@ -155,9 +157,9 @@ TEST_P(ShutdownTest, SwitchesOffByTheOffModeAndDarkens) {
     }
     EXPECT_EQ(trackerCodes, c.trackerCodes);
     EXPECT_EQ(lastLed, QByteArray("\x59\xA5\x5A\x0B\x77\x00\x00\x00", 8));
-    EXPECT_FALSE(core->TrackYnqHid);
-    EXPECT_FALSE(core->RavadOroraYnqHid);
-    EXPECT_FALSE(core->InputManager);
+    EXPECT_FALSE(core->Devices.TrackYnqHid);
+    EXPECT_FALSE(core->Devices.RavadOroraYnqHid);
+    EXPECT_FALSE(core->Bindings.InputManager);
     EXPECT_FALSE(s->indicator().irOn || s->indicator().blueOn || s->indicator().redOn);
 }
 

@@ -175,16 +175,16 @@ TEST_F(MainWindow, IndicatorPageTestModeFollowsTheNavigationAndHiding) {
     ASSERT_TRUE(main->isVisible());
     EXPECT_FALSE(sim->tracker().on) << "the first scan switched the tracker off";
     main->JvImageTrackClick();
-    EXPECT_TRUE(Core().RavadOroraTest.TestMode);
+    EXPECT_TRUE(Core().Monitor.RavadOroraTest.TestMode());
     EXPECT_TRUE(sim->tracker().on);
     main->JvImageSetsClick();
-    EXPECT_FALSE(Core().RavadOroraTest.TestMode);
+    EXPECT_FALSE(Core().Monitor.RavadOroraTest.TestMode());
     EXPECT_FALSE(sim->tracker().on) << "it was off before the page was shown";
 
     main->JvImageTrackClick();
     ASSERT_TRUE(sim->tracker().on);
     main->JvMbOk->click(); // "Ок" hides (here: minimises, no tray) and ends the test mode
-    EXPECT_FALSE(Core().RavadOroraTest.TestMode);
+    EXPECT_FALSE(Core().Monitor.RavadOroraTest.TestMode());
     EXPECT_FALSE(sim->tracker().on);
     // Minimised in place of hidden: a device scan does not enter the test mode either.
     const int ledsBefore = sim->indicator().ledCommands;
@@ -192,19 +192,19 @@ TEST_F(MainWindow, IndicatorPageTestModeFollowsTheNavigationAndHiding) {
     ASSERT_TRUE(WaitFor([&] { return sim->indicator().ledCommands >= ledsBefore + 6; }))
         << "the scan's LED greeting";
     guitest::Pump(200);
-    EXPECT_FALSE(Core().RavadOroraTest.TestMode);
+    EXPECT_FALSE(Core().Monitor.RavadOroraTest.TestMode());
     EXPECT_FALSE(sim->tracker().on);
 
     main->ShowApplication();
     main->hide(); // any way of hiding ends it
     main->show();
     main->JvImageTrackClick();
-    ASSERT_TRUE(Core().RavadOroraTest.TestMode);
+    ASSERT_TRUE(Core().Monitor.RavadOroraTest.TestMode());
     main->hide();
-    EXPECT_FALSE(Core().RavadOroraTest.TestMode);
+    EXPECT_FALSE(Core().Monitor.RavadOroraTest.TestMode());
     // While the window is hidden no page switch enters the test mode.
     main->JvImageTrackClick();
-    EXPECT_FALSE(Core().RavadOroraTest.TestMode);
+    EXPECT_FALSE(Core().Monitor.RavadOroraTest.TestMode());
 }
 
 TEST_F(MainWindow, TrayMenuAndMasterSwitch) {
@@ -244,7 +244,7 @@ TEST_F(MainWindow, ExitAllowsTheClose) {
     main->TrayExit->trigger();
     EXPECT_TRUE(main->AllowClose);
     EXPECT_FALSE(main->isVisible());
-    EXPECT_FALSE(Core().tmJoyPoll.isActive());
+    EXPECT_FALSE(Core().Monitor.tmJoyPoll.isActive());
 }
 
 TEST_F(MainWindow, SessionEndAllowsTheClose) {
@@ -300,7 +300,7 @@ TEST_F(MainWindow, HotkeysStayQuietWithoutAKeyAndTheMasterSwitchGatesTheActions)
     EXPECT_EQ(sim->tracker().centreCount, centres + 1);
     main->JvApplicationHotKey3HotKey(); // acOnOff: the tracker is off, so on
     EXPECT_TRUE(sim->tracker().on);
-    EXPECT_TRUE(Core().RavadOroraTest.BeforeShowingState);
+    EXPECT_TRUE(Core().Monitor.RavadOroraTest.BeforeShowingState());
     main->JvApplicationHotKey3HotKey(); // and off again, by the off-mode (return to centre)
     EXPECT_FALSE(sim->tracker().on);
     EXPECT_FALSE(sim->tracker().offKeepsValue);

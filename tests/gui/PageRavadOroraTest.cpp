@@ -136,25 +136,25 @@ TEST_F(IndicatorPage, SlidersStartAtTheCoreValuesAndOnlyTheUserChangesThem) {
     EXPECT_EQ(page->JvxSliderIR->value(), 125);
     EXPECT_FALSE(core->ProfileChanged());
     page->SetBrightnessSliders(10, 20, 30);
-    EXPECT_EQ(core->BrightLedBlue, 255) << "setting from the program fires nothing";
+    EXPECT_EQ(core->Profile.BrightLedBlue, 255) << "setting from the program fires nothing";
     EXPECT_FALSE(core->ProfileChanged());
 
     running.app->MainWindow()->ShowApplication();
     running.app->MainWindow()->JvImageTrackClick();
     page->JvxSliderIR->setFocus();
     QTest::keyClick(page->JvxSliderIR, Qt::Key_Right);
-    EXPECT_EQ(core->BrightLedIR, 31);
+    EXPECT_EQ(core->Profile.BrightLedIR, 31);
     EXPECT_TRUE(core->ProfileChanged());
     QTest::mouseClick(page->JvxSliderBlue, Qt::LeftButton, {}, QPoint(11, 15)); // the left end
-    EXPECT_EQ(core->BrightLedBlue, 0);
+    EXPECT_EQ(core->Profile.BrightLedBlue, 0);
     QTest::mouseClick(page->JvxSliderRed, Qt::LeftButton, {},
                       QPoint(557 - 11, 15)); // the right end
-    EXPECT_EQ(core->BrightLedRed, 255);
+    EXPECT_EQ(core->Profile.BrightLedRed, 255);
 }
 
 TEST_F(IndicatorPage, LedTestsReachTheIndicator) {
-    core->BrightLedBlue = 200;
-    core->BrightLedIR = 0;
+    core->Profile.BrightLedBlue = 200;
+    core->Profile.BrightLedIR = 0;
     // Blue: lit for a second, then the ready pattern.
     bool blueDuring = false;
     int blueLevel = -1;
@@ -179,7 +179,7 @@ TEST_F(IndicatorPage, LedTestsReachTheIndicator) {
     page->JvBtnTestIRClick();
     EXPECT_EQ(sim->indicator().mask, 0x11);
     EXPECT_EQ(sim->indicator().irLevel, 0);
-    core->BrightLedIR = 90;
+    core->Profile.BrightLedIR = 90;
     page->JvBtnTestIRClick();
     EXPECT_TRUE(sim->indicator().irOn);
     EXPECT_EQ(sim->indicator().irLevel, 90);

@@ -129,7 +129,17 @@ TEST_F(SetsPage, LayoutAndSizes) {
     EXPECT_EQ(page->YNQ_CMN_mode->itemText(1), QStringLiteral("Хатка"));
     EXPECT_EQ(page->YNQ_CMN_ddz->itemText(1), QStringLiteral("Динамическая МЗ включена."));
     EXPECT_EQ(page->JvTimer1.interval(), 2500);
+    // JvTimer1 runs while the page is on screen and ticks as soon as it comes on screen.
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_FALSE(page->JvTimer1.isActive());
+    App().MainWindow()->ShowApplication();
+    App().MainWindow()->JvImageSetsClick();
+    ASSERT_TRUE(page->isVisible());
+    EXPECT_TRUE(WaitFor([&] { return AllEnabled(); })) << "the first tick read the block";
     EXPECT_TRUE(page->JvTimer1.isActive());
+    App().MainWindow()->JvImageTrackClick(); // another page: this one leaves the screen
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_FALSE(page->JvTimer1.isActive());
 
     // Tab order: the eighteen inputs as listed, then the two buttons.
     const std::vector<QWidget*> inputs = page->Inputs();
@@ -301,7 +311,7 @@ TEST_F(SetsPage, FailedReadShowsTheClearedBlockEnabled) {
 TEST_F(SetsPage, WithoutTheIndicatorThePageStaysDisabledAndNeverReads) {
     Start(guitest::ConfigWithReadSettings(2, 20),
           [](sim::SimHidController& s) { s.plugIndicator(false); });
-    ASSERT_TRUE(WaitFor([this] { return Core().SrcHid == nullptr; }, 5000));
+    ASSERT_TRUE(WaitFor([this] { return Core().Devices.SrcHid == nullptr; }, 5000));
     sim->clearWire();
     for (int i = 0; i < 3; ++i) {
         page->JvTimer1Timer();

@@ -142,10 +142,10 @@ protected:
         ASSERT_EQ(main->Hotkeys().backendName(), QStringLiteral("x11"));
         client = std::make_unique<FocusedClient>();
         ASSERT_TRUE(client->ok());
-        core->HotKeys[0].InputType = QStringLiteral("Keyboard");
-        core->HotKeys[0].Key = kF9;
-        core->SetHotkeyActive(core->HotKeys[0]);
-        running.app->View()->UpdateSettings(false);
+        core->Bindings.HotKeys[0].InputType = QStringLiteral("Keyboard");
+        core->Bindings.HotKeys[0].Key = kF9;
+        core->SetHotkeyActive(core->Bindings.HotKeys[0]);
+        running.app->View()->Buttons()->UpdateSettings(false);
         ASSERT_TRUE(main->JvApplicationHotKey1->Registered());
         client->Focus();
     }
@@ -167,7 +167,8 @@ TEST_F(AppHotkeys, SetCentreRunsAndTheKeyStillReachesTheForegroundApplication) {
 
 TEST_F(AppHotkeys, WithTheBindingsOffTheKeyOnlyPassesThrough) {
     core->SetActiveButtons(false);
-    running.app->View()->UpdateSettings(false); // registered whatever the master switch says
+    running.app->View()->Buttons()->UpdateSettings(
+        false); // registered whatever the master switch says
     ASSERT_TRUE(main->JvApplicationHotKey1->Registered());
     const int before = sim->tracker().centreCount;
     ASSERT_TRUE(Press(QStringLiteral("F9")));
@@ -181,15 +182,15 @@ TEST_F(AppHotkeys, WithTheBindingsOffTheKeyOnlyPassesThrough) {
 
 TEST_F(AppHotkeys, ARefusedRegistrationIsSilentButLogged) {
     ASSERT_TRUE(client->GrabOnRoot(XK_F8, 0)); // another application holds F8
-    QStringList logged;
-    QObject::connect(core, &TDmTrackCpl::messageLogged,
-                     [&logged](const QString& line) { logged.append(line); });
-    core->HotKeys[1].InputType = QStringLiteral("Keyboard");
-    core->HotKeys[1].Key = 0x77; // F8
-    core->SetHotkeyActive(core->HotKeys[1]);
-    running.app->View()->UpdateSettings(false);
+    const QStringList& log = running.app->View()->About()->LogLines();
+    const qsizetype logBefore = log.size();
+    core->Bindings.HotKeys[1].InputType = QStringLiteral("Keyboard");
+    core->Bindings.HotKeys[1].Key = 0x77; // F8
+    core->SetHotkeyActive(core->Bindings.HotKeys[1]);
+    running.app->View()->Buttons()->UpdateSettings(false);
     EXPECT_FALSE(main->JvApplicationHotKey2->Registered());
     EXPECT_TRUE(main->JvApplicationHotKey2->Active());
+    const QStringList logged = log.mid(logBefore);
     ASSERT_EQ(logged.size(), 1);
     EXPECT_TRUE(logged.first().startsWith(
         QStringLiteral("JvApplicationHotKey2: hotkey 119 not registered")))
@@ -198,12 +199,12 @@ TEST_F(AppHotkeys, ARefusedRegistrationIsSilentButLogged) {
 }
 
 TEST_F(AppHotkeys, TheDebuggerKeyIsNeverRegistered) {
-    core->HotKeys[1].InputType = QStringLiteral("Keyboard");
-    core->HotKeys[1].Key = core->HotKeySystemDebug; // F12
-    core->SetHotkeyActive(core->HotKeys[1]);
-    running.app->View()->UpdateSettings(false);
+    core->Bindings.HotKeys[1].InputType = QStringLiteral("Keyboard");
+    core->Bindings.HotKeys[1].Key = core->Bindings.HotKeySystemDebug; // F12
+    core->SetHotkeyActive(core->Bindings.HotKeys[1]);
+    running.app->View()->Buttons()->UpdateSettings(false);
     EXPECT_FALSE(main->JvApplicationHotKey2->Registered());
-    EXPECT_EQ(main->JvApplicationHotKey2->HotKeyValue(), core->HotKeySystemDebug);
+    EXPECT_EQ(main->JvApplicationHotKey2->HotKeyValue(), core->Bindings.HotKeySystemDebug);
 }
 
 // The tray, with trayer as the host.

@@ -1,5 +1,5 @@
 #pragma once
-// TdxInputManager: access to the attached game controllers. This is the placeholder the core
+// TdxInputManager: access to the attached game controllers. This is the one the core
 // creates, initialises and replaces in the designed order until the controller input arrives
 // (libevdev); it lists no controllers.
 

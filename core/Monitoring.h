@@ -1,0 +1,76 @@
+#pragma once
+// Live monitoring: the histogram poll tmHisto, the controller poll tmJoyPoll, the axis values on
+// their way to the indicator page, and the indicator page's test mode.
+//
+// tmHisto keeps its designed meaning: a device scan enables it and every tick polls the
+// histogram while the indicator page is showing. Since a tick can do nothing while the page is
+// not on screen, the timer only runs while the page says it is shown, so a program hidden in the
+// tray wakes for nothing.
+
+#include <QTimer>
+
+class TDmTrackCpl;
+
+// The indicator page's test mode: while the page is on screen the tracker is switched on and
+// centred so that its live values move, and switched off again when the user leaves the page if
+// it was off before. The state lives in the core so that it works without a GUI; the indicator
+// page delegates its TrackerToTest / TrackerOffTest to this object.
+class TIndicatorTestMode {
+public:
+    explicit TIndicatorTestMode(TDmTrackCpl& core) : core_(core) {}
+
+    // The page has put the tracker into test mode (false at creation).
+    bool TestMode() const { return testMode_; }
+    // The tracker's on-state recorded when test mode was last entered.
+    bool BeforeShowingState() const { return beforeShowingState_; }
+
+    // Enters test mode (records the on-state, then TrackerOn and TrackerResetCenter) when the
+    // application is visible and either `Force` is set or the indicator page is showing.
+    // The state is recorded every time, also when test mode is already on.
+    void TrackerToTest(bool Force);
+    // Leaves test mode: with `Force`, or when the tracker was off on entry and is on now, the
+    // tracker is switched off with return to centre. Nothing happens outside test mode.
+    void TrackerOffTest(bool Force);
+    // The page's creation: not in test mode.
+    void ResetTestMode() { testMode_ = false; }
+    // The user switched the tracker on by hand (acOnOff): leaving the page keeps it on.
+    void KeepOnAfterTest() { beforeShowingState_ = true; }
+
+private:
+    TDmTrackCpl& core_;
+    bool testMode_ = false;
+    bool beforeShowingState_ = false;
+};
+
+class TLiveMonitor : public QObject {
+    Q_OBJECT
+public:
+    explicit TLiveMonitor(TDmTrackCpl& core);
+
+    QTimer tmJoyPoll; // 1 ms, off: controller polling (runs only while controllers are attached)
+    QTimer tmHisto;   // 50 ms, off: histogram poll (runs only while the indicator page shows)
+    TIndicatorTestMode RavadOroraTest;
+
+    // The designed start and stop of tmHisto. Enabled, its timer runs while the indicator page
+    // is shown.
+    void StartHisto();
+    void StopHisto();
+    bool HistoEnabled() const { return histoEnabled_; }
+    // The indicator page tells when it comes on screen and when it leaves it.
+    void IndicatorPageShown(bool shown);
+
+    // One histogram poll while the indicator page is showing. Skips its tick (timer left
+    // running) while the tracker channel is busy.
+    void tmHistoTimer();
+    // Controller polling (bindings issue): reads the controllers and feeds SetLbAxis. Empty now.
+    void tmJoyPollTimer();
+    // Axis values of the tracker's own game controller: to the indicator page when it exists.
+    void SetLbAxis(int X, int Y);
+
+private:
+    void UpdateHistoTimer();
+
+    TDmTrackCpl& core_;
+    bool histoEnabled_ = false;
+    bool pageShown_ = false;
+};
