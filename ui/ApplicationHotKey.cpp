@@ -1,6 +1,6 @@
 #include "ApplicationHotKey.h"
 
-#include "platform/desktop/GlobalHotkeys.h"
+#include "platform/hotkeys/GlobalHotkeys.h"
 
 #include <QDebug>
 

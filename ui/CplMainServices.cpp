@@ -7,7 +7,7 @@
 #include "Skin.h"
 #include "SkinWidgets.h"
 #include "core/CplData.h"
-#include "platform/desktop/GlobalHotkeys.h"
+#include "platform/hotkeys/GlobalHotkeys.h"
 
 #include <QAction>
 #include <QCheckBox>

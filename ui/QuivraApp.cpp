@@ -6,11 +6,11 @@
 #include "SimPanel.h"
 #include "Skin.h"
 #include "Splash.h"
+#include "backends/PlatformServices.h"
 #include "core/CplData.h"
-#include "core/HidBackends.h"
 #include "core/SingleInstance.h"
-#include "platform/desktop/GlobalHotkeys.h"
 #include "platform/desktop/SessionEnd.h"
+#include "platform/hotkeys/GlobalHotkeys.h"
 #include "sim/SimHid.h"
 
 #include <QApplication>
@@ -30,6 +30,9 @@ TQuivraApp::TQuivraApp(TStartOptions options) : options_(std::move(options)) {
     if (options_.ExecutablePath.isEmpty()) {
         options_.ExecutablePath = QCoreApplication::applicationFilePath();
     }
+    backends::ServiceOptions services;
+    services.Simulate = options_.Simulate;
+    services_ = std::make_unique<backends::PlatformServices>(std::move(services));
 }
 
 TQuivraApp::~TQuivraApp() {
@@ -45,17 +48,14 @@ TQuivraApp::~TQuivraApp() {
 }
 
 std::unique_ptr<platform::HidController> TQuivraApp::CreateHid() {
-    if (!options_.Simulate) {
-        auto system = core::CreateSystemHidController();
-        if (!system) {
-            qWarning("this build has no HID backend: no devices will be found");
-        }
-        return system;
+    QString reason;
+    auto controller = services_->CreateHid(&reason);
+    if (!controller) {
+        qWarning().noquote() << reason + QStringLiteral(": no devices will be found");
     }
-    auto controller = core::CreateSimHidController();
-    sim_ = controller.get();
-    if (options_.PrepareSimulator) {
-        options_.PrepareSimulator(*controller);
+    sim_ = services_->Simulator();
+    if (sim_ && options_.PrepareSimulator) {
+        options_.PrepareSimulator(*sim_);
     }
     return controller;
 }
@@ -84,7 +84,8 @@ TQuivraApp::StartResult TQuivraApp::Start() {
 
     // 2. The main window.
     main_ = std::make_unique<TfmnoxQuivraCplMain>(
-        options_.HotkeysFactory ? options_.HotkeysFactory() : platform::CreateGlobalHotkeys());
+        options_.HotkeysFactory ? options_.HotkeysFactory() : services_->CreateHotkeys(),
+        services_->CreateAutostart());
     // The session ending (log-out, shutdown) allows the close, so the core's shutdown runs.
     sessionEnd_ = std::make_unique<platform::SessionEndWatcher>();
     QObject::connect(sessionEnd_.get(), &platform::SessionEndWatcher::sessionEnding, main_.get(),

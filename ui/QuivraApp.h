@@ -16,6 +16,9 @@ class TSimPanel;
 class TfmnoxQuivraCplMain;
 class TfmnoxSplash;
 
+namespace backends {
+class PlatformServices;
+}
 namespace core {
 class SingleInstance;
 }
@@ -70,6 +73,7 @@ private:
     std::unique_ptr<platform::HidController> CreateHid();
 
     TStartOptions options_;
+    std::unique_ptr<backends::PlatformServices> services_; // builds HID, hotkeys, autostart
     std::unique_ptr<core::SingleInstance> instance_;
     std::unique_ptr<TfmnoxQuivraCplMain> main_;
     std::unique_ptr<platform::SessionEndWatcher> sessionEnd_;

@@ -2,8 +2,8 @@
 
 #include "CliView.h"
 
+#include "backends/PlatformServices.h"
 #include "core/CplData.h"
-#include "core/HidBackends.h"
 #include "devicelink/ParamBlock.h"
 #include "devicelink/Utils.h"
 
@@ -86,23 +86,22 @@ public:
     explicit Session(const Options& o) : o_(o), view_(o.verbose) {}
 
     int Start() {
-        std::unique_ptr<platform::HidController> controller;
-        if (o_.simulate) {
-            sim::SimConfig config;
-            if (o_.simReportLength > 0)
-                config.reportLength = o_.simReportLength;
-            auto simController = core::CreateSimHidController(config);
+        backends::ServiceOptions wanted;
+        wanted.Simulate = o_.simulate;
+        if (o_.simReportLength > 0)
+            wanted.Sim.reportLength = o_.simReportLength;
+        backends::PlatformServices services(std::move(wanted));
+        QString reason;
+        std::unique_ptr<platform::HidController> controller = services.CreateHid(&reason);
+        if (!controller)
+            return Fail(QStringLiteral("%1 (try --simulate)").arg(reason));
+        if (auto* simController = services.Simulator()) {
             if (!o_.simState.isEmpty() && QFileInfo::exists(o_.simState)) {
                 QString error;
                 if (!simController->loadState(o_.simState, &error))
                     return Fail(QStringLiteral("simulated state not loaded: %1").arg(error));
             }
-            sim_ = simController.get();
-            controller = std::move(simController);
-        } else {
-            controller = core::CreateSystemHidController();
-            if (!controller)
-                return Fail(QStringLiteral("this build has no HID backend (try --simulate)"));
+            sim_ = simController;
         }
 
         TCoreOptions options = TCoreOptions::FromProcess();

@@ -1,69 +1,16 @@
 #include "X11GlobalHotkeys.h"
 
-#include <QSocketNotifier>
-#include <QTimer>
+#include "XConnection.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 #include <array>
 #include <map>
-#include <vector>
 
 namespace platform::x11 {
 
 namespace {
-
-// Xlib reports protocol errors through one process-wide handler. Ours records the errors of our
-// own connections and hands every other connection's errors to the handler that was there before.
-struct ErrorTrap {
-    std::vector<std::pair<Display*, int>> lastError; // per connection of this service
-    XErrorHandler previous = nullptr;
-    bool installed = false;
-};
-
-ErrorTrap& Trap() {
-    static ErrorTrap trap;
-    return trap;
-}
-
-int OnXError(Display* display, XErrorEvent* event) {
-    for (auto& [d, code] : Trap().lastError) {
-        if (d == display) {
-            code = event->error_code;
-            return 0;
-        }
-    }
-    return Trap().previous ? Trap().previous(display, event) : 0;
-}
-
-void WatchErrors(Display* display) {
-    ErrorTrap& trap = Trap();
-    if (!trap.installed) {
-        trap.previous = XSetErrorHandler(OnXError);
-        trap.installed = true;
-    }
-    trap.lastError.emplace_back(display, Success);
-}
-
-void UnwatchErrors(Display* display) {
-    auto& list = Trap().lastError;
-    std::erase_if(list, [display](const auto& e) { return e.first == display; });
-}
-
-// Sends everything queued, waits for the server's answers and returns the first error code seen
-// since the last call (Success when none).
-int SyncAndTakeError(Display* display) {
-    XSync(display, False);
-    for (auto& [d, code] : Trap().lastError) {
-        if (d == display) {
-            const int seen = code;
-            code = Success;
-            return seen;
-        }
-    }
-    return Success;
-}
 
 constexpr unsigned kShortcutShift = 0x2000;
 constexpr unsigned kShortcutCtrl = 0x4000;
@@ -72,22 +19,26 @@ constexpr unsigned kComboMods = ShiftMask | ControlMask | Mod1Mask;
 
 class X11GlobalHotkeys final : public GlobalHotkeys {
 public:
-    X11GlobalHotkeys(Display* display, QObject* parent)
-        : GlobalHotkeys(parent), display_(display), root_(DefaultRootWindow(display)),
-          notifier_(ConnectionNumber(display), QSocketNotifier::Read) {
-        WatchErrors(display_);
+    X11GlobalHotkeys(std::shared_ptr<XConnection> connection, QObject* parent)
+        : GlobalHotkeys(parent), x_(std::move(connection)), display_(x_->display()),
+          root_(x_->rootWindow()) {
         numLockMask_ = FindNumLockMask();
-        connect(&notifier_, &QSocketNotifier::activated, this, [this] { ProcessEvents(); });
+        subscription_ = x_->Subscribe([this](const XEvent& event) {
+            if (event.type == KeyPress) {
+                HandlePress(event.xkey);
+            }
+        });
     }
 
     ~X11GlobalHotkeys() override {
-        notifier_.setEnabled(false);
+        x_->Unsubscribe(subscription_);
+        XErrorTrap trap(*x_); // ends once the server has released every grab
         for (const auto& [id, grab] : grabs_) {
             Ungrab(grab);
         }
-        XSync(display_, False);
-        UnwatchErrors(display_);
-        XCloseDisplay(display_);
+        // The connection may live on (shared with other services): a keyboard still frozen by
+        // one of our grabs must not wait for an answer from us any more.
+        XAllowEvents(display_, AsyncKeyboard, CurrentTime);
     }
 
     bool Register(int id, uint16_t shortcut) override {
@@ -110,15 +61,16 @@ public:
                 return false;
             }
         }
-        SyncAndTakeError(display_);
+        // A combination another client holds answers BadAccess, some time after the request.
+        XErrorTrap trap(*x_);
         for (unsigned variant : LockVariants()) {
             XGrabKey(display_, grab.code, grab.mods | variant, root_, False, GrabModeAsync,
                      GrabModeSync);
         }
-        const int error = SyncAndTakeError(display_);
+        const int error = trap.Sync();
         if (error != Success) {
             Ungrab(grab);
-            SyncAndTakeError(display_);
+            trap.Sync();
             lastError_ =
                 error == BadAccess
                     ? QStringLiteral("shortcut %1 is taken by another application").arg(shortcut)
@@ -128,7 +80,6 @@ public:
             return false;
         }
         grabs_[id] = grab;
-        ScheduleQueuedEvents();
         return true;
     }
 
@@ -199,33 +150,6 @@ private:
         }
     }
 
-    // XSync may have read events into Xlib's queue; the socket then stays quiet, so look at the
-    // queue from the event loop.
-    void ScheduleQueuedEvents() {
-        if (XEventsQueued(display_, QueuedAlready) > 0) {
-            QTimer::singleShot(0, this, [this] { ProcessEvents(); });
-        }
-    }
-
-    void ProcessEvents() {
-        if (handling_) {
-            return;
-        }
-        handling_ = true;
-        // An action may wait for a device and run the event loop meanwhile; the keyboard is
-        // frozen until the press is passed on or dropped, so nothing new can arrive for us.
-        notifier_.setEnabled(false);
-        while (XPending(display_) > 0) {
-            XEvent event;
-            XNextEvent(display_, &event);
-            if (event.type == KeyPress) {
-                HandlePress(event.xkey);
-            }
-        }
-        notifier_.setEnabled(true);
-        handling_ = false;
-    }
-
     void HandlePress(const XKeyEvent& key) {
         int id = -1;
         const unsigned mods = key.state & kComboMods;
@@ -248,12 +172,12 @@ private:
         }
     }
 
+    std::shared_ptr<XConnection> x_;
     Display* display_;
     Window root_;
-    QSocketNotifier notifier_;
+    int subscription_ = 0;
     unsigned numLockMask_ = 0;
     std::map<int, Grab> grabs_;
-    bool handling_ = false;
     int firing_ = -1;
     bool passed_ = false;
     Time pressTime_ = CurrentTime;
@@ -261,22 +185,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<GlobalHotkeys> CreateX11GlobalHotkeys(QString* reason, QObject* parent) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        if (reason) {
-            *reason = QStringLiteral("no X display ($DISPLAY is not set)");
-        }
-        return nullptr;
-    }
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        if (reason) {
-            *reason =
-                QStringLiteral("cannot open the X display %1").arg(qEnvironmentVariable("DISPLAY"));
-        }
-        return nullptr;
-    }
-    return std::make_unique<X11GlobalHotkeys>(display, parent);
+std::unique_ptr<GlobalHotkeys> CreateX11GlobalHotkeys(std::shared_ptr<XConnection> connection,
+                                                      QObject* parent) {
+    return std::make_unique<X11GlobalHotkeys>(std::move(connection), parent);
 }
 
 } // namespace platform::x11

@@ -3,19 +3,22 @@
 // NumLock/CapsLock variant, with the keyboard in synchronous mode so that a press can be replayed
 // to the focused client afterwards (XAllowEvents with ReplayKeyboard). A combination another
 // client already grabbed answers BadAccess; the registration waits for the server's answer
-// (XSync) and reports it.
+// under an XErrorTrap and reports it.
 //
-// The service has its own connection to the X server, watched with a QSocketNotifier.
+// The service reads its key presses from an XConnection it may share with other X11 services.
 
-#include "platform/desktop/GlobalHotkeys.h"
+#include "platform/hotkeys/GlobalHotkeys.h"
 
 #include <memory>
 
 namespace platform::x11 {
 
-// Opens the display named by $DISPLAY. Returns null, with the reason in `reason`, when none can
-// be opened.
-std::unique_ptr<GlobalHotkeys> CreateX11GlobalHotkeys(QString* reason, QObject* parent = nullptr);
+class XConnection;
+
+// The service on `connection` (not null), which it keeps open for as long as it lives. Its
+// grabs are released when it goes.
+std::unique_ptr<GlobalHotkeys> CreateX11GlobalHotkeys(std::shared_ptr<XConnection> connection,
+                                                      QObject* parent = nullptr);
 
 // X11 keysym for a Windows virtual-key code (the low byte of a shortcut value); 0 when the key
 // has no equivalent here.

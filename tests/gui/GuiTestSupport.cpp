@@ -1,6 +1,6 @@
 #include "GuiTestSupport.h"
 
-#include "platform/desktop/GlobalHotkeys.h"
+#include "platform/hotkeys/null/NullGlobalHotkeys.h"
 
 #include <QAbstractButton>
 #include <QApplication>

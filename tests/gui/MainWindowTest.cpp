@@ -3,7 +3,7 @@
 // offscreen platform has no tray).
 #include "GuiTestSupport.h"
 #include "core/CplData.h"
-#include "platform/desktop/GlobalHotkeys.h"
+#include "platform/hotkeys/null/NullGlobalHotkeys.h"
 #include "sim/SimHid.h"
 #include "ui/ApplicationHotKey.h"
 #include "ui/CplMain.h"

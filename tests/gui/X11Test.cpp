@@ -2,9 +2,11 @@
 // program's hotkeys against the simulated tracker, and the tray (trayer as the tray host).
 #include "GuiTestSupport.h"
 #include "X11Support.h"
+#include "backends/PlatformServices.h"
 #include "core/CplData.h"
-#include "platform/desktop/GlobalHotkeys.h"
+#include "platform/hotkeys/null/NullGlobalHotkeys.h"
 #include "platform/x11/X11GlobalHotkeys.h"
+#include "platform/x11/XConnection.h"
 #include "sim/SimHid.h"
 #include "ui/ApplicationHotKey.h"
 #include "ui/CplMain.h"
@@ -44,8 +46,10 @@ protected:
             GTEST_SKIP() << "no X display";
         }
         QString reason;
-        service = platform::x11::CreateX11GlobalHotkeys(&reason);
-        ASSERT_NE(service, nullptr) << reason.toStdString();
+        std::shared_ptr<platform::x11::XConnection> connection =
+            platform::x11::XConnection::Open({}, &reason);
+        ASSERT_NE(connection, nullptr) << reason.toStdString();
+        service = platform::x11::CreateX11GlobalHotkeys(std::move(connection));
         client = std::make_unique<FocusedClient>();
         ASSERT_TRUE(client->ok());
         QObject::connect(service.get(), &platform::GlobalHotkeys::activated, [this](int id) {
@@ -134,7 +138,7 @@ protected:
             GTEST_SKIP() << "no X display";
         }
         TStartOptions options;
-        options.HotkeysFactory = [] { return platform::CreateGlobalHotkeys(); };
+        options.HotkeysFactory = [] { return backends::PlatformServices().CreateHotkeys(); };
         running = guitest::StartApp(std::move(options));
         core = running.app->Core();
         sim = running.app->Simulator();

@@ -6,13 +6,13 @@
 // code, 0x2000 = Shift, 0x4000 = Ctrl, 0x8000 = Alt (Ctrl+A = 0x4041, F12 = 123).
 //
 // Everything runs on the thread that created the service; notifications arrive through the Qt
-// event loop.
+// event loop. Backends: x11/ (key grabs on the X server), hotkeys/null/ (nothing to grab from);
+// backends/PlatformServices picks one.
 
 #include <QObject>
 #include <QString>
 
 #include <cstdint>
-#include <memory>
 
 namespace platform {
 
@@ -46,13 +46,5 @@ signals:
 protected:
     QString lastError_;
 };
-
-// The service for this session: the X11 backend when an X display can be opened, otherwise the
-// null backend (every Register fails with a reason). Never returns null.
-std::unique_ptr<GlobalHotkeys> CreateGlobalHotkeys(QObject* parent = nullptr);
-
-// The backend that has nothing to grab keys from.
-std::unique_ptr<GlobalHotkeys> CreateNullGlobalHotkeys(const QString& reason,
-                                                       QObject* parent = nullptr);
 
 } // namespace platform

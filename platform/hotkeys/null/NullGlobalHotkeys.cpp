@@ -1,5 +1,4 @@
-// The hotkey service where no window system offers global key grabs: nothing registers.
-#include "GlobalHotkeys.h"
+#include "NullGlobalHotkeys.h"
 
 namespace platform {
 namespace {

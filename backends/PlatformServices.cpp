@@ -1,0 +1,71 @@
+// Every choice between optional backends is made in this file, and only here.
+#include "PlatformServices.h"
+
+#include "platform/hotkeys/null/NullGlobalHotkeys.h"
+
+#if defined(QCC_HAVE_HID_LINUX)
+#include "platform/hid/linux/LinuxHid.h"
+#endif
+#if defined(QCC_HAVE_X11)
+#include "platform/x11/X11GlobalHotkeys.h"
+#include "platform/x11/XConnection.h"
+#endif
+
+namespace backends {
+
+PlatformServices::PlatformServices(ServiceOptions options) : options_(std::move(options)) {}
+
+PlatformServices::~PlatformServices() = default;
+
+// ---- HID devices --------------------------------------------------------------------------------
+
+std::unique_ptr<platform::HidController>
+PlatformServices::CreateHid([[maybe_unused]] QString* reason) {
+    simulator_ = nullptr;
+    if (options_.Simulate) {
+        auto simulator = std::make_unique<sim::SimHidController>(options_.Sim);
+        simulator_ = simulator.get();
+        return simulator;
+    }
+#if defined(QCC_HAVE_HID_LINUX)
+    return createLinuxHidController();
+#else
+    if (reason) {
+        *reason = QStringLiteral("this build has no HID backend");
+    }
+    return nullptr;
+#endif
+}
+
+// ---- Global hotkeys -----------------------------------------------------------------------------
+
+std::unique_ptr<platform::GlobalHotkeys> PlatformServices::CreateHotkeys(QObject* parent) {
+#if defined(QCC_HAVE_X11)
+    if (auto x = SharedXConnection()) {
+        return platform::x11::CreateX11GlobalHotkeys(std::move(x), parent);
+    }
+#else
+    SharedXConnection();
+#endif
+    return platform::CreateNullGlobalHotkeys(xReason_, parent);
+}
+
+std::shared_ptr<platform::x11::XConnection> PlatformServices::SharedXConnection() {
+    if (!xTried_) {
+        xTried_ = true;
+#if defined(QCC_HAVE_X11)
+        x_ = platform::x11::XConnection::Open(options_.XDisplay, &xReason_);
+#else
+        xReason_ = QStringLiteral("this build has no X11 hotkey support");
+#endif
+    }
+    return x_;
+}
+
+// ---- Autostart ----------------------------------------------------------------------------------
+
+platform::Autostart PlatformServices::CreateAutostart() const {
+    return platform::Autostart(options_.ConfigHome);
+}
+
+} // namespace backends

@@ -1,0 +1,80 @@
+#pragma once
+// Builds the platform services for the GUI, quivractl and the tests: the real backend, the
+// simulated one or the null one, as the options and this build allow. This is the one place
+// that knows which backends exist; the core and the pages only see the interfaces in platform/.
+
+#include "platform/desktop/Autostart.h"
+#include "sim/SimHid.h"
+
+#include <QString>
+
+#include <memory>
+
+class QObject;
+
+namespace platform {
+class GlobalHotkeys;
+class HidController;
+namespace x11 {
+class XConnection;
+}
+} // namespace platform
+
+namespace backends {
+
+// What to build. The defaults are the real services of this session.
+struct ServiceOptions {
+    bool Simulate = false; // HID: the simulated tracker and indicator instead of the system's
+    sim::SimConfig Sim;    // the simulated devices, when Simulate
+    QString XDisplay;      // the X display of the hotkeys; empty: the one $DISPLAY names
+    QString ConfigHome;    // where the autostart entry lives; empty: the user's config home
+};
+
+class PlatformServices {
+public:
+    explicit PlatformServices(ServiceOptions options = {});
+    ~PlatformServices();
+    PlatformServices(const PlatformServices&) = delete;
+    PlatformServices& operator=(const PlatformServices&) = delete;
+
+    const ServiceOptions& options() const { return options_; }
+
+    // ---- HID devices ----------------------------------------------------------------------------
+    // A new controller, owned by the caller: the simulated devices when options().Simulate,
+    // otherwise the system's (hidraw). Null, with the reason in `reason`, when this build has no
+    // backend for the system's devices.
+    std::unique_ptr<platform::HidController> CreateHid(QString* reason = nullptr);
+    // The simulated devices made by the last CreateHid, for the simulator panel, the state file
+    // and the tests; null when it made none. Owned by the controller CreateHid returned (it is
+    // that controller): valid while the caller keeps it.
+    sim::SimHidController* Simulator() const { return simulator_; }
+
+    // ---- Global hotkeys -------------------------------------------------------------------------
+    // The X11 service when the X display opens (on the connection the X11 services share),
+    // otherwise the null service, whose lastError() says why no key can be registered. Never
+    // null; owned by the caller.
+    std::unique_ptr<platform::GlobalHotkeys> CreateHotkeys(QObject* parent = nullptr);
+
+    // ---- Autostart ------------------------------------------------------------------------------
+    // The XDG autostart entry in options().ConfigHome.
+    platform::Autostart CreateAutostart() const;
+
+    // ---- Not built here yet ---------------------------------------------------------------------
+    // The joystick source (evdev, the simulated tracker's joystick, null) and the window watcher
+    // (x11 on the shared X connection, null) get their factories here when they are written; the
+    // single instance (core/SingleInstance) moves here when it is wired in. Until then nothing
+    // here offers them.
+
+private:
+    // The connection the X11 services share, opened at the first request and kept; null, with
+    // the reason in xReason_, when no display opens or the build has no X11 support.
+    std::shared_ptr<platform::x11::XConnection> SharedXConnection();
+
+    ServiceOptions options_;
+    sim::SimHidController* simulator_ = nullptr;
+    std::shared_ptr<platform::x11::XConnection> x_;
+    bool xTried_ = false;
+    QString xReason_;
+};
+
+} // namespace backends
