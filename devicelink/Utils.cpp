@@ -6,6 +6,17 @@
 
 namespace YnqUtils {
 
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+void AppendHex(QString& out, uint8_t b) {
+    out += QLatin1Char(kHexDigits[b >> 4]);
+    out += QLatin1Char(kHexDigits[b & 0x0F]);
+}
+
+} // namespace
+
 void Delay(uint32_t milliseconds) {
     if (milliseconds == 0)
         return;
@@ -46,9 +57,8 @@ bool Crc16Block(std::span<const uint8_t> data, uint16_t start, uint16_t endPos, 
 }
 
 int HexDigitValue(char c) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     for (int i = 0; i < 16; ++i) {
-        if (kDigits[i] == c)
+        if (kHexDigits[i] == c)
             return i;
     }
     return -1;
@@ -81,8 +91,31 @@ QString HexBytes(std::span<const uint8_t> bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i > 0)
             out += QLatin1Char(' ');
-        out += QStringLiteral("%1").arg(bytes[i], 2, 16, QLatin1Char('0')).toUpper();
+        AppendHex(out, bytes[i]);
     }
+    return out;
+}
+
+QString Hex2(uint8_t b) {
+    QString out;
+    AppendHex(out, b);
+    return out;
+}
+
+QString Hex4(uint16_t w) {
+    QString out;
+    out.reserve(4);
+    AppendHex(out, static_cast<uint8_t>(w >> 8));
+    AppendHex(out, static_cast<uint8_t>(w & 0xFF));
+    return out;
+}
+
+QString VersionText(uint16_t release) {
+    QString out;
+    out.reserve(5);
+    AppendHex(out, static_cast<uint8_t>(release >> 8));
+    out += QLatin1Char('.');
+    AppendHex(out, static_cast<uint8_t>(release & 0xFF));
     return out;
 }
 

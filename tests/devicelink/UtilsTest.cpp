@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
+#include <string>
+#include <thread>
 
 using namespace YnqUtils;
 
@@ -50,9 +53,15 @@ TEST(HexToInt, Table) {
         int32_t value;
     };
     const Case cases[] = {
-        {"1a", true, 26},          {"1A", true, 26},   {"1G", false, 0}, {"", true, 0},
-        {"FFFFFFFF", true, -1},    {"0000FF", true, 255}, {"C1DD38", true, 0xC1DD38},
-        {"12 3", false, 0},        {"-1", false, 0},
+        {"1a", true, 26},
+        {"1A", true, 26},
+        {"1G", false, 0},
+        {"", true, 0},
+        {"FFFFFFFF", true, -1},
+        {"0000FF", true, 255},
+        {"C1DD38", true, 0xC1DD38},
+        {"12 3", false, 0},
+        {"-1", false, 0},
         // More than eight digits: only the last eight fit the 32-bit value.
         {"123456789", true, 0x23456789},
     };
@@ -112,10 +121,32 @@ TEST(Delay, HandlesEventsAndWaitsAtLeastTheTime) {
     EXPECT_GE(ticks, 1); // timers run inside the wait
 }
 
+// --- hexadecimal texts -----------------------------------------------------------------------
+
 TEST(HexBytes, UpperCaseWithoutTrailingBlank) {
     const uint8_t bytes[] = {0x00, 0xab, 0x5A};
     EXPECT_EQ(HexBytes(bytes), QStringLiteral("00 AB 5A"));
+    const uint8_t one[] = {0xF0};
+    EXPECT_EQ(HexBytes(one), QStringLiteral("F0"));
     EXPECT_EQ(HexBytes({}), QString());
+}
+
+TEST(HexText, DigitsAndVersion) {
+    struct Case {
+        uint16_t value;
+        const char *hex2, *hex4, *version;
+    };
+    const Case cases[] = {
+        {0x0000, "00", "0000", "00.00"}, {0x0102, "02", "0102", "01.02"},
+        {0x1A2B, "2B", "1A2B", "1A.2B"}, {0xFFFF, "FF", "FFFF", "FF.FF"},
+        {0x00A0, "A0", "00A0", "00.A0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hex4);
+        EXPECT_EQ(Hex2(static_cast<uint8_t>(c.value)), QLatin1String(c.hex2));
+        EXPECT_EQ(Hex4(c.value), QLatin1String(c.hex4));
+        EXPECT_EQ(VersionText(c.value), QLatin1String(c.version));
+    }
 }
 
 } // namespace
