@@ -12,9 +12,12 @@
 
 namespace YnqUtils {
 
-// Waits at least `milliseconds` while the Qt event loop keeps running: every pass handles all
-// pending events, then sleeps 1 ms. Timers, input and device notifications run inside the wait.
-// 0 returns at once without handling anything.
+// Waits at least `milliseconds` on a monotonic clock while the Qt event loop keeps running:
+// pending events are handled at once, then the thread sleeps until the next event or the
+// deadline. Timers, input and device notifications run inside the wait, and so may further
+// Delays; each returns only after its own deadline (an inner wait that outlasts an outer one
+// makes the outer one late, never early). 0 returns at once without handling anything. On a
+// thread without an event dispatcher (no QCoreApplication yet) it is a plain sleep.
 void Delay(uint32_t milliseconds);
 
 // One byte of CRC-16/MODBUS (reflected polynomial 0xA001, least significant bit first).

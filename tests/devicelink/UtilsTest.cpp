@@ -95,30 +95,108 @@ TEST(ClampToZero, NegativeAndZeroBecomeZero) {
     EXPECT_EQ(ClampToZero(7), 7);
 }
 
-TEST(Delay, ZeroHandlesNoEvent) {
+// --- the message-pumping wait ----------------------------------------------------------------
+
+qint64 ElapsedNs(const QElapsedTimer& clock) {
+    return clock.nsecsElapsed();
+}
+constexpr qint64 kNsPerMs = 1000000;
+
+TEST(Delay, ZeroReturnsAtOnceWithoutHandlingEvents) {
     bool fired = false;
     QTimer::singleShot(0, [&] { fired = true; });
     Delay(0);
     EXPECT_FALSE(fired);
     QCoreApplication::processEvents(); // let the timer go before the next test
+    EXPECT_TRUE(fired);
 }
 
-TEST(Delay, HandlesEventsAndWaitsAtLeastTheTime) {
+TEST(Delay, HandlesPendingEventsEvenForOneMillisecond) {
     bool fired = false;
     QTimer::singleShot(0, [&] { fired = true; });
-    QElapsedTimer clock;
-    clock.start();
     Delay(1);
     EXPECT_TRUE(fired);
+}
 
+TEST(Delay, WaitsAtLeastTheTimeAsked) {
+    // The waits the device link uses, and 1 ms, the shortest one.
+    for (const uint32_t ms : {1u, 10u, 16u, 24u, 50u}) {
+        SCOPED_TRACE(testing::Message() << ms << " ms");
+        QElapsedTimer clock;
+        clock.start();
+        Delay(ms);
+        EXPECT_GE(ElapsedNs(clock), ms * kNsPerMs);
+    }
+}
+
+TEST(Delay, TimersFireInsideTheWait) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 firedAtNs = -1;
+    QTimer::singleShot(10, Qt::PreciseTimer, [&] { firedAtNs = ElapsedNs(clock); });
     int ticks = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-    timer.start(5);
-    clock.restart();
+    QTimer repeating;
+    QObject::connect(&repeating, &QTimer::timeout, [&] { ++ticks; });
+    repeating.start(5);
     Delay(40);
-    EXPECT_GE(clock.elapsed(), 40);
-    EXPECT_GE(ticks, 1); // timers run inside the wait
+    const qint64 returnedAtNs = ElapsedNs(clock);
+    repeating.stop();
+    ASSERT_GE(firedAtNs, 0) << "the single-shot timer did not run inside the wait";
+    EXPECT_LT(firedAtNs, returnedAtNs);
+    EXPECT_GE(ticks, 2) << "a repeating timer keeps running while the wait goes on";
+}
+
+// A timer handler that waits itself, inside a wait: each wait honours its own deadline, and an
+// inner wait that ends first does not end the outer one.
+struct NestedCase {
+    const char* what;
+    uint32_t outerMs, innerStartMs, innerMs;
+};
+
+void PrintTo(const NestedCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class DelayNested : public testing::TestWithParam<NestedCase> {};
+
+TEST_P(DelayNested, EachWaitHonoursItsOwnDeadline) {
+    const NestedCase c = GetParam();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 innerStartNs = -1;
+    qint64 innerEndNs = -1;
+    QTimer::singleShot(c.innerStartMs, Qt::PreciseTimer, [&] {
+        innerStartNs = ElapsedNs(clock);
+        Delay(c.innerMs);
+        innerEndNs = ElapsedNs(clock);
+    });
+    Delay(c.outerMs);
+    const qint64 outerEndNs = ElapsedNs(clock);
+
+    ASSERT_GE(innerStartNs, 0) << "the handler did not run inside the outer wait";
+    ASSERT_GE(innerEndNs, 0) << "the outer wait returned in the middle of the inner one";
+    EXPECT_GE(innerEndNs - innerStartNs, c.innerMs * kNsPerMs);
+    EXPECT_GE(outerEndNs, c.outerMs * kNsPerMs);
+    EXPECT_GE(outerEndNs, innerEndNs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DelayNested,
+                         testing::Values(NestedCase{"inner_ends_first", 80, 10, 20},
+                                         NestedCase{"inner_outlasts_outer", 20, 5, 60},
+                                         NestedCase{"inner_at_once", 30, 0, 10}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST(Delay, WaitsOnAThreadWithoutAnEventLoop) {
+    // A plain thread has no event dispatcher: the wait is a plain sleep of at least the time.
+    qint64 elapsedNs = -1;
+    std::thread worker([&] {
+        QElapsedTimer clock;
+        clock.start();
+        Delay(20);
+        elapsedNs = ElapsedNs(clock);
+    });
+    worker.join();
+    EXPECT_GE(elapsedNs, 20 * kNsPerMs);
 }
 
 // --- hexadecimal texts -----------------------------------------------------------------------
