@@ -6,13 +6,8 @@
 #include <array>
 #include <cstring>
 
+using YnqUtils::Hex2;
 using YnqUtils::HexBytes;
-
-namespace {
-
-QString Hex2(uint8_t b) { return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper(); }
-
-} // namespace
 
 TynqHidDevice::TynqHidDevice(QStringList* logList) {
     if (logList) {
@@ -35,11 +30,12 @@ void TynqHidDevice::SetHidDev(platform::HidDevice* hidDev) {
         return;
     }
     FirmwareVer = hidDev->attributes().release;
-    const QString digits = QStringLiteral("%1").arg(FirmwareVer, 4, 16, QLatin1Char('0')).toUpper();
-    FirmwareVerS = QStringLiteral("Ver:") + digits.left(2) + QLatin1Char('.') + digits.mid(2, 2);
+    FirmwareVerS = QStringLiteral("Ver:") + YnqUtils::VersionText(FirmwareVer);
 }
 
-int TynqHidDevice::ReportLength() const { return FCurrDev ? FCurrDev->featureReportLength() : 0; }
+int TynqHidDevice::ReportLength() const {
+    return FCurrDev ? FCurrDev->featureReportLength() : 0;
+}
 
 int TynqHidDevice::UsableReportLength() {
     const int length = ReportLength();
@@ -48,14 +44,15 @@ int TynqHidDevice::UsableReportLength() {
         return 0;
     }
     if (static_cast<std::size_t>(length) > ynq::kMaxReport) {
-        Trace(QStringLiteral("Feature Report too long [%1]").arg(length));
+        if (Tracing())
+            Trace(QStringLiteral("Feature Report too long [%1]").arg(length));
         return 0;
     }
     return length;
 }
 
 void TynqHidDevice::Trace(const QString& line) {
-    if (DebugMode && LogList)
+    if (Tracing())
         LogList->append(line);
 }
 
@@ -70,7 +67,7 @@ bool TynqHidDevice::SendFReport(std::span<const uint8_t> report) {
     std::array<uint8_t, ynq::kMaxReport> buffer{};
     std::copy_n(report.begin(), std::min(report.size(), buffer.size()), buffer.begin());
     const bool ok = FCurrDev->setFeature(buffer.data(), static_cast<std::size_t>(length));
-    if (DebugMode) {
+    if (Tracing()) {
         const auto data = std::span<const uint8_t>(buffer).subspan(1, length - 1);
         Trace(QStringLiteral("Hex Write\tID[") + Hex2(buffer[0]) + QStringLiteral("]\t") +
               HexBytes(data));
@@ -98,7 +95,7 @@ bool TynqHidDevice::GetFReport(uint8_t id, std::span<uint8_t> report) {
                 report.begin());
     if (!report.empty() && !ok)
         report[0] = id;
-    if (DebugMode) {
+    if (Tracing()) {
         if (!ok)
             Trace(QStringLiteral("Read - Error in GetFeature"));
         const auto data = std::span<const uint8_t>(buffer).subspan(1, length - 1);

@@ -75,7 +75,12 @@ public:
     QStringList* LogList = nullptr;
     bool OwnLogList = false;
 
+    // True while trace lines are kept (DebugMode on and a list to keep them). Callers build a
+    // line's text only when this holds, so a channel with the trace off formats nothing.
+    bool Tracing() const { return DebugMode && LogList; }
+
 protected:
+    // Appends a line to LogList while tracing; otherwise does nothing.
     void Trace(const QString& line);
 
 private:

@@ -13,6 +13,8 @@
 
 using YnqUtils::Crc16Block;
 using YnqUtils::Delay;
+using YnqUtils::Hex2;
+using YnqUtils::Hex4;
 using YnqUtils::HexBytes;
 using YnqUtils::SetBit;
 
@@ -52,9 +54,6 @@ uint16_t GetWord(std::span<const uint8_t> buf, std::size_t at) {
     return static_cast<uint16_t>(buf[at] | (buf[at + 1] << 8));
 }
 
-QString Hex2(uint8_t b) { return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper(); }
-QString Hex4(uint16_t w) { return QStringLiteral("%1").arg(w, 4, 16, QLatin1Char('0')).toUpper(); }
-
 // Copies up to `count` bytes into data[at..], never past its end. Returns the bytes copied.
 std::size_t CopyInto(std::span<uint8_t> data, std::size_t at, std::span<const uint8_t> from,
                      std::size_t count) {
@@ -83,7 +82,8 @@ bool TynqHidDevice::GetLongData(bool sendRequest, uint8_t reportId, uint8_t cmd,
 
     const int length = ReportLength();
     if (!LengthSupported(length)) {
-        Trace(QStringLiteral("Feature Report length not supported [%1]").arg(length));
+        if (Tracing())
+            Trace(QStringLiteral("Feature Report length not supported [%1]").arg(length));
         return false;
     }
     const int payload = static_cast<uint8_t>(length - 1); // P, in 8 bits: 256 gives 255
@@ -114,8 +114,9 @@ bool TynqHidDevice::GetLongData(bool sendRequest, uint8_t reportId, uint8_t cmd,
             break;
         }
         if (reply[kRepHeader] != ynq::kShortCommand) {
-            Trace(QStringLiteral("Ошибка. Не правильный заголовок [") + Hex2(reply[kRepHeader]) +
-                  QStringLiteral("]"));
+            if (Tracing())
+                Trace(QStringLiteral("Ошибка. Не правильный заголовок [") +
+                      Hex2(reply[kRepHeader]) + QStringLiteral("]"));
             // A device that never answers with a proper header must not hold the program.
             if (++wrongHeaders >= ynq::kMaxHeaderRetries) {
                 Trace(QStringLiteral("Ошибка. Устройство не отвечает на запрос"));
@@ -132,7 +133,8 @@ bool TynqHidDevice::GetLongData(bool sendRequest, uint8_t reportId, uint8_t cmd,
         // A chunk longer than what is still wanted, than the framing can carry, or than the
         // caller's array holds cannot be a correct answer; nothing of it is stored past the end.
         if (n > wanted || n > longestChunk || std::size_t{received} + n > data.size()) {
-            Trace(QStringLiteral("Ошибка. Неверная длина пакета [%1]").arg(n));
+            if (Tracing())
+                Trace(QStringLiteral("Ошибка. Неверная длина пакета [%1]").arg(n));
             break;
         }
 
@@ -144,8 +146,8 @@ bool TynqHidDevice::GetLongData(bool sendRequest, uint8_t reportId, uint8_t cmd,
             CopyInto(data, chunkStart, std::span<const uint8_t>(reply).subspan(kRepData),
                      static_cast<std::size_t>(first));
             const int rest = n - first;
-            const int followUps = std::min(rest / payload + (rest % payload > 0 ? 1 : 0),
-                                           ynq::kMaxFollowUps);
+            const int followUps =
+                std::min(rest / payload + (rest % payload > 0 ? 1 : 0), ynq::kMaxFollowUps);
             std::size_t to = chunkStart + static_cast<std::size_t>(first);
             for (int k = 0; k < followUps; ++k) {
                 Delay(10);
@@ -159,10 +161,12 @@ bool TynqHidDevice::GetLongData(bool sendRequest, uint8_t reportId, uint8_t cmd,
             }
         }
 
-        Trace(QString());
-        Trace(QStringLiteral("Выдранный буфер:\t") +
-              HexBytes(std::span<const uint8_t>(data).subspan(chunkStart, n)));
-        Trace(QString());
+        if (Tracing()) {
+            Trace(QString());
+            Trace(QStringLiteral("Выдранный буфер:\t") +
+                  HexBytes(std::span<const uint8_t>(data).subspan(chunkStart, n)));
+            Trace(QString());
+        }
 
         uint16_t crc = 0;
         if (!Crc16Block(data, static_cast<uint16_t>(chunkStart),
@@ -173,8 +177,9 @@ bool TynqHidDevice::GetLongData(bool sendRequest, uint8_t reportId, uint8_t cmd,
             at = received;
             wanted = static_cast<uint16_t>(total - received);
         } else {
-            Trace(QStringLiteral("Ошибка CRC16. Принятый CRC [") + Hex4(rxCrc) +
-                  QStringLiteral("]. Расчитанный [") + Hex4(crc) + QStringLiteral("]"));
+            if (Tracing())
+                Trace(QStringLiteral("Ошибка CRC16. Принятый CRC [") + Hex4(rxCrc) +
+                      QStringLiteral("]. Расчитанный [") + Hex4(crc) + QStringLiteral("]"));
             break;
         }
 
@@ -184,10 +189,13 @@ bool TynqHidDevice::GetLongData(bool sendRequest, uint8_t reportId, uint8_t cmd,
         break;
     }
 
-    Trace(QStringLiteral("Полный буфер:\t") +
-          HexBytes(std::span<const uint8_t>(data).first(std::min<std::size_t>(received,
-                                                                              data.size()))));
-    Trace(QString());
+    // The dump of the whole transfer is the costliest line: built only when someone reads it.
+    if (Tracing()) {
+        const std::size_t kept = std::min<std::size_t>(received, data.size());
+        Trace(QStringLiteral("Полный буфер:\t") +
+              HexBytes(std::span<const uint8_t>(data).first(kept)));
+        Trace(QString());
+    }
     return result;
 }
 
@@ -203,11 +211,13 @@ bool TynqHidDevice::SetLongData(uint8_t reportId, uint8_t cmd, std::span<const u
 
     const int reportLength = ReportLength();
     if (!LengthSupported(reportLength)) {
-        Trace(QStringLiteral("Feature Report length not supported [%1]").arg(reportLength));
+        if (Tracing())
+            Trace(QStringLiteral("Feature Report length not supported [%1]").arg(reportLength));
         return false;
     }
     if (std::size_t{length} + kFrameData > ynq::kMaxReport) {
-        Trace(QStringLiteral("Ошибка. Кадр длиннее буфера [%1]").arg(length));
+        if (Tracing())
+            Trace(QStringLiteral("Ошибка. Кадр длиннее буфера [%1]").arg(length));
         return false;
     }
     const int payload = static_cast<uint8_t>(reportLength - 1);

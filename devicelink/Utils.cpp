@@ -1,24 +1,61 @@
 #include "devicelink/Utils.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <thread>
 
 namespace YnqUtils {
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+void AppendHex(QString& out, uint8_t b) {
+    out += QLatin1Char(kHexDigits[b >> 4]);
+    out += QLatin1Char(kHexDigits[b & 0x0F]);
+}
+
+} // namespace
 
 void Delay(uint32_t milliseconds) {
     if (milliseconds == 0)
         return;
+    using Clock = std::chrono::steady_clock;
     // A monotonic clock: wall-clock changes must not stretch or cut a device wait.
-    QElapsedTimer clock;
-    clock.start();
-    qint64 now = 0;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+
+    if (!QAbstractEventDispatcher::instance()) {
+        // Nothing could run inside the wait on this thread, so it is a plain sleep.
+        while (Clock::now() < deadline)
+            std::this_thread::sleep_until(deadline);
+        return;
+    }
+
+    // The thread sleeps inside the event dispatcher until an event arrives; the single-shot
+    // timer is the event that ends the wait. Events are handled as they come, including timers
+    // whose handlers wait in a Delay of their own. A timer may fire a little early, and an
+    // inner wait may handle this one's timer, so the deadline is checked on the clock and the
+    // timer started again while it is not reached.
+    // processEvents rather than a nested QEventLoop: events run at the loop level of the caller,
+    // as they always did here (deferred deletions still wait for the outer loop), and a wait
+    // while the application quits still sleeps (a nested loop's exec would return at once).
+    constexpr std::chrono::milliseconds kLongestTimer{std::numeric_limits<int>::max()};
+    QTimer wake;
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.setSingleShot(true);
+    Clock::time_point now = Clock::now();
     do {
-        // Sampled before the events and the sleep, so the wait is at least the requested time.
-        now = clock.elapsed();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QThread::msleep(1);
-    } while (now < static_cast<qint64>(milliseconds));
+        if (!wake.isActive())
+            wake.start(std::min(std::chrono::ceil<std::chrono::milliseconds>(deadline - now),
+                                kLongestTimer));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        now = Clock::now();
+    } while (now < deadline);
 }
 
 uint16_t Crc16Update(uint16_t crc, uint8_t b) {
@@ -46,9 +83,8 @@ bool Crc16Block(std::span<const uint8_t> data, uint16_t start, uint16_t endPos, 
 }
 
 int HexDigitValue(char c) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     for (int i = 0; i < 16; ++i) {
-        if (kDigits[i] == c)
+        if (kHexDigits[i] == c)
             return i;
     }
     return -1;
@@ -81,8 +117,31 @@ QString HexBytes(std::span<const uint8_t> bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i > 0)
             out += QLatin1Char(' ');
-        out += QStringLiteral("%1").arg(bytes[i], 2, 16, QLatin1Char('0')).toUpper();
+        AppendHex(out, bytes[i]);
     }
+    return out;
+}
+
+QString Hex2(uint8_t b) {
+    QString out;
+    AppendHex(out, b);
+    return out;
+}
+
+QString Hex4(uint16_t w) {
+    QString out;
+    out.reserve(4);
+    AppendHex(out, static_cast<uint8_t>(w >> 8));
+    AppendHex(out, static_cast<uint8_t>(w & 0xFF));
+    return out;
+}
+
+QString VersionText(uint16_t release) {
+    QString out;
+    out.reserve(5);
+    AppendHex(out, static_cast<uint8_t>(release >> 8));
+    out += QLatin1Char('.');
+    AppendHex(out, static_cast<uint8_t>(release & 0xFF));
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Small routines shared by the device link and the core: the message-pumping wait, the CRC-16
-// that protects long transfers, bit helpers, a hexadecimal text parser and a clamp at zero.
+// that protects long transfers, bit helpers, a hexadecimal text parser, a clamp at zero and the
+// hexadecimal texts of traces and version numbers.
 
 #include <QByteArray>
 #include <QString>
@@ -11,9 +12,12 @@
 
 namespace YnqUtils {
 
-// Waits at least `milliseconds` while the Qt event loop keeps running: every pass handles all
-// pending events, then sleeps 1 ms. Timers, input and device notifications run inside the wait.
-// 0 returns at once without handling anything.
+// Waits at least `milliseconds` on a monotonic clock while the Qt event loop keeps running:
+// pending events are handled at once, then the thread sleeps until the next event or the
+// deadline. Timers, input and device notifications run inside the wait, and so may further
+// Delays; each returns only after its own deadline (an inner wait that outlasts an outer one
+// makes the outer one late, never early). 0 returns at once without handling anything. On a
+// thread without an event dispatcher (no QCoreApplication yet) it is a plain sleep.
 void Delay(uint32_t milliseconds);
 
 // One byte of CRC-16/MODBUS (reflected polynomial 0xA001, least significant bit first).
@@ -24,8 +28,12 @@ uint16_t Crc16Update(uint16_t crc, uint8_t b);
 // exceed data.size(); a range past the end also returns false.
 bool Crc16Block(std::span<const uint8_t> data, uint16_t start, uint16_t endPos, uint16_t& crc);
 
-inline void SetBit(uint8_t& b, unsigned n) { b = static_cast<uint8_t>(b | (1u << n)); }
-inline bool BitIsSet(uint16_t w, unsigned n) { return (w & (1u << n)) == (1u << n); }
+inline void SetBit(uint8_t& b, unsigned n) {
+    b = static_cast<uint8_t>(b | (1u << n));
+}
+inline bool BitIsSet(uint16_t w, unsigned n) {
+    return (w & (1u << n)) == (1u << n);
+}
 
 // Position of c in "0123456789ABCDEF", or -1 (lower-case letters are not digits here).
 int HexDigitValue(char c);
@@ -35,9 +43,21 @@ int HexDigitValue(char c);
 // 32-bit result (FFFFFFFF gives -1); longer texts keep only their last eight digits.
 bool HexToInt(const QByteArray& s, int32_t& value);
 
-inline int32_t ClampToZero(int32_t a) { return a > 0 ? a : 0; }
+inline int32_t ClampToZero(int32_t a) {
+    return a > 0 ? a : 0;
+}
 
 // Bytes as two upper-case hex digits each, separated by blanks, no trailing blank.
 QString HexBytes(std::span<const uint8_t> bytes);
+
+// Two upper-case hex digits of a byte: 0x0A gives "0A".
+QString Hex2(uint8_t b);
+
+// Four upper-case hex digits of a 16-bit value: 0x1A2B gives "1A2B".
+QString Hex4(uint16_t w);
+
+// A device release number as the version text the program shows: 0x0102 gives "01.02" (the
+// two bytes as two hex digits each, joined by a dot).
+QString VersionText(uint16_t release);
 
 } // namespace YnqUtils

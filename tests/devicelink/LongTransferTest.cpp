@@ -84,9 +84,8 @@ TEST_P(LongReadByLength, ArrayOfExactlyTheBlockIsNeverOverrun) {
     ASSERT_TRUE(channel.GetLongData(true, 0x59, 5, kBlock, 0,
                                     std::span<uint8_t>(guarded).first(kBlock), received));
     EXPECT_EQ(received, kBlock);
-    EXPECT_TRUE(std::all_of(guarded.begin() + kBlock, guarded.end(), [](uint8_t b) {
-        return b == 0xCC;
-    }));
+    EXPECT_TRUE(
+        std::all_of(guarded.begin() + kBlock, guarded.end(), [](uint8_t b) { return b == 0xCC; }));
 }
 
 // --- writes over the supported report lengths ------------------------------------------------
@@ -134,8 +133,7 @@ TEST_F(LongTransfer, WriteWith65ByteReportsIsThreeReportsEndingInPadding) {
     EXPECT_EQ(first[9], block[0]);
     // The third report carries frame bytes 128..131 (block bytes 120..123), then 60 zeros.
     const Bytes& third = device->written[2];
-    EXPECT_EQ(Bytes(third.begin() + 1, third.begin() + 5),
-              Bytes(block.begin() + 120, block.end()));
+    EXPECT_EQ(Bytes(third.begin() + 1, third.begin() + 5), Bytes(block.begin() + 120, block.end()));
     EXPECT_TRUE(std::all_of(third.begin() + 5, third.end(), [](uint8_t b) { return b == 0; }));
 }
 
@@ -274,6 +272,53 @@ TEST_F(LongTransfer, UnsupportedReportLengthsSendNothing) {
         EXPECT_FALSE(Read(raw, received));
         EXPECT_FALSE(channel.SetLongData(0x59, 7, raw, kBlock, 0));
         EXPECT_TRUE(device->written.empty());
+    }
+}
+
+// --- the trace ---------------------------------------------------------------------------------
+
+// Bytes as the trace shows them, formatted independently of the code under test.
+QString Dump(const uint8_t* data, std::size_t n) {
+    QStringList parts;
+    for (std::size_t i = 0; i < n; ++i)
+        parts << QString::asprintf("%02X", data[i]);
+    return parts.join(QLatin1Char(' '));
+}
+
+TEST_F(LongTransfer, TraceLinesExistOnlyWhileTheTraceIsOn) {
+    const Bytes block = SampleBlock();
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "trace on" : "trace off");
+        Bind(65);
+        log.clear();
+        channel.DebugMode = on;
+        // A read with every kind of line: a wrong header, then two chunks, then a write.
+        BlockResponder responder(*device, block, {56, 56});
+        responder.tamper = [](Bytes& first, int chunk) {
+            if (chunk == 0)
+                first[1] = 0x00;
+        };
+        uint16_t received = 0;
+        ASSERT_TRUE(Read(raw, received));
+        ASSERT_TRUE(channel.SetLongData(0x59, 7, block, kBlock, 0));
+        const auto writes = static_cast<qsizetype>(device->written.size());
+        const auto reads = static_cast<qsizetype>(device->gets);
+        ASSERT_EQ(writes, 3 + 3) << "three requests, three write reports";
+
+        if (!on) {
+            EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
+            continue;
+        }
+        EXPECT_EQ(log.filter(QStringLiteral("Hex Write\tID[59]\t")).size(), writes);
+        EXPECT_EQ(log.filter(QStringLiteral("Hex Read \tID[59]\t")).size(), reads);
+        const QStringList expected = {
+            QStringLiteral("Ошибка. Не правильный заголовок [00]"),
+            QStringLiteral("Выдранный буфер:\t") + Dump(block.data(), 56),
+            QStringLiteral("Выдранный буфер:\t") + Dump(block.data() + 56, kBlock - 56),
+            QStringLiteral("Полный буфер:\t") + Dump(block.data(), kBlock),
+        };
+        for (const QString& line : expected)
+            EXPECT_EQ(log.count(line), 1) << line.toStdString();
     }
 }
 

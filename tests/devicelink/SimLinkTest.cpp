@@ -1,6 +1,8 @@
 // The device link against the simulated tracker through the HID seam: the framing agrees with
 // the device model over the supported report lengths, and the faults the device can show end a
-// transfer the way the program expects.
+// transfer the way the program expects; the named LED masks do on the indicator what their names
+// say.
+#include "devicelink/Commands.h"
 #include "devicelink/HID.h"
 #include "devicelink/ParamBlock.h"
 #include "sim/SimHid.h"
@@ -25,8 +27,7 @@ protected:
         channel.SetHidDev(tracker);
     }
     bool ReadEeprom(uint16_t& received) {
-        return channel.GetLongData(true, ynq::kReportId, 5, ynq::kParamBlockSize, 0, raw,
-                                   received);
+        return channel.GetLongData(true, ynq::kReportId, 5, ynq::kParamBlockSize, 0, raw, received);
     }
     std::unique_ptr<sim::SimHidController> controller;
     platform::HidDevice* tracker = nullptr;
@@ -99,9 +100,9 @@ TEST_P(SimFault, ReadEndsAsExpectedAndStoresNothingPastTheArray) {
     std::array<uint8_t, ynq::kParamBlockSize + 80> guarded;
     guarded.fill(0xCC);
     uint16_t received = 0;
-    const bool ok = channel.GetLongData(true, ynq::kReportId, 5, ynq::kParamBlockSize, 0,
-                                        std::span<uint8_t>(guarded).first(ynq::kParamBlockSize),
-                                        received);
+    const bool ok =
+        channel.GetLongData(true, ynq::kReportId, 5, ynq::kParamBlockSize, 0,
+                            std::span<uint8_t>(guarded).first(ynq::kParamBlockSize), received);
     EXPECT_EQ(ok, GetParam().ok);
     EXPECT_EQ(received, ok ? ynq::kParamBlockSize : 0);
     EXPECT_TRUE(std::all_of(guarded.begin() + ynq::kParamBlockSize, guarded.end(),
@@ -110,5 +111,46 @@ TEST_P(SimFault, ReadEndsAsExpectedAndStoresNothingPastTheArray) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, SimFault, testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The LED masks the program sends, each after the indicator showed all three LEDs at level 9:
+// the LEDs a mask selects take its state and level, the others keep theirs.
+TEST(SimLed, NamedMasksLightWhatTheirNamesSay) {
+    struct Case {
+        const char* what;
+        uint8_t mask, irLevel, blueLevel, redLevel; // as the program sends them
+        bool ir, blue, red;
+    };
+    const Case cases[] = {
+        {"ir on", ynq::led::kIrOn, 125, 0, 0, true, true, true},
+        {"ir off", ynq::led::kIrOff, 0, 0, 0, false, true, true},
+        {"blue on", ynq::led::kBlueOn, 125, 255, 0, true, true, true},
+        {"blue off", ynq::led::kBlueOff, 0, 0, 0, false, false, true},
+        {"red on", ynq::led::kRedOn, 125, 0, 255, true, true, true},
+        {"red off", ynq::led::kRedOff, 0, 0, 0, false, true, false},
+        {"all off", ynq::led::kAllOff, 0, 0, 0, false, false, false},
+    };
+    sim::SimConfig config;
+    config.trackerPlugged = false;
+    sim::SimHidController controller(config);
+    controller.deviceChange();
+    TynqHidDevice channel;
+    channel.SetHidDev(controller.checkOutByIndex(0));
+    ASSERT_NE(channel.CurrDev(), nullptr);
+    const sim::IndicatorModel& indicator = controller.indicator();
+    using namespace ynq::led;
+    constexpr uint8_t kAllLit = kSelectIr | kSelectBlue | kSelectRed | kLitIr | kLitBlue | kLitRed;
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(channel.SendFReport(ynq::ShortRequest(ynq::cmd::kLed, {kAllLit, 9, 9, 9})));
+        ASSERT_TRUE(indicator.irOn && indicator.blueOn && indicator.redOn);
+        ASSERT_TRUE(channel.SendFReport(
+            ynq::ShortRequest(ynq::cmd::kLed, {c.mask, c.irLevel, c.blueLevel, c.redLevel})));
+        EXPECT_EQ(indicator.mask, c.mask);
+        EXPECT_EQ(indicator.irOn, c.ir);
+        EXPECT_EQ(indicator.blueOn, c.blue);
+        EXPECT_EQ(indicator.redOn, c.red);
+    }
+}
 
 } // namespace

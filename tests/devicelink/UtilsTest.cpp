@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
+#include <string>
+#include <thread>
 
 using namespace YnqUtils;
 
@@ -50,9 +53,15 @@ TEST(HexToInt, Table) {
         int32_t value;
     };
     const Case cases[] = {
-        {"1a", true, 26},          {"1A", true, 26},   {"1G", false, 0}, {"", true, 0},
-        {"FFFFFFFF", true, -1},    {"0000FF", true, 255}, {"C1DD38", true, 0xC1DD38},
-        {"12 3", false, 0},        {"-1", false, 0},
+        {"1a", true, 26},
+        {"1A", true, 26},
+        {"1G", false, 0},
+        {"", true, 0},
+        {"FFFFFFFF", true, -1},
+        {"0000FF", true, 255},
+        {"C1DD38", true, 0xC1DD38},
+        {"12 3", false, 0},
+        {"-1", false, 0},
         // More than eight digits: only the last eight fit the 32-bit value.
         {"123456789", true, 0x23456789},
     };
@@ -86,36 +95,136 @@ TEST(ClampToZero, NegativeAndZeroBecomeZero) {
     EXPECT_EQ(ClampToZero(7), 7);
 }
 
-TEST(Delay, ZeroHandlesNoEvent) {
+// --- the message-pumping wait ----------------------------------------------------------------
+
+qint64 ElapsedNs(const QElapsedTimer& clock) {
+    return clock.nsecsElapsed();
+}
+constexpr qint64 kNsPerMs = 1000000;
+
+TEST(Delay, ZeroReturnsAtOnceWithoutHandlingEvents) {
     bool fired = false;
     QTimer::singleShot(0, [&] { fired = true; });
     Delay(0);
     EXPECT_FALSE(fired);
     QCoreApplication::processEvents(); // let the timer go before the next test
+    EXPECT_TRUE(fired);
 }
 
-TEST(Delay, HandlesEventsAndWaitsAtLeastTheTime) {
+TEST(Delay, HandlesPendingEventsEvenForOneMillisecond) {
     bool fired = false;
     QTimer::singleShot(0, [&] { fired = true; });
-    QElapsedTimer clock;
-    clock.start();
     Delay(1);
     EXPECT_TRUE(fired);
-
-    int ticks = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-    timer.start(5);
-    clock.restart();
-    Delay(40);
-    EXPECT_GE(clock.elapsed(), 40);
-    EXPECT_GE(ticks, 1); // timers run inside the wait
 }
+
+TEST(Delay, WaitsAtLeastTheTimeAsked) {
+    // The waits the device link uses, and 1 ms, the shortest one.
+    for (const uint32_t ms : {1u, 10u, 16u, 24u, 50u}) {
+        SCOPED_TRACE(testing::Message() << ms << " ms");
+        QElapsedTimer clock;
+        clock.start();
+        Delay(ms);
+        EXPECT_GE(ElapsedNs(clock), ms * kNsPerMs);
+    }
+}
+
+TEST(Delay, TimersFireInsideTheWait) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 firedAtNs = -1;
+    QTimer::singleShot(10, Qt::PreciseTimer, [&] { firedAtNs = ElapsedNs(clock); });
+    int ticks = 0;
+    QTimer repeating;
+    QObject::connect(&repeating, &QTimer::timeout, [&] { ++ticks; });
+    repeating.start(5);
+    Delay(40);
+    const qint64 returnedAtNs = ElapsedNs(clock);
+    repeating.stop();
+    ASSERT_GE(firedAtNs, 0) << "the single-shot timer did not run inside the wait";
+    EXPECT_LT(firedAtNs, returnedAtNs);
+    EXPECT_GE(ticks, 2) << "a repeating timer keeps running while the wait goes on";
+}
+
+// A timer handler that waits itself, inside a wait: each wait honours its own deadline, and an
+// inner wait that ends first does not end the outer one.
+struct NestedCase {
+    const char* what;
+    uint32_t outerMs, innerStartMs, innerMs;
+};
+
+void PrintTo(const NestedCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class DelayNested : public testing::TestWithParam<NestedCase> {};
+
+TEST_P(DelayNested, EachWaitHonoursItsOwnDeadline) {
+    const NestedCase c = GetParam();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 innerStartNs = -1;
+    qint64 innerEndNs = -1;
+    QTimer::singleShot(c.innerStartMs, Qt::PreciseTimer, [&] {
+        innerStartNs = ElapsedNs(clock);
+        Delay(c.innerMs);
+        innerEndNs = ElapsedNs(clock);
+    });
+    Delay(c.outerMs);
+    const qint64 outerEndNs = ElapsedNs(clock);
+
+    ASSERT_GE(innerStartNs, 0) << "the handler did not run inside the outer wait";
+    ASSERT_GE(innerEndNs, 0) << "the outer wait returned in the middle of the inner one";
+    EXPECT_GE(innerEndNs - innerStartNs, c.innerMs * kNsPerMs);
+    EXPECT_GE(outerEndNs, c.outerMs * kNsPerMs);
+    EXPECT_GE(outerEndNs, innerEndNs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DelayNested,
+                         testing::Values(NestedCase{"inner_ends_first", 80, 10, 20},
+                                         NestedCase{"inner_outlasts_outer", 20, 5, 60},
+                                         NestedCase{"inner_at_once", 30, 0, 10}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST(Delay, WaitsOnAThreadWithoutAnEventLoop) {
+    // A plain thread has no event dispatcher: the wait is a plain sleep of at least the time.
+    qint64 elapsedNs = -1;
+    std::thread worker([&] {
+        QElapsedTimer clock;
+        clock.start();
+        Delay(20);
+        elapsedNs = ElapsedNs(clock);
+    });
+    worker.join();
+    EXPECT_GE(elapsedNs, 20 * kNsPerMs);
+}
+
+// --- hexadecimal texts -----------------------------------------------------------------------
 
 TEST(HexBytes, UpperCaseWithoutTrailingBlank) {
     const uint8_t bytes[] = {0x00, 0xab, 0x5A};
     EXPECT_EQ(HexBytes(bytes), QStringLiteral("00 AB 5A"));
+    const uint8_t one[] = {0xF0};
+    EXPECT_EQ(HexBytes(one), QStringLiteral("F0"));
     EXPECT_EQ(HexBytes({}), QString());
+}
+
+TEST(HexText, DigitsAndVersion) {
+    struct Case {
+        uint16_t value;
+        const char *hex2, *hex4, *version;
+    };
+    const Case cases[] = {
+        {0x0000, "00", "0000", "00.00"}, {0x0102, "02", "0102", "01.02"},
+        {0x1A2B, "2B", "1A2B", "1A.2B"}, {0xFFFF, "FF", "FFFF", "FF.FF"},
+        {0x00A0, "A0", "00A0", "00.A0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hex4);
+        EXPECT_EQ(Hex2(static_cast<uint8_t>(c.value)), QLatin1String(c.hex2));
+        EXPECT_EQ(Hex4(c.value), QLatin1String(c.hex4));
+        EXPECT_EQ(VersionText(c.value), QLatin1String(c.version));
+    }
 }
 
 } // namespace
