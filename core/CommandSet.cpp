@@ -3,6 +3,7 @@
 
 #include "core/CplData.h"
 
+#include "devicelink/Commands.h"
 #include "devicelink/Utils.h"
 
 #include <QRandomGenerator>
@@ -13,26 +14,8 @@
 
 namespace {
 
-// Command codes (byte 3 of a short command; long transfers carry them with bit 7 set).
-namespace cmd {
-constexpr uint8_t kRestart = 0x00;
-constexpr uint8_t kClearParams = 0x01;
-constexpr uint8_t kClbrStart = 0x02;
-constexpr uint8_t kClbrSave = 0x03;
-constexpr uint8_t kClbrReset = 0x04;
-constexpr uint8_t kReadEeprom = 0x05;
-constexpr uint8_t kReadRam = 0x06;
-constexpr uint8_t kWriteEeprom = 0x07;
-constexpr uint8_t kLed = 0x0B;
-constexpr uint8_t kOffReturnCenter = 0x18;
-constexpr uint8_t kOffCurrentValue = 0x19;
-constexpr uint8_t kSetCenter = 0x1A;
-constexpr uint8_t kOn = 0x1D;
-constexpr uint8_t kResetCenter = 0x1E;
-constexpr uint8_t kBootStep1 = 0x3B;
-constexpr uint8_t kBootStep2 = 0x55;
-constexpr uint8_t kHistogram = 0x1B;
-} // namespace cmd
+namespace cmd = ynq::cmd;
+namespace led = ynq::led;
 
 constexpr int kCenterAttempts = 11;
 constexpr uint8_t kCenterOk = 0x88; // reply byte 4 of a good set-centre
@@ -43,13 +26,17 @@ using Reply = std::array<uint8_t, ynq::kMaxReport>;
 uint16_t Random16() {
     return static_cast<uint16_t>(QRandomGenerator::global()->bounded(65536));
 }
+uint8_t Low(uint16_t w) {
+    return static_cast<uint8_t>(w & 0xFF);
+}
+uint8_t High(uint16_t w) {
+    return static_cast<uint8_t>(w >> 8);
+}
 
 } // namespace
 
 bool TCommandSet::WriteShort(TynqHidDevice& ch, uint8_t code) {
-    const std::array<uint8_t, 4> report{ynq::kReportId, ynq::kRequestHeader, ynq::kShortCommand,
-                                        code};
-    return ch.SendFReport(report);
+    return ch.SendFReport(ynq::ShortRequest(code));
 }
 
 bool TCommandSet::ShortExchange(TynqHidDevice& ch, uint8_t code) {
@@ -73,36 +60,35 @@ void TCommandSet::SetLed(uint8_t Mask, uint8_t b1, uint8_t b2, uint8_t b3) {
     lastCommandOk_ = false;
     if (!core_.Devices.IndicatorPresent())
         return;
-    const std::array<uint8_t, 8> report{
-        ynq::kReportId, ynq::kRequestHeader, ynq::kShortCommand, cmd::kLed, Mask, b1, b2, b3};
-    lastCommandOk_ = core_.Devices.RavadOroraYnqHid->SendFReport(report);
+    lastCommandOk_ = core_.Devices.RavadOroraYnqHid->SendFReport(
+        ynq::ShortRequest(cmd::kLed, {Mask, b1, b2, b3}));
 }
 
 void TCommandSet::SetLedIr(bool Fire) {
     if (Fire)
-        SetLed(0x11, static_cast<uint8_t>(core_.Profile.BrightLedIR), 0, 0);
+        SetLed(led::kIrOn, static_cast<uint8_t>(core_.Profile.BrightLedIR), 0, 0);
     else
-        SetLed(0x01, 0, 0, 0);
+        SetLed(led::kIrOff, 0, 0, 0);
 }
 
 void TCommandSet::SetLedBlue(bool Fire) {
     if (Fire)
-        SetLed(0x33, static_cast<uint8_t>(core_.Profile.BrightLedIR),
+        SetLed(led::kBlueOn, static_cast<uint8_t>(core_.Profile.BrightLedIR),
                static_cast<uint8_t>(core_.Profile.BrightLedBlue), 0);
     else
-        SetLed(0x03, 0, 0, 0);
+        SetLed(led::kBlueOff, 0, 0, 0);
 }
 
 void TCommandSet::SetLedRed(bool Fire) {
     if (Fire)
-        SetLed(0x55, static_cast<uint8_t>(core_.Profile.BrightLedIR), 0,
+        SetLed(led::kRedOn, static_cast<uint8_t>(core_.Profile.BrightLedIR), 0,
                static_cast<uint8_t>(core_.Profile.BrightLedRed));
     else
-        SetLed(0x05, 0, 0, 0);
+        SetLed(led::kRedOff, 0, 0, 0);
 }
 
 void TCommandSet::SetLedOff() {
-    SetLed(0x77, 0, 0, 0);
+    SetLed(led::kAllOff, 0, 0, 0);
 }
 
 void TCommandSet::ReadyBlick(bool TestState) {
@@ -204,17 +190,10 @@ void TCommandSet::TrackerSetCenter() {
         core::ExchangeGuard::Scope exchange(core_.Exchanges(), core::Channel::Tracker);
         TynqHidDevice& ch = *core_.Devices.TrackYnqHid;
         for (int attempt = 0; attempt < kCenterAttempts; ++attempt) {
-            std::array<uint8_t, 128> request{};
-            request[0] = ynq::kReportId;
-            request[1] = ynq::kRequestHeader;
-            request[2] = ynq::kShortCommand;
-            request[3] = cmd::kSetCenter;
             const uint16_t r1 = Random16();
             const uint16_t r2 = Random16();
-            request[4] = static_cast<uint8_t>(r1 & 0xFF);
-            request[5] = static_cast<uint8_t>(r1 >> 8);
-            request[6] = static_cast<uint8_t>(r2 & 0xFF);
-            request[7] = static_cast<uint8_t>(r2 >> 8);
+            const ynq::ShortRequestBytes request =
+                ynq::ShortRequest(cmd::kSetCenter, {Low(r1), High(r1), Low(r2), High(r2)});
             if (!ch.SendFReport(request)) {
                 text = QStringLiteral("Error in FReport");
             } else {
@@ -391,16 +370,10 @@ bool TCommandSet::TrackerReadHistogram(int& value) {
     lastCommandOk_ = false;
     if (!core_.Devices.TrackerPresent() || core_.Exchanges().Busy(core::Channel::Tracker))
         return false;
-    std::array<uint8_t, 128> request{};
-    request[0] = ynq::kReportId;
-    request[1] = ynq::kRequestHeader;
-    request[2] = ynq::kShortCommand;
-    request[3] = cmd::kHistogram;
-    for (int i = 0; i < 2; ++i) {
-        const uint16_t r = Random16();
-        request[4 + 2 * i] = static_cast<uint8_t>(r & 0xFF);
-        request[5 + 2 * i] = static_cast<uint8_t>(r >> 8);
-    }
+    const uint16_t r1 = Random16();
+    const uint16_t r2 = Random16();
+    const ynq::ShortRequestBytes request =
+        ynq::ShortRequest(cmd::kHistogram, {Low(r1), High(r1), Low(r2), High(r2)});
     core::ExchangeGuard::Scope exchange(core_.Exchanges(), core::Channel::Tracker);
     TynqHidDevice& ch = *core_.Devices.TrackYnqHid;
     ch.SendFReport(request); // the send's result is not checked; the reply tells

@@ -4,8 +4,7 @@
 #include "devicelink/Utils.h"
 
 QString TDmTrackCpl::VersionText(uint16_t release) {
-    const QString digits = QStringLiteral("%1").arg(release, 4, 16, QLatin1Char('0')).toUpper();
-    return digits.left(2) + QLatin1Char('.') + digits.mid(2, 2);
+    return YnqUtils::VersionText(release);
 }
 
 QString TDmTrackCpl::StatusLine(const QString& productName, uint16_t release, uint16_t bootButton,

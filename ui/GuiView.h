@@ -5,6 +5,7 @@
 
 #include "core/Forms.h"
 
+#include <QPointer>
 #include <QStringList>
 
 #include <memory>
@@ -56,7 +57,7 @@ private:
 
     TfmnoxQuivraCplMain& main_;
     TfmnoxSplash* splash_ = nullptr;
-    TDmTrackCpl* core_ = nullptr;
+    QPointer<TDmTrackCpl> core_; // null once the core is gone
     std::unique_ptr<TfmnoxQuivraCplButtons> buttons_;
     std::unique_ptr<TfmnoxQuivraCplProfiles> profiles_;
     std::unique_ptr<TfmnoxQuivraCplRavadOrora> ravadOrora_;

@@ -20,7 +20,7 @@ TfmnoxQuivraCplButtons::TfmnoxQuivraCplButtons(TDmTrackCpl& core,
                                                std::array<TJvApplicationHotKey*, 3> hotKeys,
                                                QWidget* parent)
     : TPlaceholderPage(QStringLiteral("fmnoxQuivraCplButtons"), parent), core_(core),
-      hotKeys_(hotKeys) {
+      coreAlive_(&core), hotKeys_(hotKeys) {
     acSetCenterType = AddAction("acSetCenterType", QStringLiteral("Центровка"),
                                 [](TDmTrackCpl& c) { c.TrackerSetCenter(); });
     acResetCenterType = AddAction("acResetCenterType", QStringLiteral("Сброс центра"),
@@ -45,7 +45,7 @@ TfmnoxQuivraCplButtons::TfmnoxQuivraCplButtons(TDmTrackCpl& core,
 }
 
 TfmnoxQuivraCplButtons::~TfmnoxQuivraCplButtons() {
-    if (core_.Forms().BindingsPage() == this)
+    if (coreAlive_ && core_.Forms().BindingsPage() == this)
         core_.Forms().RegisterBindingsPage(nullptr);
 }
 
@@ -95,12 +95,14 @@ TfmnoxQuivraCplProfiles::TfmnoxQuivraCplProfiles(QWidget* parent)
     : TPlaceholderPage(QStringLiteral("fmnoxQuivraCplProfiles"), parent) {}
 
 TfmnoxAbout::TfmnoxAbout(TDmTrackCpl& core, QWidget* parent)
-    : TPlaceholderPage(QStringLiteral("fmnoxAbout"), parent), core_(core) {
+    : TPlaceholderPage(QStringLiteral("fmnoxAbout"), parent), core_(core), coreAlive_(&core) {
     core_.Forms().RegisterServicePage(this);
     core_.Forms().RegisterLog(this);
 }
 
 TfmnoxAbout::~TfmnoxAbout() {
+    if (!coreAlive_)
+        return;
     if (core_.Forms().ServicePage() == this)
         core_.Forms().RegisterServicePage(nullptr);
     if (core_.Forms().Log() == this)

@@ -7,6 +7,7 @@
 #include "core/Forms.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -57,6 +58,7 @@ private:
     QAction* AddAction(const char* name, const QString& caption, void (*command)(TDmTrackCpl&));
 
     TDmTrackCpl& core_;
+    QPointer<TDmTrackCpl> coreAlive_; // null once the core is gone
     std::array<TJvApplicationHotKey*, 3> hotKeys_;
 };
 
@@ -83,5 +85,6 @@ public:
 
 private:
     TDmTrackCpl& core_;
+    QPointer<TDmTrackCpl> coreAlive_; // null once the core is gone
     QStringList log_;
 };

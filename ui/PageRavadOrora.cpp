@@ -30,7 +30,7 @@ void SetColour(QLabel* label, unsigned bgr) {
 } // namespace
 
 TfmnoxQuivraCplRavadOrora::TfmnoxQuivraCplRavadOrora(TDmTrackCpl& core, QWidget* parent)
-    : QWidget(parent), core_(core) {
+    : QWidget(parent), core_(core), coreAlive_(&core) {
     setObjectName(QStringLiteral("fmnoxQuivraCplRavadOrora"));
     resize(763, 317);
     Skin::ApplyFormLook(*this);
@@ -109,7 +109,7 @@ void TfmnoxQuivraCplRavadOrora::FormCreate() {
 }
 
 TfmnoxQuivraCplRavadOrora::~TfmnoxQuivraCplRavadOrora() {
-    if (core_.Forms().IndicatorPage() == this) {
+    if (coreAlive_ && core_.Forms().IndicatorPage() == this) {
         core_.Monitor.IndicatorPageShown(false);
         core_.Forms().RegisterIndicatorPage(nullptr);
     }

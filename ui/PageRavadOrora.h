@@ -6,6 +6,7 @@
 #include "core/Forms.h"
 #include "profiles/ProfileStore.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -77,4 +78,6 @@ private:
     void BrightnessChanged(TProfileStore::Led led, int value, const char* handler);
 
     TDmTrackCpl& core_;
+    // Null once the core is gone (the program ends the core before its pages).
+    QPointer<TDmTrackCpl> coreAlive_;
 };

@@ -36,9 +36,7 @@ int Fail(const QString& message) {
     return kExitFailed;
 }
 
-QString Hex4(uint16_t v) {
-    return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper();
-}
+using YnqUtils::Hex4;
 
 // NAME=VALUE of `set`, checked against the page's fields.
 struct Assignment {
@@ -207,7 +205,7 @@ int List(Session& s) {
             } else {
                 OutLine(QStringLiteral("%1  %2:%3  Ver:%4  feature %5  \"%6\"%7")
                             .arg(d.path(), Hex4(a.vendorId), Hex4(a.productId),
-                                 TDmTrackCpl::VersionText(a.release))
+                                 YnqUtils::VersionText(a.release))
                             .arg(d.featureReportLength())
                             .arg(d.productName(),
                                  role.isEmpty() ? QString()
