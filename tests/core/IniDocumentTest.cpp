@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <random>
+
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -291,6 +293,48 @@ INSTANTIATE_TEST_SUITE_P(
                       {{"S", "k", QString(QChar(0xD800)) + "x"}},
                       Enc::Utf16LE}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Documents read from random bytes (marks, line ends, brackets, windows-1251 and UTF-8 lead
+// bytes), then written to with random text: each one saved reloads as it was.
+TEST(IniDocumentTest, RandomDocumentsReloadAsSaved) {
+    const char bytePool[] = {'a',    'K',    '=',    '[',    ']',    ';',    '#',    ' ',
+                             '\t',   '\r',   '\n',   '\0',   '\xFF', '\xFE', '\xEF', '\xBB',
+                             '\xBF', '\xC0', '\xCF', '\xA8', '\xD0', '\x98', '\x1A'};
+    const QString textPool[] = {"a",
+                                "Ё",
+                                "漢",
+                                "=",
+                                "[",
+                                "]",
+                                " ",
+                                "\n",
+                                "\r",
+                                "\t",
+                                QString(QChar(0xFEFF)),
+                                QString(QChar(0xD800)),
+                                "€",
+                                "яю"};
+    std::mt19937 random(20261212);
+    const auto pick = [&](auto& pool) { return pool[random() % std::size(pool)]; };
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray file;
+        for (std::size_t n = random() % 40; n > 0; --n)
+            file += pick(bytePool);
+        IniDocument d = Parse(file);
+        for (int w = 0; w < 2; ++w) {
+            QString text[3];
+            for (QString& t : text)
+                for (std::size_t n = 1 + random() % 4; n > 0; --n)
+                    t += pick(textPool);
+            d.WriteString(text[0], text[1], text[2]); // may be refused
+        }
+        SCOPED_TRACE(file.toHex().toStdString());
+        const QByteArray saved = d.ToBytes();
+        const IniDocument again = Parse(saved);
+        ASSERT_EQ(again.ToBytes(), saved);
+        ASSERT_EQ(Content(again), Content(d));
+    }
+}
 
 // ---- Files that are not regular files, or too large --------------------------------------------
 
