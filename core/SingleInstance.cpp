@@ -81,8 +81,8 @@ SingleInstance::Role SingleInstance::Claim(int handOverTimeoutMs) {
         return role_;
     claimed_ = true;
     if (folder_.isEmpty()) {
-        error_ = QStringLiteral("no private runtime folder: XDG_RUNTIME_DIR is not set and "
-                                "%1/runtime-<user> cannot be used")
+        error_ = QStringLiteral("no private runtime folder: neither XDG_RUNTIME_DIR nor "
+                                "%1/runtime-<user> can be used")
                      .arg(QDir::tempPath());
         return role_ = Role::Failed;
     }
