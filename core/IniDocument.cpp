@@ -1,6 +1,7 @@
 #include "core/IniDocument.h"
 
-#include <QFile>
+#include "platform/RegularFile.h"
+
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -19,6 +20,89 @@ bool IsValidUtf8(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     return !decoder.hasError();
+}
+
+// The text of a file's bytes and the encoding detected (see the header).
+QString Decode(const QByteArray& bytes, IniDocument::Encoding& encoding) {
+    using Encoding = IniDocument::Encoding;
+    // Only the first mark is the encoding's; a second one is text and stays (Qt's decoders
+    // would drop it too).
+    constexpr auto kKeepMark = QStringDecoder::Flag::ConvertInitialBom;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        encoding = Encoding::Utf8Bom;
+        return QStringDecoder(QStringDecoder::Utf8, kKeepMark).decode(bytes.mid(3));
+    }
+    if (bytes.startsWith("\xFF\xFE")) {
+        encoding = Encoding::Utf16LE;
+        return QStringDecoder(QStringDecoder::Utf16LE, kKeepMark).decode(bytes.mid(2));
+    }
+    if (IsValidUtf8(bytes)) {
+        encoding = Encoding::Utf8;
+        return QString::fromUtf8(bytes);
+    }
+    encoding = Encoding::Windows1251;
+    QStringDecoder decoder("windows-1251");
+    return decoder.isValid() ? QString(decoder.decode(bytes)) : QString::fromLatin1(bytes);
+}
+
+QByteArray Encode(const QString& text, IniDocument::Encoding encoding) {
+    using Encoding = IniDocument::Encoding;
+    switch (encoding) {
+    case Encoding::Utf8:
+        return text.toUtf8();
+    case Encoding::Utf8Bom:
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case Encoding::Utf16LE: {
+        QStringEncoder encoder(QStringEncoder::Utf16LE);
+        return QByteArray("\xFF\xFE") + QByteArray(encoder.encode(text));
+    }
+    case Encoding::Windows1251: {
+        QStringEncoder encoder("windows-1251");
+        if (encoder.isValid())
+            return encoder.encode(text);
+        return text.toLatin1();
+    }
+    }
+    return text.toUtf8();
+}
+
+// A line break (including U+2028/U+2029, which some readers split at) or another control
+// character.
+bool IsBreakOrControl(QChar c) {
+    const QChar::Category category = c.category();
+    return category == QChar::Other_Control || category == QChar::Separator_Line ||
+           category == QChar::Separator_Paragraph;
+}
+
+// `text` with line breaks and control characters as blanks, unpaired UTF-16 halves as U+FFFD
+// (no encoding carries them), trimmed.
+QString Cleaned(const QString& text) {
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out[i];
+        if (c.isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            out[i] = QChar::ReplacementCharacter;
+        } else if (IsBreakOrControl(c)) {
+            out[i] = u' ';
+        }
+    }
+    return out.trimmed();
+}
+
+// A name that reads back as written: nothing that cleaning would change, not empty.
+bool IsPlainName(const QString& name) {
+    return !name.isEmpty() && Cleaned(name) == name;
+}
+
+bool IsWritableSection(const QString& name) {
+    return IsPlainName(name) && !name.contains(u'[') && !name.contains(u']');
+}
+
+bool IsWritableKey(const QString& key) {
+    return IsPlainName(key) && !key.contains(u'=') && !key.startsWith(u'[') &&
+           !key.startsWith(u';') && !key.startsWith(u'#');
 }
 
 std::optional<int> ParseDigits(QStringView digits, int base, bool negative) {
@@ -70,35 +154,22 @@ std::optional<int> ParseIniInteger(const QString& text) {
 
 bool IniDocument::LoadFile(const QString& path, QString* error) {
     fileName_ = path;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QString reason;
+    const std::optional<QByteArray> bytes =
+        platform::ReadRegularFile(path, kMaxIniFileBytes, &reason);
+    if (!bytes) {
         Clear();
         if (error)
-            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+            *error = QStringLiteral("%1: %2").arg(path, reason);
         return false;
     }
-    LoadFromBytes(file.readAll());
+    LoadFromBytes(*bytes);
     return true;
 }
 
 void IniDocument::LoadFromBytes(const QByteArray& bytes) {
     Clear();
-    QString text;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        encoding_ = Encoding::Utf8Bom;
-        text = QString::fromUtf8(bytes.mid(3));
-    } else if (bytes.startsWith("\xFF\xFE")) {
-        encoding_ = Encoding::Utf16LE;
-        QStringDecoder decoder(QStringDecoder::Utf16LE);
-        text = decoder.decode(bytes.mid(2));
-    } else if (IsValidUtf8(bytes)) {
-        encoding_ = Encoding::Utf8;
-        text = QString::fromUtf8(bytes);
-    } else {
-        encoding_ = Encoding::Windows1251;
-        QStringDecoder decoder("windows-1251");
-        text = decoder.isValid() ? QString(decoder.decode(bytes)) : QString::fromLatin1(bytes);
-    }
+    const QString text = Decode(bytes, encoding_);
     crlf_ = text.contains(QStringLiteral("\r\n"));
 
     Section* current = nullptr;
@@ -133,7 +204,7 @@ void IniDocument::LoadFromBytes(const QByteArray& bytes) {
     }
 }
 
-QByteArray IniDocument::ToBytes() const {
+QString IniDocument::text() const {
     const QString eol = crlf_ ? QStringLiteral("\r\n") : QStringLiteral("\n");
     QString text;
     for (const Section& s : sections_) {
@@ -142,23 +213,26 @@ QByteArray IniDocument::ToBytes() const {
         for (const Entry& e : s.entries)
             text += (e.verbatim ? e.value : e.key + QLatin1Char('=') + e.value) + eol;
     }
-    switch (encoding_) {
-    case Encoding::Utf8:
-        return text.toUtf8();
-    case Encoding::Utf8Bom:
-        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    case Encoding::Utf16LE: {
-        QStringEncoder encoder(QStringEncoder::Utf16LE);
-        return QByteArray("\xFF\xFE") + QByteArray(encoder.encode(text));
-    }
-    case Encoding::Windows1251: {
-        QStringEncoder encoder("windows-1251");
-        if (encoder.isValid())
-            return encoder.encode(text);
-        return text.toLatin1();
-    }
-    }
-    return text.toUtf8();
+    return text;
+}
+
+std::pair<QByteArray, IniDocument::Encoding> IniDocument::encoded() const {
+    const QString text = this->text();
+    QByteArray bytes = Encode(text, encoding_);
+    // Read the bytes back as the next load will; a mark at the start, a character the
+    // encoding lacks or windows-1251 bytes that form valid UTF-8 would change the document.
+    Encoding detected{};
+    if (Decode(bytes, detected) == text)
+        return {bytes, encoding_};
+    return {Encode(text, Encoding::Utf8Bom), Encoding::Utf8Bom};
+}
+
+IniDocument::Encoding IniDocument::SaveEncoding() const {
+    return encoded().second;
+}
+
+QByteArray IniDocument::ToBytes() const {
+    return encoded().first;
 }
 
 bool IniDocument::SaveFile(const QString& path, QString* error) const {
@@ -246,7 +320,10 @@ QStringList IniDocument::SectionKeys(const QString& section) const {
     return keys;
 }
 
-void IniDocument::WriteString(const QString& section, const QString& key, const QString& value) {
+bool IniDocument::WriteString(const QString& section, const QString& key, const QString& value) {
+    if (!IsWritableSection(section) || !IsWritableKey(key))
+        return false;
+    const QString cleaned = Cleaned(value);
     Section* s = find(section);
     if (!s) {
         sections_.push_back(Section{section, false, {}});
@@ -254,19 +331,20 @@ void IniDocument::WriteString(const QString& section, const QString& key, const 
     }
     for (Entry& e : s->entries) {
         if (!e.verbatim && SameName(e.key, key)) {
-            e.value = value.trimmed();
-            return;
+            e.value = cleaned;
+            return true;
         }
     }
-    s->entries.push_back(Entry{key, value.trimmed(), false});
+    s->entries.push_back(Entry{key, cleaned, false});
+    return true;
 }
 
-void IniDocument::WriteInteger(const QString& section, const QString& key, int value) {
-    WriteString(section, key, QString::number(value));
+bool IniDocument::WriteInteger(const QString& section, const QString& key, int value) {
+    return WriteString(section, key, QString::number(value));
 }
 
-void IniDocument::WriteBool(const QString& section, const QString& key, bool value) {
-    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+bool IniDocument::WriteBool(const QString& section, const QString& key, bool value) {
+    return WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void IniDocument::EraseSection(const QString& section) {

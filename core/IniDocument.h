@@ -12,13 +12,22 @@
 // - a section header that appears twice continues the first section;
 // - new sections and keys are appended at the end (of the file, of their section);
 // - the encoding is detected and kept on save: UTF-8 (with or without BOM), UTF-16LE with BOM,
-//   otherwise (not valid UTF-8, no BOM) windows-1251; the line ending style is kept too.
+//   otherwise (not valid UTF-8, no BOM) windows-1251; the line ending style is kept too;
+// - a saved document always reloads as it was: when its encoding cannot carry the text that
+//   far (windows-1251 lacks a character, or the bytes would read as another encoding, as a
+//   first line beginning with "яю" reads as a UTF-16 mark), it is saved as UTF-8 with BOM;
+// - writes never change the file's structure, and the files stay plain INI for other readers:
+//   a section name or key that could not be read back as written (line breaks or other control
+//   characters, blanks at either end, empty; "[" or "]" in a section name; "=" in a key, or a
+//   key beginning with "[", ";" or "#") is refused; in values, line breaks and other control
+//   characters become blanks (and unpaired UTF-16 halves U+FFFD), then the value is trimmed.
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace core {
@@ -29,6 +38,10 @@ namespace core {
 // Returns nothing for anything else (empty text, stray characters, out of range).
 std::optional<int> ParseIniInteger(const QString& text);
 
+// The largest file LoadFile reads. Configuration, profile and language files are a few
+// kilobytes; anything near this is not one of them.
+constexpr qint64 kMaxIniFileBytes = 1024 * 1024;
+
 class IniDocument {
 public:
     enum class Encoding { Utf8, Utf8Bom, Utf16LE, Windows1251 };
@@ -36,14 +49,15 @@ public:
     IniDocument() = default;
 
     // Reads `path`. Returns false with a message in `error` (path and reason) when the file
-    // cannot be read; the document is then empty. A file that is not INI-shaped still loads:
-    // its lines are kept as described above.
+    // cannot be read, is not a regular file (a named pipe, a device, a folder: refused without
+    // waiting) or is larger than kMaxIniFileBytes; the document is then empty. A file that is
+    // not INI-shaped still loads: its lines are kept as described above.
     bool LoadFile(const QString& path, QString* error = nullptr);
     // Parses bytes of a file (encoding detected as above).
     void LoadFromBytes(const QByteArray& bytes);
 
     // Writes the document to `path` atomically (a temporary file renamed over the old one) in
-    // the document's encoding. Returns false with a message in `error` when it cannot.
+    // SaveEncoding(). Returns false with a message in `error` when it cannot.
     bool SaveFile(const QString& path, QString* error = nullptr) const;
     QByteArray ToBytes() const;
 
@@ -51,7 +65,11 @@ public:
     QString FileName() const { return fileName_; }
     void SetFileName(const QString& path) { fileName_ = path; }
 
+    // The encoding read by the last load, or set here.
     Encoding FileEncoding() const { return encoding_; }
+    // The encoding ToBytes and SaveFile use: FileEncoding(), or UTF-8 with BOM when that
+    // cannot carry the document through a reload (see above). FileEncoding() stays as it was.
+    Encoding SaveEncoding() const;
     void SetFileEncoding(Encoding encoding) { encoding_ = encoding; }
 
     // Reading. A missing section or key gives the default.
@@ -69,11 +87,12 @@ public:
     QStringList SectionKeys(const QString& section) const;
 
     // Writing. Changes the first matching key in place, or appends the key to its section, or
-    // appends a new section at the end.
-    void WriteString(const QString& section, const QString& key, const QString& value);
-    void WriteInteger(const QString& section, const QString& key, int value);
+    // appends a new section at the end. The value is cleaned as described above. Returns
+    // false, and changes nothing, for a section name or key that is refused (see above).
+    bool WriteString(const QString& section, const QString& key, const QString& value);
+    bool WriteInteger(const QString& section, const QString& key, int value);
     // Writes "1" or "0".
-    void WriteBool(const QString& section, const QString& key, bool value);
+    bool WriteBool(const QString& section, const QString& key, bool value);
     // Removes a whole section / every entry of one key. Missing ones are ignored.
     void EraseSection(const QString& section);
     void DeleteKey(const QString& section, const QString& key);
@@ -94,6 +113,10 @@ private:
     const Section* find(const QString& section) const;
     Section* find(const QString& section);
     static const Entry* findKey(const Section& s, const QString& key);
+    // The text as written (sections, entries, line ends), before encoding.
+    QString text() const;
+    // The bytes to write and their encoding (see SaveEncoding).
+    std::pair<QByteArray, Encoding> encoded() const;
 
     std::vector<Section> sections_;
     QString fileName_;

@@ -6,18 +6,27 @@
 // under different names do not see each other. Ownership is decided by a lock file, so two
 // simultaneous starts cannot both win and a lock left by a crashed process does not block a
 // start; the hand-over travels over a local socket that only this user can open. Both live in
-// the user's runtime folder ($XDG_RUNTIME_DIR, else the temporary folder).
+// the user's runtime folder: $XDG_RUNTIME_DIR, else Qt's per-user folder in the temporary
+// folder, never the shared temporary folder itself. The folder must be ours and closed to
+// everybody else (IsPrivateFolder): in a folder another user can write, that user could hold
+// the lock and make every start believe it is the second. When there is no such folder, Claim
+// fails and says why; the program then runs without the check.
+//
+// A connection must deliver its whole message within kPendingTimeoutMs; at most
+// kMaxPendingConnections wait at a time, further ones are closed at once.
 //
 // Hand-over message: 8 bytes, little-endian: dwData (32 bits), cbData (32 bits), then cbData
 // bytes of data. A second start sends dwData = 1, cbData = 0. The first instance emits
 // handOverRequested() for dwData = 1 and ignores every other message.
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <memory>
 
 class QLocalServer;
+class QLocalSocket;
 class QLockFile;
 
 namespace core {
@@ -32,7 +41,8 @@ public:
     };
 
     // `instanceName` is usually InstanceNameFor(executable path). `runtimeFolder` empty: the
-    // default folder above (tests pass their own).
+    // default folder above (tests pass their own). A folder that does not exist is made with
+    // mode 0700.
     explicit SingleInstance(QString instanceName, QString runtimeFolder = {},
                             QObject* parent = nullptr);
     ~SingleInstance() override;
@@ -42,9 +52,22 @@ public:
 
     // Decides the role once: takes the lock and listens (First), or sends the hand-over to the
     // running instance (Second). The first instance keeps the lock until it is destroyed.
+    // Failed, with the reason in errorString(), when there is no private folder to use.
     // A second start whose first instance does not answer within `handOverTimeoutMs` still
     // reports Second (it must end; the first instance is alive and holds the lock).
     Role Claim(int handOverTimeoutMs = 3000);
+
+    static constexpr int kMaxPendingConnections = 16;
+    static constexpr int kPendingTimeoutMs = 2000;
+
+    // True when `folder` is a folder (not a symbolic link) owned by user id `uid` that nobody
+    // else may enter or change (mode 0700 or narrower). Otherwise false, with the reason in
+    // `why` ("does not exist", "is a symbolic link", "not a folder", "owned by user id N, not
+    // M", "mode 755: ...").
+    static bool IsPrivateFolder(const QString& folder, uint uid, QString* why = nullptr);
+
+    // Connections accepted that have not delivered their message yet.
+    int PendingConnections() const { return static_cast<int>(pending_.size()); }
 
     Role role() const { return role_; }
     QString errorString() const { return error_; }
@@ -59,6 +82,7 @@ signals:
 
 private:
     void onNewConnection();
+    void drop(QLocalSocket* socket);
     QString socketPath() const;
     QString lockPath() const;
 
@@ -69,6 +93,7 @@ private:
     QString error_;
     std::unique_ptr<QLockFile> lock_;
     std::unique_ptr<QLocalServer> server_;
+    QSet<QLocalSocket*> pending_;
 };
 
 } // namespace core

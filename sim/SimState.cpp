@@ -1,6 +1,7 @@
 #include "sim/SimState.h"
 
-#include <QFile>
+#include "platform/RegularFile.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -162,20 +163,17 @@ bool saveModelState(const QString& path, const TrackerModel& tracker,
 
 bool loadModelState(const QString& path, TrackerModel& tracker, IndicatorModel& indicator,
                     QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error,
-                 QStringLiteral("state file %1: cannot read: %2").arg(path, file.errorString()));
-        return false;
-    }
-    // A state file is a few hundred bytes; anything far larger is not one.
+    // A state file is a few hundred bytes; anything far larger is not one. Named pipes and
+    // devices are refused without waiting.
     constexpr qint64 kMaxSize = 64 * 1024;
-    if (file.size() > kMaxSize) {
-        setError(error, QStringLiteral("state file %1: too large to be a state file").arg(path));
+    QString reason;
+    const std::optional<QByteArray> bytes = platform::ReadRegularFile(path, kMaxSize, &reason);
+    if (!bytes) {
+        setError(error, QStringLiteral("state file %1: cannot read: %2").arg(path, reason));
         return false;
     }
     QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &parseError);
     Reader reader(path);
     if (parseError.error != QJsonParseError::NoError) {
         reader.fault(QStringLiteral("not valid JSON (%1 at offset %2)")

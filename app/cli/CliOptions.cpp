@@ -1,6 +1,17 @@
 #include "CliOptions.h"
 
+#include <QFileInfo>
+
 namespace cli {
+
+QString ConfigArgument(const QString& path) {
+    // The core takes its first argument as the configuration unless it begins with "-", and
+    // any argument "DEBUG" as the log switch: such a name is given with its folder.
+    if (QFileInfo(path).isRelative() &&
+        (path.startsWith(u'-') || path.compare(QLatin1String("DEBUG"), Qt::CaseInsensitive) == 0))
+        return QStringLiteral("./") + path;
+    return path;
+}
 
 bool ParseOptions(const QStringList& arguments, Options& o, QString& error) {
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -22,6 +33,17 @@ bool ParseOptions(const QStringList& arguments, Options& o, QString& error) {
         } else if (a == QLatin1String("--config")) {
             if (!value(o.config))
                 return false;
+            if (o.config.isEmpty()) {
+                error = QStringLiteral("--config wants a file name");
+                return false;
+            }
+            // A named pipe or a device would be refused by the reader, but only in the log.
+            const QFileInfo info(o.config);
+            if (info.exists() && !info.isFile()) {
+                error = QStringLiteral("--config %1: not a regular file").arg(o.config);
+                return false;
+            }
+            o.config = ConfigArgument(o.config);
         } else if (a == QLatin1String("--sim-state")) {
             if (!value(o.simState))
                 return false;

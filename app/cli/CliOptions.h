@@ -18,7 +18,7 @@ struct Options {
     bool simulate = false;
     QString simState;        // --sim-state FILE (implies nothing without --simulate)
     int simReportLength = 0; // 0: the simulator's default
-    QString config;          // --config FILE
+    QString config;          // --config FILE, as ConfigArgument gives it
     bool json = false;
     bool verbose = false; // diagnostic log lines to stderr
     QString command;
@@ -26,8 +26,14 @@ struct Options {
 };
 
 // Parses `arguments` (without the program name). False with a one-line message in `error` on a
-// usage error (unknown option, missing value, no command).
+// usage error (unknown option, missing value, no command, a --config that exists but is not a
+// regular file).
 bool ParseOptions(const QStringList& arguments, Options& options, QString& error);
+
+// The configuration path as the core must receive it: a relative name beginning with "-", or
+// "DEBUG" in any letter case, gets "./" in front (the core would take the first for an option
+// and fall back to the default configuration, the second for the log switch).
+QString ConfigArgument(const QString& path);
 
 // The usage text.
 QString UsageText();

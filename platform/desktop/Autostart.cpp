@@ -31,10 +31,23 @@ bool Autostart::IsAutoRun(const QString& valueName) const {
     return QFileInfo(EntryPath(valueName)).isFile();
 }
 
+bool Autostart::CanExec(const QString& executablePath) {
+    for (const QChar c : executablePath) {
+        if (c.category() == QChar::Other_Control && c != u'\n' && c != u'\t' && c != u'\r') {
+            return false;
+        }
+    }
+    return true;
+}
+
 QString Autostart::ExecLine(const QString& executablePath) {
+    if (!CanExec(executablePath)) {
+        return {};
+    }
     // Inside double quotes the format wants ", `, $ and \ escaped with a backslash; a literal %
     // is written %%. The value as a whole is a string, whose own escaping doubles each
-    // backslash once more.
+    // backslash once more and writes line feed, tab and carriage return as \n, \t, \r, so
+    // the entry keeps one line per key.
     QString quoted;
     for (const QChar c : executablePath) {
         if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') {
@@ -46,6 +59,9 @@ QString Autostart::ExecLine(const QString& executablePath) {
         quoted += c;
     }
     quoted.replace(u'\\', QStringLiteral("\\\\"));
+    quoted.replace(u'\n', QStringLiteral("\\n"));
+    quoted.replace(u'\t', QStringLiteral("\\t"));
+    quoted.replace(u'\r', QStringLiteral("\\r"));
     return u'"' + quoted + QStringLiteral("\" -TRAY");
 }
 
@@ -59,6 +75,12 @@ bool Autostart::SetAutoRun(const QString& valueName, bool enable, const QString&
             return false;
         }
         return true;
+    }
+    if (!CanExec(executablePath)) {
+        lastError_ = QStringLiteral("%1: the program's path holds a control character that an "
+                                    "autostart entry cannot carry")
+                         .arg(path);
+        return false;
     }
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         lastError_ = QStringLiteral("%1: cannot create the folder").arg(path);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Result {
@@ -202,6 +204,57 @@ TEST_F(CliTest, BadSimulatedStateIsReportedAndKept) {
 TEST_F(CliTest, BootNeedsConfirmationThenSendsTheDeviceAway) {
     const Result r = Run({"boot", "indicator", "--yes"});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
+}
+
+// A configuration name that begins with "-" is still the file given, not an option.
+TEST_F(CliTest, ConfigNamesBeginningWithADashAreFiles) {
+    ASSERT_TRUE(QFile::copy(Config(), dir.filePath("-x.ini")));
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start(QStringLiteral(QCC_QUIVRACTL), {"--simulate", "--config", "-x.ini", "status"});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(p.readAllStandardOutput().contains("Quivra Tracker"));
+
+    // An absent one is reported, not replaced by the default configuration.
+    p.start(QStringLiteral(QCC_QUIVRACTL), {"--simulate", "--config", "-absent.ini", "status"});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(
+        QString::fromUtf8(p.readAllStandardError()).contains("Конфигурационный файл не найден!"));
+}
+
+// A named pipe or a device given as a file is refused at once, with its name in the message.
+TEST_F(CliTest, SpecialFilesAreRefusedQuickly) {
+    const QString fifo = dir.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        const char* name;
+        QStringList args;
+        QString file;
+    } cases[] = {
+        {"config fifo", {"--simulate", "--config", fifo, "status"}, fifo},
+        {"config device", {"--simulate", "--config", "/dev/zero", "status"}, "/dev/zero"},
+        {"state fifo", {"--simulate", "--config", Config(), "--sim-state", fifo, "status"}, fifo},
+        {"state device",
+         {"--simulate", "--config", Config(), "--sim-state", "/dev/zero", "status"},
+         "/dev/zero"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess p;
+        p.start(QStringLiteral(QCC_QUIVRACTL), c.args);
+        if (!p.waitForFinished(20000)) {
+            p.kill();
+            p.waitForFinished();
+            ADD_FAILURE() << "still running after 20 s";
+            continue;
+        }
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_NE(p.exitCode(), 0);
+        EXPECT_TRUE(err.contains(c.file)) << err.toStdString();
+        EXPECT_TRUE(err.contains("not a regular file")) << err.toStdString();
+    }
 }
 
 } // namespace

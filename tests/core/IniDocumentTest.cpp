@@ -2,7 +2,12 @@
 // the encodings.
 #include "core/IniDocument.h"
 
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <random>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +146,224 @@ TEST(IniDocumentTest, SavesAndReportsUnwritableTargets) {
     IniDocument missing;
     EXPECT_FALSE(missing.LoadFile(dir.filePath("absent.ini"), &error));
     EXPECT_TRUE(missing.Sections().isEmpty());
+}
+
+// ---- Text that would change the file's structure ---------------------------------------------
+
+// Sections, keys and values in file order, as reads see them.
+QStringList Content(const IniDocument& d) {
+    QStringList lines;
+    for (const QString& s : d.Sections()) {
+        lines << QLatin1Char('[') + s + QLatin1Char(']');
+        for (const QString& k : d.SectionKeys(s))
+            lines << k + QLatin1Char('=') + d.ReadString(s, k, {});
+    }
+    return lines;
+}
+
+struct NameCase {
+    const char* name;
+    QString section;
+    QString key;
+};
+
+class IniRefusedNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(IniRefusedNameTest, WritesNothing) {
+    const NameCase& c = GetParam();
+    IniDocument d = Parse("[S]\nk=v\n");
+    const QByteArray before = d.ToBytes();
+    EXPECT_FALSE(d.WriteString(c.section, c.key, "x"));
+    EXPECT_FALSE(d.WriteInteger(c.section, c.key, 1));
+    EXPECT_FALSE(d.WriteBool(c.section, c.key, true));
+    EXPECT_EQ(d.ToBytes(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, IniRefusedNameTest,
+    ::testing::Values(
+        NameCase{"key_with_equals", "S", "a=b"}, NameCase{"key_with_line_feed", "S", "a\nb"},
+        NameCase{"key_with_carriage_return", "S", "a\rb"},
+        NameCase{"key_with_control", "S", QStringLiteral("a\x01z")},
+        NameCase{"key_like_a_header", "S", "[T]"}, NameCase{"key_like_a_comment", "S", ";k"},
+        NameCase{"key_like_a_hash_comment", "S", "#k"}, NameCase{"key_leading_blank", "S", " k"},
+        NameCase{"key_trailing_tab", "S", "k\t"}, NameCase{"key_empty", "S", ""},
+        NameCase{"section_with_close_bracket", "S]x", "k"},
+        NameCase{"section_with_open_bracket", "[S", "k"},
+        NameCase{"section_with_line_feed", "S\n[T", "k"},
+        NameCase{"section_trailing_blank", "S ", "k"}, NameCase{"section_empty", "", "k"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IniDocumentTest, LineBreaksInValuesBecomeBlanks) {
+    IniDocument d;
+    ASSERT_TRUE(d.WriteString("S", "k", "a\nb\r\n[Evil]\nx=1"));
+    ASSERT_TRUE(d.WriteString("S", "t",
+                              QStringLiteral("tab\there\x1F"
+                                             "end\u2028more")));
+    EXPECT_EQ(d.ReadString("S", "k", {}), "a b  [Evil] x=1");
+    EXPECT_EQ(d.ReadString("S", "t", {}), "tab here end more");
+    const IniDocument again = Parse(d.ToBytes());
+    EXPECT_EQ(again.Sections(), QStringList{"S"});
+    EXPECT_EQ(again.SectionKeys("S"), (QStringList{"k", "t"}));
+    EXPECT_EQ(again.ReadString("S", "k", {}), "a b  [Evil] x=1");
+    // Keys and sections that only look odd are fine.
+    EXPECT_TRUE(d.WriteString("Joy 1", "Button[2]", "]"));
+    EXPECT_EQ(Parse(d.ToBytes()).ReadString("joy 1", "button[2]", {}), "]");
+}
+
+// ---- Every saved document reloads as it was ------------------------------------------------
+
+struct RoundTripCase {
+    const char* name;
+    QByteArray file;                               // loaded first; empty: a new document
+    std::optional<IniDocument::Encoding> encoding; // set after loading
+    std::vector<std::array<QString, 3>> writes;    // section, key, value
+    IniDocument::Encoding savedAs;                 // what the reload detects
+};
+
+class IniRoundTripTest : public ::testing::TestWithParam<RoundTripCase> {};
+
+using Enc = IniDocument::Encoding;
+
+TEST_P(IniRoundTripTest, ReloadsEqual) {
+    const RoundTripCase& c = GetParam();
+    IniDocument d;
+    if (!c.file.isEmpty())
+        d.LoadFromBytes(c.file);
+    if (c.encoding)
+        d.SetFileEncoding(*c.encoding);
+    for (const auto& w : c.writes)
+        ASSERT_TRUE(d.WriteString(w[0], w[1], w[2])) << w[1].toStdString();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("doc.ini");
+    QString error;
+    ASSERT_TRUE(d.SaveFile(path, &error)) << error.toStdString();
+    IniDocument again;
+    ASSERT_TRUE(again.LoadFile(path, &error)) << error.toStdString();
+    EXPECT_EQ(Content(again), Content(d));
+    EXPECT_EQ(again.ToBytes(), d.ToBytes());
+    EXPECT_EQ(again.FileEncoding(), c.savedAs);
+    if (c.savedAs == Enc::Utf8Bom) { // a switch the document tells before it saves
+        EXPECT_EQ(d.SaveEncoding(), Enc::Utf8Bom);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, IniRoundTripTest,
+    ::testing::Values(
+        RoundTripCase{"utf8_new", {}, {}, {{"S", "k", "v"}, {"Т", "Имя", "Значение"}}, Enc::Utf8},
+        RoundTripCase{"value_with_line_breaks",
+                      {},
+                      {},
+                      {{"S", "k", "a\r\n[Evil]\nx=1"}, {"S", "x", "2"}},
+                      Enc::Utf8},
+        RoundTripCase{"odd_file_kept",
+                      "orphan=1\r\n[A]\r\nno equals sign\r\n=novalue\r\n[]\r\nempty=3\r\n",
+                      {},
+                      {{"A", "z", "5"}},
+                      Enc::Utf8},
+        // "яю=1" first: in windows-1251 the bytes FF FE, which read as a UTF-16 mark.
+        RoundTripCase{"cp1251_first_line_reads_as_utf16_mark",
+                      "; comment\n\xFF\xFE=1\n[S]\nk=\xC0\n",
+                      {},
+                      {},
+                      Enc::Utf8Bom},
+        // "п»ї=1" first: in windows-1251 the bytes of a UTF-8 mark.
+        RoundTripCase{"cp1251_first_line_reads_as_utf8_mark",
+                      "; comment\n\xEF\xBB\xBF=1\n[S]\nk=\xC0\n",
+                      {},
+                      {},
+                      Enc::Utf8Bom},
+        RoundTripCase{"utf8_first_line_starts_with_mark_character",
+                      "; comment\n\xEF\xBB\xBFkey=1\n[S]\nk=v\n",
+                      {},
+                      {},
+                      Enc::Utf8Bom},
+        RoundTripCase{
+            "cp1251_kept", "[S]\nk=\xC0\n", {}, {{"S", "n", "Русский"}}, Enc::Windows1251},
+        RoundTripCase{"cp1251_ascii_only", {}, Enc::Windows1251, {{"S", "k", "v"}}, Enc::Utf8},
+        RoundTripCase{
+            "cp1251_cannot_hold", "[S]\nk=\xC0\n", {}, {{"S", "n", "漢字 €"}}, Enc::Utf8Bom},
+        // "ПЁ" in windows-1251 is CF A8, which is valid UTF-8 for another character.
+        RoundTripCase{
+            "cp1251_bytes_valid_as_utf8", "[S]\nk=\xC0\n", {}, {{"S", "k", "ПЁ"}}, Enc::Utf8Bom},
+        RoundTripCase{"utf16_lone_surrogate",
+                      {},
+                      Enc::Utf16LE,
+                      {{"S", "k", QString(QChar(0xD800)) + "x"}},
+                      Enc::Utf16LE}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Documents read from random bytes (marks, line ends, brackets, windows-1251 and UTF-8 lead
+// bytes), then written to with random text: each one saved reloads as it was.
+TEST(IniDocumentTest, RandomDocumentsReloadAsSaved) {
+    const char bytePool[] = {'a',    'K',    '=',    '[',    ']',    ';',    '#',    ' ',
+                             '\t',   '\r',   '\n',   '\0',   '\xFF', '\xFE', '\xEF', '\xBB',
+                             '\xBF', '\xC0', '\xCF', '\xA8', '\xD0', '\x98', '\x1A'};
+    const QString textPool[] = {"a",
+                                "Ё",
+                                "漢",
+                                "=",
+                                "[",
+                                "]",
+                                " ",
+                                "\n",
+                                "\r",
+                                "\t",
+                                QString(QChar(0xFEFF)),
+                                QString(QChar(0xD800)),
+                                "€",
+                                "яю"};
+    std::mt19937 random(20261212);
+    const auto pick = [&](auto& pool) { return pool[random() % std::size(pool)]; };
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray file;
+        for (std::size_t n = random() % 40; n > 0; --n)
+            file += pick(bytePool);
+        IniDocument d = Parse(file);
+        for (int w = 0; w < 2; ++w) {
+            QString text[3];
+            for (QString& t : text)
+                for (std::size_t n = 1 + random() % 4; n > 0; --n)
+                    t += pick(textPool);
+            d.WriteString(text[0], text[1], text[2]); // may be refused
+        }
+        SCOPED_TRACE(file.toHex().toStdString());
+        const QByteArray saved = d.ToBytes();
+        const IniDocument again = Parse(saved);
+        ASSERT_EQ(again.ToBytes(), saved);
+        ASSERT_EQ(Content(again), Content(d));
+    }
+}
+
+// ---- Files that are not regular files, or too large --------------------------------------------
+
+TEST(IniDocumentTest, RefusesSpecialAndHugeFiles) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = dir.filePath("huge.ini");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(core::kMaxIniFileBytes + 1));
+    }
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {{fifo, "not a regular file"},
+                 {"/dev/zero", "not a regular file"},
+                 {dir.path(), "not a regular file"},
+                 {huge, "too large"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        IniDocument d = Parse("[Old]\nk=v\n");
+        QString error;
+        EXPECT_FALSE(d.LoadFile(c.path, &error));
+        EXPECT_TRUE(error.contains(c.path)) << error.toStdString();
+        EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
+        EXPECT_TRUE(d.Sections().isEmpty());
+    }
 }
 
 } // namespace

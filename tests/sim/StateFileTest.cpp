@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 using namespace simtest;
 
 namespace {
@@ -184,6 +186,28 @@ TEST_F(StateFileTest, MissingFileAndUnwritablePlace) {
     EXPECT_FALSE(hid->saveState(nowhere, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+TEST_F(StateFileTest, SpecialAndHugeFilesAreRefusedAtOnce) {
+    const QString fifo = dir.filePath("pipe.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    writeFile(QByteArray(100 * 1024, ' ')); // blanks: valid JSON padding, but no state file
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {{fifo, "not a regular file"},
+                 {"/dev/zero", "not a regular file"},
+                 {dir.path(), "not a regular file"},
+                 {path, "too large"}};
+    const Snapshot before = snapshot(*hid);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QString error;
+        EXPECT_FALSE(hid->loadState(c.path, &error));
+        EXPECT_TRUE(error.contains(c.path)) << error.toStdString();
+        EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
+        EXPECT_EQ(snapshot(*hid), before);
+    }
 }
 
 } // namespace
