@@ -258,3 +258,35 @@ TEST_F(CliTest, SpecialFilesAreRefusedQuickly) {
 }
 
 } // namespace
+
+namespace {
+
+// A command that only asks must not change what the devices do: no LED greeting, no switch-off
+// of the tracker it finds, nothing at the end. The simulated state file holds the on-state and
+// the LEDs, so it must come out of every such command exactly as it went in.
+TEST_F(CliTest, CommandsThatOnlyAskLeaveTheDevicesAsTheyAre) {
+    ASSERT_EQ(Run({"on"}).status, 0);
+    ASSERT_EQ(Run({"led", "blue", "on"}).status, 0);
+    const auto readState = [this] {
+        QFile f(State());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return QJsonDocument::fromJson(f.readAll());
+    };
+    const QJsonDocument before = readState();
+    ASSERT_FALSE(before.isNull());
+    const std::vector<QStringList> asking{
+        {"status"}, {"list"}, {"params"}, {"params", "--raw"}, {"histogram", "--count", "2"}};
+    for (const QStringList& command : asking) {
+        SCOPED_TRACE(command.join(' ').toStdString());
+        const Result r = Run(command);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(readState(), before);
+    }
+    const Result on = Run({"status"});
+    EXPECT_TRUE(on.out.contains("tracker on: yes\n")) << on.out.toStdString();
+    ASSERT_EQ(Run({"off"}).status, 0);
+    const Result off = Run({"status", "--json"});
+    EXPECT_EQ(QJsonDocument::fromJson(off.out.toUtf8()).object()["trackerOn"], QJsonValue(false));
+}
+
+} // namespace
