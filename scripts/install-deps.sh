@@ -10,7 +10,7 @@ packages=(
     libx11-dev libxcb1-dev libxtst-dev libxres-dev
     libjpeg-dev zlib1g-dev libpng-dev
     libgtest-dev
-    xvfb xauth fonts-dejavu-core xdotool x11-utils x11-apps trayer
+    xvfb xauth fonts-dejavu-core fonts-wine xdotool x11-utils x11-apps trayer
 )
 
 missing=()

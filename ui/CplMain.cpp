@@ -11,9 +11,11 @@
 #include "core/CplData.h"
 #include "platform/hotkeys/GlobalHotkeys.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -323,8 +325,44 @@ void TfmnoxQuivraCplMain::TrayExitExecute() {
     close();
 }
 
+namespace {
+
+// Once the session ends, every dialog is answered "cancel" as it opens, and those already open
+// at once: a modal message runs an event loop of its own and would hold the program (during
+// start-up even before the main loop runs) until someone answers it, and nobody will.
+class DialogsDismissedAtSessionEnd : public QObject {
+public:
+    static constexpr const char* kName = "DialogsDismissedAtSessionEnd";
+
+    explicit DialogsDismissedAtSessionEnd(QObject* parent) : QObject(parent) {
+        setObjectName(QLatin1String(kName));
+        qApp->installEventFilter(this);
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) {
+                dialog->reject();
+            }
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow()) {
+                QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 void TfmnoxQuivraCplMain::WMQueryEndSession() {
     AllowClose = true;
+    if (!findChild<QObject*>(QLatin1String(DialogsDismissedAtSessionEnd::kName),
+                             Qt::FindDirectChildrenOnly)) {
+        new DialogsDismissedAtSessionEnd(this);
+    }
     close();
 }
 

@@ -129,8 +129,10 @@ TfmnoxQuivraCplSets::TfmnoxQuivraCplSets(TDmTrackCpl& core, QWidget* parent)
     YNQ_CMN_ddz->setCurrentIndex(-1);
     YNQ_CMN_ddz->setGeometry(310, 61, 153, kComboHeight);
     YNQ_CMN_ddz->setToolTip(QStringLiteral("Мертвая зона"));
-    // Its longer items fit its 153 pixels a point smaller.
-    YNQ_CMN_ddz->setFont(Skin::FormFont(10));
+    // Its items are long for its 153 pixels: its drop-down button is trimmed to the arrow (see
+    // the style sheet) and its font is the page's face at the largest size up to the page's
+    // 11 pixels at which both items can be read in full (Tahoma: 10).
+    Skin::FitItemsFont(*YNQ_CMN_ddz, 11);
     setTabOrder(previous, YNQ_CMN_ddz);
 
     const QString face = QStringLiteral("button_177x30");

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadialGradient>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -24,8 +25,11 @@ public:
     explicit TSimLeds(QWidget* parent) : QWidget(parent) { setFixedSize(228, 84); }
 
     void SetState(const sim::IndicatorModel& m) {
-        state_ = {{{m.blueOn, m.blueLevel}, {m.redOn, m.redLevel}, {m.irOn, m.irLevel}}};
-        update();
+        const State now{{{m.blueOn, m.blueLevel}, {m.redOn, m.redLevel}, {m.irOn, m.irLevel}}};
+        if (now != state_) {
+            state_ = now;
+            update();
+        }
     }
 
 protected:
@@ -67,7 +71,8 @@ protected:
     }
 
 private:
-    std::array<std::pair<bool, int>, 3> state_{};
+    using State = std::array<std::pair<bool, int>, 3>;
+    State state_{};
 };
 
 // A square pad: the dot is the simulated head, yaw left-right (-180 .. 180), pitch up-down
@@ -80,8 +85,17 @@ public:
         setToolTip(QStringLiteral("Перетащите точку: поворот головы (влево-вправо, вверх-вниз)"));
     }
 
+    // Repaints when the head has moved since the last paint.
+    void Follow() {
+        if (tracker_.headYaw != paintedYaw_ || tracker_.headPitch != paintedPitch_) {
+            update();
+        }
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override {
+        paintedYaw_ = tracker_.headYaw;
+        paintedPitch_ = tracker_.headPitch;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(QColor(0x7E, 0x97, 0x20), 1));
@@ -114,6 +128,7 @@ private:
         update();
     }
     sim::TrackerModel& tracker_;
+    double paintedYaw_ = 0.0, paintedPitch_ = 0.0;
 };
 
 TSimPanel::TSimPanel(sim::SimHidController& controller, QWidget* parent)
@@ -140,8 +155,18 @@ TSimPanel::TSimPanel(sim::SimHidController& controller, QWidget* parent)
 
     refresh_.setInterval(100);
     connect(&refresh_, &QTimer::timeout, this, [this] { Refresh(); });
-    refresh_.start();
     Refresh();
+}
+
+void TSimPanel::showEvent(QShowEvent* event) {
+    Refresh(); // what changed while it was hidden
+    refresh_.start();
+    QWidget::showEvent(event);
+}
+
+void TSimPanel::hideEvent(QHideEvent* event) {
+    refresh_.stop();
+    QWidget::hideEvent(event);
 }
 
 QWidget* TSimPanel::BuildDevices() {
@@ -215,8 +240,10 @@ QWidget* TSimPanel::BuildFaults() {
         connect(spin, &QSpinBox::valueChanged, this,
                 [this, field](int v) { sim_.faults().*field = v; });
         form->addRow(QString::fromUtf8(c.text), spin);
+        faultCounters_.push_back({spin, field});
     }
     auto* chunk = new QSpinBox(box);
+    chunkLimit_ = chunk;
     chunk->setObjectName(QStringLiteral("SimChunkLimit"));
     chunk->setRange(0, 124);
     chunk->setSpecialValueText(QStringLiteral("нет"));
@@ -224,6 +251,7 @@ QWidget* TSimPanel::BuildFaults() {
     connect(chunk, &QSpinBox::valueChanged, this, [this](int v) { sim_.faults().chunkLimit = v; });
     form->addRow(QStringLiteral("Ответ частями по (байт)"), chunk);
     auto* zero = new QCheckBox(QStringLiteral("Длина отчёта 0"), box);
+    zeroReportLength_ = zero;
     zero->setObjectName(QStringLiteral("SimZeroReportLength"));
     zero->setChecked(f.zeroReportLength);
     connect(zero, &QCheckBox::clicked, this,
@@ -255,5 +283,20 @@ void TSimPanel::Refresh() {
     indicatorPlug_->setChecked(sim_.indicatorPlugged());
     unrelatedPlug_->setChecked(sim_.unrelatedPlugged());
     bootPlug_->setChecked(sim_.bootDevicePlugged());
-    head_->update();
+    head_->Follow();
+
+    // The faults count down as exchanges use them: show what is still armed. The boxes write
+    // into the model when the user changes them, so setting them here must not write back.
+    const sim::Faults& f = sim_.faults();
+    for (const FaultCounter& c : faultCounters_) {
+        if (c.spin->value() != f.*c.field) {
+            const QSignalBlocker quiet(c.spin);
+            c.spin->setValue(f.*c.field);
+        }
+    }
+    if (chunkLimit_->value() != f.chunkLimit) {
+        const QSignalBlocker quiet(chunkLimit_);
+        chunkLimit_->setValue(f.chunkLimit);
+    }
+    zeroReportLength_->setChecked(f.zeroReportLength);
 }

@@ -1,17 +1,20 @@
 #pragma once
 // The simulator's window (--simulate): the indicator's three LEDs at their brightness, the
 // tracker's on state and joystick output, plugging and unplugging of each device, a pad that
-// moves the simulated head, and the simulator's fault switches.
+// moves the simulated head, and the simulator's fault switches with the counts still armed.
+// While shown it reads the models ten times a second and repaints only what changed; while
+// hidden it does nothing.
 
 #include <QTimer>
 #include <QWidget>
 
+#include <vector>
+
 class QCheckBox;
 class QLabel;
+class QSpinBox;
 
-namespace sim {
-class SimHidController;
-}
+#include "sim/SimHid.h"
 
 class TSimLeds;
 class TSimHeadPad;
@@ -22,10 +25,23 @@ public:
     // The controller is not owned and must outlive the panel.
     explicit TSimPanel(sim::SimHidController& controller, QWidget* parent = nullptr);
 
-    // Reads the models into the panel (also done ten times a second).
+    // Reads the models into the panel (also done ten times a second while it is shown).
     void Refresh();
 
+    // The timer behind the ten reads a second: active only while the panel is shown.
+    const QTimer& RefreshTimer() const { return refresh_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
+    // A fault counter's spin box and the model field it shows and sets.
+    struct FaultCounter {
+        QSpinBox* spin;
+        int sim::Faults::*field;
+    };
+
     QWidget* BuildDevices();
     QWidget* BuildHead();
     QWidget* BuildFaults();
@@ -39,5 +55,8 @@ private:
     QCheckBox* unrelatedPlug_ = nullptr;
     QCheckBox* bootPlug_ = nullptr;
     TSimHeadPad* head_ = nullptr;
+    std::vector<FaultCounter> faultCounters_;
+    QSpinBox* chunkLimit_ = nullptr;
+    QCheckBox* zeroReportLength_ = nullptr;
     QTimer refresh_;
 };

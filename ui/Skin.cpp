@@ -1,8 +1,13 @@
 #include "Skin.h"
 
+#include <QComboBox>
 #include <QDebug>
+#include <QFile>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QWidget>
 
 #include <algorithm>
@@ -31,15 +36,70 @@ QPixmap Picture(const QString& name) {
     return pixmap;
 }
 
+namespace {
+
+// Debian's fonts-wine ships a free face with Tahoma's metrics and Cyrillic, outside the font
+// folders that fontconfig searches, so the program loads it itself.
+constexpr const char* kTahomaFiles[] = {"/usr/share/wine/fonts/tahoma.ttf",
+                                        "/usr/share/wine/fonts/tahomabd.ttf"};
+
+bool TahomaAvailable() {
+    static const bool available = [] {
+        const QString tahoma = QStringLiteral("Tahoma");
+        if (QFontDatabase::hasFamily(tahoma)) {
+            return true;
+        }
+        for (const char* file : kTahomaFiles) {
+            if (QFile::exists(QString::fromLatin1(file)) &&
+                QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0) {
+                qWarning().noquote() << "cannot load the font" << file;
+            }
+        }
+        return QFontDatabase::hasFamily(tahoma);
+    }();
+    return available;
+}
+
+} // namespace
+
 QFont FormFont(int pixelSize, bool bold) {
     // The forms were laid out for Tahoma. Where it is missing, DejaVu Sans a little smaller
     // takes the same room (it runs about 8 % wider at the same size).
-    static const bool haveTahoma = QFontDatabase::hasFamily(QStringLiteral("Tahoma"));
+    const bool haveTahoma = TahomaAvailable();
     QFont font(haveTahoma ? QStringLiteral("Tahoma") : QStringLiteral("DejaVu Sans"));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(haveTahoma ? pixelSize : std::max(1, int(pixelSize * 0.92 + 0.5)));
     font.setBold(bold);
     return font;
+}
+
+bool HaveFormFace() {
+    return TahomaAvailable();
+}
+
+int FitItemsFont(QComboBox& box, int designedPixelSize) {
+    constexpr int kSmallest = 7;
+    int size = std::max(designedPixelSize, kSmallest);
+    for (; size >= kSmallest; --size) {
+        box.setFont(FormFont(size));
+        box.ensurePolished();
+        QStyleOptionComboBox option;
+        option.initFrom(&box);
+        option.editable = box.isEditable();
+        option.frame = box.hasFrame();
+        const QRect area = box.style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                       QStyle::SC_ComboBoxEditField, &box);
+        const QFontMetrics metrics(box.font());
+        bool fits = metrics.height() <= area.height();
+        for (int i = 0; fits && i < box.count(); ++i) {
+            fits = metrics.horizontalAdvance(box.itemText(i)) <= area.width();
+        }
+        if (fits) {
+            return size;
+        }
+    }
+    qWarning().noquote() << "the items of" << box.objectName() << "do not fit it at any size";
+    return kSmallest;
 }
 
 void ApplyFormLook(QWidget& widget, int fontPixelSize) {
@@ -76,6 +136,8 @@ QComboBox::drop-down {
     border-left: 1px solid #C3D27A;
 }
 QComboBox::down-arrow { image: url(:/skin/combo_arrow.png); }
+QComboBox#YNQ_CMN_ddz { padding: 0px 0px 0px 2px; }
+QComboBox#YNQ_CMN_ddz::drop-down { width: 11px; border-left: none; }
 QComboBox::down-arrow:disabled { image: none; }
 QComboBox QAbstractItemView {
     background: #FFFFFF;

@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QString>
 
+class QComboBox;
+
 namespace Skin {
 
 // Colours are written as in the forms: 24-bit values with red in the low byte.
@@ -25,8 +27,18 @@ QPixmap Picture(const QString& name);
 // The style sheet of every window of the program.
 QString StyleSheet();
 
-// Fonts of the forms: the common face at `pixelSize`, optionally bold.
+// Fonts of the forms: the common face at `pixelSize`, optionally bold. The face is Tahoma (the
+// system's, or the metric-compatible one of Debian's fonts-wine); without it, DejaVu Sans at
+// about 92 % of the size.
 QFont FormFont(int pixelSize, bool bold = false);
+
+// True when the forms' own face (Tahoma) is available.
+bool HaveFormFace();
+
+// Gives the selector `box` the form face at the largest size, at most `designedPixelSize`,
+// at which every item's text fits the selector's text area under the current style; the
+// smallest size tried is 7 pixels. Returns the size chosen.
+int FitItemsFont(QComboBox& box, int designedPixelSize);
 
 // Gives `widget` the form background (3726785) and the common font.
 void ApplyFormLook(class QWidget& widget, int fontPixelSize = 12);
