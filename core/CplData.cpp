@@ -2,6 +2,7 @@
 #include "core/CplData.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <utility>
 
@@ -148,8 +149,16 @@ void TDmTrackCpl::ReadConfiguration() {
 
     core::IniDocument config;
     QString error;
-    if (!config.LoadFile(configPath_, &error))
-        LogMessage(error); // unreadable (permissions): every value takes its default
+    if (!config.LoadFile(configPath_, &error)) {
+        const QFileInfo file(configPath_);
+        if (file.isFile() && file.size() <= core::kMaxIniFileBytes) {
+            LogMessage(error); // unreadable (permissions): every value takes its default
+        } else {
+            // Not a configuration at all (a pipe, a device, something huge): say so and end.
+            ErrMsg = error;
+            tmExit.start();
+        }
+    }
     Config = core::ReadCplConfig(config);
 }
 

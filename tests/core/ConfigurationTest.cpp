@@ -4,6 +4,8 @@
 
 #include "core/Configuration.h"
 
+#include <sys/stat.h>
+
 namespace coretest {
 namespace {
 
@@ -106,6 +108,18 @@ TEST_F(CoreTest, MissingConfigurationEndsThroughTheExitTimer) {
     EXPECT_EQ(view.messages, std::vector<QString>{core::kNoConfigMessage});
     EXPECT_EQ(view.trayExits, 1);
     EXPECT_FALSE(core->tmExit.isActive());
+}
+
+// A configuration path that names no regular file (a named pipe would block a reader for ever)
+// is refused at once and ends the start-up with the reason, like a missing file.
+TEST_F(CoreTest, ConfigurationThatIsNoFileEndsWithItsReason) {
+    const QString fifo = dir.filePath(QStringLiteral("quivra-cc.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    Start();
+    EXPECT_TRUE(core->ErrMsg.contains(QStringLiteral("not a regular file")))
+        << core->ErrMsg.toStdString();
+    ASSERT_TRUE(WaitFor([&] { return view.trayExits > 0; }));
+    EXPECT_EQ(view.messages, std::vector<QString>{core->ErrMsg});
 }
 
 class FailingInput : public TdxInputManager {
