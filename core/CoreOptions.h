@@ -27,6 +27,7 @@ struct TCoreWaits {
 
     // Every wait 1 ms: for tests that only look at what goes over the wire.
     static TCoreWaits Short() { return {1, 1, 1, 1, 1}; }
+    bool operator==(const TCoreWaits&) const = default;
 };
 
 struct TCoreOptions {

@@ -106,6 +106,7 @@ TQuivraApp::StartResult TQuivraApp::Start() {
     coreOptions.Arguments = options_.Arguments;
     coreOptions.HidFactory = [this] { return CreateHid(); };
     coreOptions.Forms = view_.get();
+    coreOptions.Waits = options_.Waits;
     core_ = std::make_unique<TDmTrackCpl>(coreOptions);
     view_->Attach(*core_, splash_.get());
     main_->SetCore(core_.get());

@@ -3,6 +3,8 @@
 // indicator page, bindings off, hide to the tray, the bootloader check, the message loop. The
 // executable's main() only builds the options; tests run the same start-up in-process.
 
+#include "core/CoreOptions.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -38,6 +40,7 @@ struct TStartOptions {
     bool SingleInstance = true; // claim the instance name (tests switch it off)
     QString RuntimeFolder;      // where the instance lock and socket live; empty: default
     int SplashDraw = -1;        // the splash picture draw 0..99; -1 random
+    TCoreWaits Waits;           // the core's device waits (tests shorten them)
     // The hotkey service; null: the one for this session (X11, or none).
     std::function<std::unique_ptr<platform::GlobalHotkeys>()> HotkeysFactory;
     // Test hook for the simulator before the core's first scan (faults, plugging).

@@ -83,6 +83,10 @@ RunningApp StartApp(TStartOptions options, const QString& config) {
     options.ExecutablePath = running.folder->ExecutablePath();
     options.Simulate = true;
     options.SingleInstance = false;
+    // The GUI tests look at what the program shows and sends, not at the designed timing.
+    if (options.Waits == TCoreWaits{}) {
+        options.Waits = TCoreWaits::Short();
+    }
     if (!options.HotkeysFactory) {
         options.HotkeysFactory = [] {
             return platform::CreateNullGlobalHotkeys(QStringLiteral("not used by this test"));
