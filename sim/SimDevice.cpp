@@ -44,7 +44,7 @@ bool SimDevice::fail(WireRecord& record, int error) {
 }
 
 bool SimDevice::getFeature(uint8_t* buffer, std::size_t size) {
-    WireRecord record{WireRecord::Kind::Get, kindName(kind_), {}, false};
+    WireRecord record{WireRecord::Kind::Get, kindName(kind_), {}, false, 0};
     if (buffer == nullptr || size == 0) {
         return fail(record, EINVAL);
     }
@@ -86,7 +86,7 @@ bool SimDevice::getFeature(uint8_t* buffer, std::size_t size) {
 }
 
 bool SimDevice::setFeature(const uint8_t* buffer, std::size_t size) {
-    WireRecord record{WireRecord::Kind::Set, kindName(kind_), {}, false};
+    WireRecord record{WireRecord::Kind::Set, kindName(kind_), {}, false, 0};
     if (buffer == nullptr) {
         return fail(record, EINVAL);
     }

@@ -122,6 +122,7 @@ struct WireRecord {
     QString device;   // "tracker", "indicator", "unrelated", "boot"
     QByteArray bytes; // the report as written, or as answered (empty for a failed get)
     bool ok;
+    qint64 atMs = 0; // when it crossed: ms since the controller's creation, monotonic clock
 };
 
 class SimHidController : public platform::HidController {
@@ -167,6 +168,8 @@ public:
 
     // Every report since the last clear.
     const std::vector<WireRecord>& wire() const;
+    // The clock of WireRecord::atMs: ms since the controller's creation (monotonic).
+    qint64 elapsedMs() const;
     void clearWire();
 
     // Keeps the models' memory (EEPROM, RAM, on state, LEDs) across runs, as a small JSON file.

@@ -4,6 +4,7 @@
 #include "sim/SimHid.h"
 #include "sim/SimState.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -29,6 +30,7 @@ std::size_t slot(DeviceKind kind) {
 struct SimHidController::Impl final : DeviceHost {
     explicit Impl(SimHidController& owner, SimConfig cfg) : q(owner), config(std::move(cfg)) {
         config.reportLength = clampLength(config.reportLength);
+        clock.start();
     }
 
     int reportLength(DeviceKind kind) const override {
@@ -57,7 +59,10 @@ struct SimHidController::Impl final : DeviceHost {
     }
 
     Faults& faults() override { return faultsState; }
-    void record(WireRecord entry) override { wire.push_back(std::move(entry)); }
+    void record(WireRecord entry) override {
+        entry.atMs = clock.elapsed();
+        wire.push_back(std::move(entry));
+    }
 
     void enterBootloader(DeviceKind kind) override {
         plug(kind, false);
@@ -162,6 +167,7 @@ struct SimHidController::Impl final : DeviceHost {
     TrackerModel tracker;
     IndicatorModel indicator;
     std::vector<WireRecord> wire;
+    QElapsedTimer clock;                          // the wire records' timestamps
     std::array<DevicePtr, kDeviceKinds> plugged_; // the device plugged in per kind
     std::vector<DevicePtr> listed;                // the list of the last deviceChange()
     std::vector<DevicePtr> checkedOut;
@@ -315,6 +321,10 @@ int SimHidController::liveDeviceCount() const {
 
 const std::vector<WireRecord>& SimHidController::wire() const {
     return d->wire;
+}
+
+qint64 SimHidController::elapsedMs() const {
+    return d->clock.elapsed();
 }
 
 void SimHidController::clearWire() {
