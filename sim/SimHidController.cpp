@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -31,6 +32,8 @@ struct SimHidController::Impl final : DeviceHost {
     explicit Impl(SimHidController& owner, SimConfig cfg) : q(owner), config(std::move(cfg)) {
         config.reportLength = clampLength(config.reportLength);
         clock.start();
+        comeback.setSingleShot(true);
+        QObject::connect(&comeback, &QTimer::timeout, &q, [this] { plug(returning, true); });
     }
 
     int reportLength(DeviceKind kind) const override {
@@ -67,6 +70,22 @@ struct SimHidController::Impl final : DeviceHost {
     void enterBootloader(DeviceKind kind) override {
         plug(kind, false);
         plug(DeviceKind::Boot, true);
+    }
+
+    void restart(DeviceKind kind) override {
+        if (config.restartAfterWriteMs <= 0) {
+            return;
+        }
+        plug(kind, false);
+        returning = kind;
+        comeback.start(config.restartAfterWriteMs);
+    }
+
+    // A device plugged or unplugged by hand does not come back from a restart on its own.
+    void endRestart(DeviceKind kind) {
+        if (comeback.isActive() && returning == kind) {
+            comeback.stop();
+        }
     }
 
     const DeviceIdentity& identity(DeviceKind kind) const {
@@ -168,6 +187,8 @@ struct SimHidController::Impl final : DeviceHost {
     IndicatorModel indicator;
     std::vector<WireRecord> wire;
     QElapsedTimer clock;                          // the wire records' timestamps
+    QTimer comeback;                              // brings a restarting device back
+    DeviceKind returning = DeviceKind::Tracker;   // the device it brings back
     std::array<DevicePtr, kDeviceKinds> plugged_; // the device plugged in per kind
     std::vector<DevicePtr> listed;                // the list of the last deviceChange()
     std::vector<DevicePtr> checkedOut;
@@ -267,7 +288,12 @@ const SimConfig& SimHidController::config() const {
 }
 
 void SimHidController::plugTracker(bool plugged) {
+    d->endRestart(DeviceKind::Tracker);
     d->plug(DeviceKind::Tracker, plugged);
+}
+
+bool SimHidController::trackerRestarting() const {
+    return d->comeback.isActive() && d->returning == DeviceKind::Tracker;
 }
 
 void SimHidController::plugIndicator(bool plugged) {

@@ -3,6 +3,7 @@
 // transfer the way the program expects.
 #include "devicelink/HID.h"
 #include "devicelink/ParamBlock.h"
+#include "devicelink/Utils.h"
 #include "sim/SimHid.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ protected:
         sim::SimConfig config;
         config.reportLength = GetParam();
         config.indicatorPlugged = false;
+        config.restartAfterWriteMs = 20; // a stored write restarts the tracker; quickly here
         controller = std::make_unique<sim::SimHidController>(config);
         controller->deviceChange();
         tracker = controller->checkOutByIndex(0);
@@ -25,8 +27,7 @@ protected:
         channel.SetHidDev(tracker);
     }
     bool ReadEeprom(uint16_t& received) {
-        return channel.GetLongData(true, ynq::kReportId, 5, ynq::kParamBlockSize, 0, raw,
-                                   received);
+        return channel.GetLongData(true, ynq::kReportId, 5, ynq::kParamBlockSize, 0, raw, received);
     }
     std::unique_ptr<sim::SimHidController> controller;
     platform::HidDevice* tracker = nullptr;
@@ -49,6 +50,15 @@ TEST_P(SimLink, ReadWriteReadRoundTrip) {
     EXPECT_EQ(controller->tracker().acceptedWrites, 1);
     EXPECT_EQ(eeprom[5], 0xE3);
     EXPECT_EQ(eeprom[6], 0x1B);
+
+    // The tracker restarts after the write: bind the channel to the device that comes back.
+    for (int i = 0; i < 1000 && !controller->trackerPlugged(); ++i)
+        YnqUtils::Delay(5);
+    ASSERT_TRUE(controller->trackerPlugged());
+    controller->deviceChange();
+    tracker = controller->checkOutByIndex(0);
+    ASSERT_NE(tracker, nullptr);
+    channel.SetHidDev(tracker);
 
     ynq::TDataArray again{};
     std::swap(again, raw);
@@ -99,9 +109,9 @@ TEST_P(SimFault, ReadEndsAsExpectedAndStoresNothingPastTheArray) {
     std::array<uint8_t, ynq::kParamBlockSize + 80> guarded;
     guarded.fill(0xCC);
     uint16_t received = 0;
-    const bool ok = channel.GetLongData(true, ynq::kReportId, 5, ynq::kParamBlockSize, 0,
-                                        std::span<uint8_t>(guarded).first(ynq::kParamBlockSize),
-                                        received);
+    const bool ok =
+        channel.GetLongData(true, ynq::kReportId, 5, ynq::kParamBlockSize, 0,
+                            std::span<uint8_t>(guarded).first(ynq::kParamBlockSize), received);
     EXPECT_EQ(ok, GetParam().ok);
     EXPECT_EQ(received, ok ? ynq::kParamBlockSize : 0);
     EXPECT_TRUE(std::all_of(guarded.begin() + ynq::kParamBlockSize, guarded.end(),
