@@ -14,7 +14,8 @@
 // in ms since the previous report of the same step (for a step's first report: since the step
 // began). The lower bound is the wait the program is designed to make there (DesignedWait below
 // names each one); the upper bound adds kSlackMs, enough for a sanitizer build on a loaded
-// machine. "==" lines start a run, "--" lines a step; "#" lines are comments.
+// machine. The first report after a device's restart may come up to the restart time later. "=="
+// lines start a run, "--" lines a step; "#" lines are comments.
 //
 // Update mode: QCC_GOLDEN_UPDATE=1 rewrites the golden file from this run (ranges derived from
 // the designed waits, not from the observed times), then compares the run with it as usual.
@@ -51,6 +52,10 @@ constexpr int kReadPauseMs = 500;     // "HID_Read" "Interval" default: plain sl
 constexpr int kSlackMs = 250;         // upper bound = lower bound + this
 
 constexpr int kHistogramExchanges = 3; // the histogram step records this many polls
+// The simulated tracker's restart after a stored write. Longer than the simulator's default so
+// that the rescan of its departure (800 ms of LED greeting) ends before it returns, also on a
+// slow machine.
+constexpr int kRestartMs = 1500;
 
 // Report bytes that identify an exchange.
 constexpr char kRequest = static_cast<char>(0xA5);
@@ -80,7 +85,9 @@ bool IsWriteStart(const QByteArray& b) {
 }
 
 // What a step contains besides plain commands, for the waits that only occur there.
-enum StepFlag { kPlain = 0, kScan = 1, kErrorBlink = 2 };
+// kComeback: the step waits for a device that restarts; its first report comes when the device
+// is back, up to the restart time after the step began.
+enum StepFlag { kPlain = 0, kScan = 1, kErrorBlink = 2, kComeback = 4 };
 
 struct Step {
     QString name;
@@ -225,6 +232,7 @@ protected:
         }
         sim::SimConfig simConfig;
         simConfig.reportLength = reportLength;
+        simConfig.restartAfterWriteMs = kRestartMs;
         auto wire = std::make_shared<std::vector<WireRecord>>();
         TraceView view;
         view.histogramLimit = kHistogramExchanges;
@@ -275,6 +283,11 @@ protected:
             core->TrackerSetEEPROM();
         });
         EXPECT_TRUE(view.messages.empty()) << "the parameter read failed";
+        // A stored write restarts the tracker: it leaves the bus and comes back.
+        step("tracker restarts after the write: rescan without it", kScan,
+             [&] { EXPECT_TRUE(pumpUntil(trackerMissing)); });
+        step("tracker back from its restart: rescan, tracker switched off", kScan | kComeback,
+             [&] { EXPECT_TRUE(pumpUntil([&] { return !trackerMissing(); })); });
         step("LED tests", kPlain, [&] {
             core->SetLedBlue(true);
             core->SetLedBlue(false);
@@ -315,6 +328,8 @@ protected:
                 Line l{RenderRecord(rec), true};
                 l.lower = DesignedWait(st, prev, rec, reportLength, frameLeft);
                 l.upper = l.lower + kSlackMs;
+                if ((st.flags & kComeback) && !prev)
+                    l.upper = kRestartMs + kSlackMs;
                 l.observed = rec.atMs - (prev ? prev->atMs : st.startMs);
                 lines.push_back(l);
             }
@@ -377,7 +392,10 @@ protected:
                "\"..\".\n"
                "# Lower bound: the designed wait before the report; upper: lower + "
             << kSlackMs
-            << " ms.\n"
+            << " ms\n"
+               "# (the first report after the tracker's restart: up to the restart time "
+            << kRestartMs << " ms + " << kSlackMs
+            << ").\n"
                "# Regenerate with QCC_GOLDEN_UPDATE=1 and check the diff by eye.\n";
         for (const Line& l : lines)
             out << (l.record || !l.text.startsWith(QLatin1String("==")) ? "" : "\n")
