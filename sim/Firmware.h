@@ -65,7 +65,8 @@ struct PendingReply {
     void advance();
 };
 
-enum class Outcome { None, EnterBootloader };
+// What a received report makes the device do besides answering.
+enum class Outcome { None, EnterBootloader, Restart };
 
 // One device's firmware as seen from the wire. Each received request replaces the reply.
 class Firmware {
@@ -96,7 +97,8 @@ public:
 
 private:
     Outcome shortCommand(std::span<const uint8_t> request, PendingReply& reply);
-    void finishFrame(bool complete);
+    // Stores a complete frame; a stored one restarts the tracker.
+    Outcome finishFrame(bool complete);
 
     TrackerModel& model_;
     Faults& faults_;

@@ -44,7 +44,7 @@ bool SimDevice::fail(WireRecord& record, int error) {
 }
 
 bool SimDevice::getFeature(uint8_t* buffer, std::size_t size) {
-    WireRecord record{WireRecord::Kind::Get, kindName(kind_), {}, false};
+    WireRecord record{WireRecord::Kind::Get, kindName(kind_), {}, false, 0};
     if (buffer == nullptr || size == 0) {
         return fail(record, EINVAL);
     }
@@ -86,7 +86,7 @@ bool SimDevice::getFeature(uint8_t* buffer, std::size_t size) {
 }
 
 bool SimDevice::setFeature(const uint8_t* buffer, std::size_t size) {
-    WireRecord record{WireRecord::Kind::Set, kindName(kind_), {}, false};
+    WireRecord record{WireRecord::Kind::Set, kindName(kind_), {}, false, 0};
     if (buffer == nullptr) {
         return fail(record, EINVAL);
     }
@@ -112,9 +112,11 @@ bool SimDevice::setFeature(const uint8_t* buffer, std::size_t size) {
     lastError_ = 0;
     record.ok = true;
     host_.record(std::move(record));
+    // The device object stays alive: it is checked out, so unplugging only marks it gone.
     if (outcome == Outcome::EnterBootloader) {
-        // The device stays alive: it is checked out, so unplugging only marks it gone.
         host_.enterBootloader(kind_);
+    } else if (outcome == Outcome::Restart) {
+        host_.restart(kind_);
     }
     return true;
 }

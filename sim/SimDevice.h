@@ -25,6 +25,8 @@ public:
     virtual void record(WireRecord record) = 0;
     // The device has left for its bootloader: unplug it, plug the boot device in.
     virtual void enterBootloader(DeviceKind kind) = 0;
+    // The device restarts: it leaves the bus and comes back after the configured time.
+    virtual void restart(DeviceKind kind) = 0;
 
 protected:
     ~DeviceHost() = default;

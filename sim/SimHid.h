@@ -36,6 +36,9 @@ struct SimConfig {
     DeviceIdentity boot{0x1209, 0xB007, 0x0100, QStringLiteral("YNQ-Boot")};
     bool unrelatedPlugged = false;
     bool bootPlugged = false;
+    // After storing an EEPROM write the tracker restarts, as the device does: it leaves the bus
+    // at once and comes back this many ms later with the written block. 0 (or less): it stays.
+    int restartAfterWriteMs = 1000;
 };
 
 // Which devices getFails and setFails hit.
@@ -122,6 +125,7 @@ struct WireRecord {
     QString device;   // "tracker", "indicator", "unrelated", "boot"
     QByteArray bytes; // the report as written, or as answered (empty for a failed get)
     bool ok;
+    qint64 atMs = 0; // when it crossed: ms since the controller's creation, monotonic clock
 };
 
 class SimHidController : public platform::HidController {
@@ -155,7 +159,10 @@ public:
     void plugUnrelated(bool plugged); // an unrelated HID device (a mouse-like thing)
     bool trackerPlugged() const;
     bool indicatorPlugged() const;
-    bool bootDevicePlugged() const;    // "YNQ-Boot" after a tracker/indicator bootloader entry
+    bool bootDevicePlugged() const; // "YNQ-Boot" after a tracker/indicator bootloader entry
+    // True while the tracker is away restarting after a write (see restartAfterWriteMs).
+    // Plugging or unplugging it by hand meanwhile ends the restart: it does not come back alone.
+    bool trackerRestarting() const;
     void plugBootDevice(bool plugged); // e.g. to start with a device in bootloader mode
     void setReportLength(int length);  // 10..256 (clamped); both devices
     bool unrelatedPlugged() const;
@@ -167,6 +174,8 @@ public:
 
     // Every report since the last clear.
     const std::vector<WireRecord>& wire() const;
+    // The clock of WireRecord::atMs: ms since the controller's creation (monotonic).
+    qint64 elapsedMs() const;
     void clearWire();
 
     // Keeps the models' memory (EEPROM, RAM, on state, LEDs) across runs, as a small JSON file.

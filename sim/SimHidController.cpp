@@ -4,7 +4,9 @@
 #include "sim/SimHid.h"
 #include "sim/SimState.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -29,6 +31,9 @@ std::size_t slot(DeviceKind kind) {
 struct SimHidController::Impl final : DeviceHost {
     explicit Impl(SimHidController& owner, SimConfig cfg) : q(owner), config(std::move(cfg)) {
         config.reportLength = clampLength(config.reportLength);
+        clock.start();
+        comeback.setSingleShot(true);
+        QObject::connect(&comeback, &QTimer::timeout, &q, [this] { plug(returning, true); });
     }
 
     int reportLength(DeviceKind kind) const override {
@@ -57,11 +62,30 @@ struct SimHidController::Impl final : DeviceHost {
     }
 
     Faults& faults() override { return faultsState; }
-    void record(WireRecord entry) override { wire.push_back(std::move(entry)); }
+    void record(WireRecord entry) override {
+        entry.atMs = clock.elapsed();
+        wire.push_back(std::move(entry));
+    }
 
     void enterBootloader(DeviceKind kind) override {
         plug(kind, false);
         plug(DeviceKind::Boot, true);
+    }
+
+    void restart(DeviceKind kind) override {
+        if (config.restartAfterWriteMs <= 0) {
+            return;
+        }
+        plug(kind, false);
+        returning = kind;
+        comeback.start(config.restartAfterWriteMs);
+    }
+
+    // A device plugged or unplugged by hand does not come back from a restart on its own.
+    void endRestart(DeviceKind kind) {
+        if (comeback.isActive() && returning == kind) {
+            comeback.stop();
+        }
     }
 
     const DeviceIdentity& identity(DeviceKind kind) const {
@@ -162,6 +186,9 @@ struct SimHidController::Impl final : DeviceHost {
     TrackerModel tracker;
     IndicatorModel indicator;
     std::vector<WireRecord> wire;
+    QElapsedTimer clock;                          // the wire records' timestamps
+    QTimer comeback;                              // brings a restarting device back
+    DeviceKind returning = DeviceKind::Tracker;   // the device it brings back
     std::array<DevicePtr, kDeviceKinds> plugged_; // the device plugged in per kind
     std::vector<DevicePtr> listed;                // the list of the last deviceChange()
     std::vector<DevicePtr> checkedOut;
@@ -261,7 +288,12 @@ const SimConfig& SimHidController::config() const {
 }
 
 void SimHidController::plugTracker(bool plugged) {
+    d->endRestart(DeviceKind::Tracker);
     d->plug(DeviceKind::Tracker, plugged);
+}
+
+bool SimHidController::trackerRestarting() const {
+    return d->comeback.isActive() && d->returning == DeviceKind::Tracker;
 }
 
 void SimHidController::plugIndicator(bool plugged) {
@@ -315,6 +347,10 @@ int SimHidController::liveDeviceCount() const {
 
 const std::vector<WireRecord>& SimHidController::wire() const {
     return d->wire;
+}
+
+qint64 SimHidController::elapsedMs() const {
+    return d->clock.elapsed();
 }
 
 void SimHidController::clearWire() {

@@ -23,8 +23,7 @@ Outcome TrackerFirmware::receive(std::span<const uint8_t> request, PendingReply&
         if (!isRequestStart(request)) {
             boot_.reset();
             frame.add(request);
-            finishFrame(frame.complete());
-            return Outcome::None;
+            return finishFrame(frame.complete());
         }
         // A new request in the middle of a frame: the frame is lost, as it would be for a
         // device that saw its reports interrupted.
@@ -58,20 +57,21 @@ Outcome TrackerFirmware::receive(std::span<const uint8_t> request, PendingReply&
             ++model_.rejectedWrites;
             return Outcome::None;
         }
-        finishFrame(frame.complete());
+        return finishFrame(frame.complete());
     }
     return Outcome::None;
 }
 
-void TrackerFirmware::finishFrame(bool complete) {
+Outcome TrackerFirmware::finishFrame(bool complete) {
     if (!complete) {
-        return;
+        return Outcome::None;
     }
     if (frame_->collector.commit(model_.eeprom)) {
         ++model_.acceptedWrites;
-    } else {
-        ++model_.rejectedWrites;
+        return Outcome::Restart; // the new parameters take effect from the next start
     }
+    ++model_.rejectedWrites;
+    return Outcome::None;
 }
 
 Outcome TrackerFirmware::shortCommand(std::span<const uint8_t> request, PendingReply& reply) {

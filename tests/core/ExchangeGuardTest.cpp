@@ -75,7 +75,13 @@ TEST_F(GuardTest, ParameterWriteWithHistogramPollReachesTheEepromIntact) {
         EXPECT_EQ(Written("tracker").size(), 15u);
         EXPECT_EQ(Codes("tracker").front(), 0x87);
         EXPECT_EQ(Gets("tracker"), 0);
-        Pump(120); // the poll runs again between the writes
+        // The tracker restarts after a stored write: it leaves, and the next scan finds it
+        // again. The poll runs again between the writes.
+        const int scansBefore = scans;
+        ASSERT_TRUE(WaitFor([&] {
+            return scans >= scansBefore + 2 && core->TrackerStatusLine() != core::kDisconnected;
+        }));
+        Pump(120);
     }
     EXPECT_GT(view.histoUpdates, 0);
 }

@@ -5,6 +5,7 @@
 #include "devicelink/Commands.h"
 #include "devicelink/HID.h"
 #include "devicelink/ParamBlock.h"
+#include "devicelink/Utils.h"
 #include "sim/SimHid.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ protected:
         sim::SimConfig config;
         config.reportLength = GetParam();
         config.indicatorPlugged = false;
+        config.restartAfterWriteMs = 20; // a stored write restarts the tracker; quickly here
         controller = std::make_unique<sim::SimHidController>(config);
         controller->deviceChange();
         tracker = controller->checkOutByIndex(0);
@@ -50,6 +52,15 @@ TEST_P(SimLink, ReadWriteReadRoundTrip) {
     EXPECT_EQ(controller->tracker().acceptedWrites, 1);
     EXPECT_EQ(eeprom[5], 0xE3);
     EXPECT_EQ(eeprom[6], 0x1B);
+
+    // The tracker restarts after the write: bind the channel to the device that comes back.
+    for (int i = 0; i < 1000 && !controller->trackerPlugged(); ++i)
+        YnqUtils::Delay(5);
+    ASSERT_TRUE(controller->trackerPlugged());
+    controller->deviceChange();
+    tracker = controller->checkOutByIndex(0);
+    ASSERT_NE(tracker, nullptr);
+    channel.SetHidDev(tracker);
 
     ynq::TDataArray again{};
     std::swap(again, raw);

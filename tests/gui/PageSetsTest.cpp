@@ -68,6 +68,14 @@ protected:
         page->JvTimer1Timer();
         ASSERT_TRUE(WaitFor([this] { return AllEnabled(); }, 10000));
     }
+    // After a stored write the tracker restarts: it leaves the bus and comes back about a second
+    // later. Waits until a device scan has found it again (a new check-out) and JvTimer1's
+    // automatic read has enabled the page. `opensBefore`: sim->openCount() before the write.
+    void AwaitRestartAndAutoRead(int opensBefore) {
+        ASSERT_TRUE(WaitFor([&] { return sim->openCount() > opensBefore; }, 10000))
+            << "the tracker was not found again after its restart";
+        ASSERT_TRUE(WaitFor([this] { return AllEnabled(); }, 10000));
+    }
 
     guitest::RunningApp running;
     TfmnoxQuivraCplSets* page = nullptr;
@@ -179,6 +187,7 @@ TEST_F(SetsPage, WriteClampsTheTextsAndTheEepromHoldsTheEncodedBlock) {
     AutoRead();
     const std::array<uint8_t, 124> before = sim->tracker().eeprom;
     sim->clearWire();
+    const int opensBefore = sim->openCount();
 
     page->YNQ_CMN_rotate->setText(QStringLiteral("400"));
     page->YNQ_LA1_prcs->setText(QStringLiteral("3"));
@@ -237,8 +246,7 @@ TEST_F(SetsPage, WriteClampsTheTextsAndTheEepromHoldsTheEncodedBlock) {
     // Disabled until the tracker has been found again and the automatic read ran.
     page->JvTimer1Timer();
     EXPECT_TRUE(AllDisabled());
-    Core().Track_Need_Read = true; // what the next device scan sets
-    AutoRead();
+    AwaitRestartAndAutoRead(opensBefore);
     EXPECT_EQ(page->YNQ_CMN_rotate->text(), QStringLiteral("0"));
     EXPECT_EQ(page->YNQ_LA1_prcs->text(), QStringLiteral("8"));
 }
@@ -254,10 +262,10 @@ TEST_F(SetsPage, RotationsBeyondTheFieldAreStoredAsTheirEquivalent) {
         AutoRead();
         page->YNQ_CMN_rotate->setText(QString::fromLatin1(c.entered));
         const int writes = LongWrites();
+        const int opensBefore = sim->openCount();
         page->JvBtn_YNQ_Set_EEPROMClick();
         ASSERT_TRUE(WaitFor([&] { return LongWrites() > writes; }, 10000));
-        Core().Track_Need_Read = true;
-        AutoRead();
+        AwaitRestartAndAutoRead(opensBefore);
         EXPECT_EQ(page->YNQ_CMN_rotate->text(), QString::number(c.readBack));
     }
 }

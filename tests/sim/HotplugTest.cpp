@@ -2,6 +2,8 @@
 // check-out rules, device object lifetime, the bootloader hand-over and the wire log.
 #include "SimFixture.h"
 
+#include <QThread>
+
 #include <cerrno>
 
 using namespace simtest;
@@ -265,6 +267,23 @@ TEST_F(HotplugTest, WireLogHoldsEveryRequestInOrder) {
 
     hid->clearWire();
     EXPECT_TRUE(hid->wire().empty());
+}
+
+TEST_F(HotplugTest, WireRecordsCarryTheControllersMonotonicClock) {
+    constexpr qint64 kPauseMs = 30;
+    const qint64 before = hid->elapsedMs();
+    ASSERT_TRUE(command(tracker, 0x1D));
+    QThread::msleep(kPauseMs);
+    ASSERT_TRUE(get(tracker));
+    hid->faults().setFails = 1;
+    EXPECT_FALSE(command(indicator, 0x0B, {0x77, 0, 0, 0})); // failed requests are stamped too
+
+    const auto& wire = hid->wire();
+    ASSERT_EQ(wire.size(), 3U);
+    EXPECT_GE(wire[0].atMs, before);
+    EXPECT_GE(wire[1].atMs - wire[0].atMs, kPauseMs); // the clock measures the gap from below
+    EXPECT_GE(wire[2].atMs, wire[1].atMs);
+    EXPECT_LE(wire[2].atMs, hid->elapsedMs());
 }
 
 } // namespace

@@ -1,8 +1,14 @@
 // Long writes into the tracker's EEPROM: a frame spread over several reports is collected,
-// checked and stored; bad frames and frames interrupted by another request are refused.
+// checked and stored; bad frames and frames interrupted by another request are refused. A stored
+// write restarts the tracker: it leaves the bus and comes back with the new block.
 #include "SimFixture.h"
 
 #include "sim/Crc16.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <cerrno>
 
 using namespace simtest;
 
@@ -50,6 +56,50 @@ protected:
     Bytes eeprom() const {
         return Bytes(hid->tracker().eeprom.begin(), hid->tracker().eeprom.end());
     }
+
+    // Runs the event loop until the tracker is plugged in again after its restart (at most 10 s),
+    // then checks the new device object out. Returns the time it was away, or -1.
+    qint64 awaitComeback() {
+        QElapsedTimer away;
+        away.start();
+        while (!hid->trackerPlugged() && away.elapsed() < 10000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
+        if (!hid->trackerPlugged()) {
+            return -1;
+        }
+        hid->deviceChange(); // the rescan that the hotplug notification asks for
+        tracker = open(hid->config().tracker.product);
+        return tracker ? away.elapsed() : -1;
+    }
+
+    // The EEPROM block as a long read returns it (one chunk at any report length).
+    std::optional<Bytes> readBlock() {
+        if (!send(tracker, {0xA5, 0xC5, 124, 0, 0, 0})) {
+            return std::nullopt;
+        }
+        const auto first = get(tracker);
+        if (!first || (*first)[1] != 0x5A || word(*first, 3) != 124) {
+            return std::nullopt;
+        }
+        const std::size_t payload = static_cast<std::size_t>(length()) - 1;
+        const std::size_t inFirst = std::min<std::size_t>(124, payload - 8);
+        Bytes data(first->begin() + 9, first->begin() + 9 + static_cast<std::ptrdiff_t>(inFirst));
+        while (data.size() < 124) {
+            const auto next = get(tracker);
+            if (!next) {
+                return std::nullopt;
+            }
+            const std::size_t n = std::min(payload, 124 - data.size());
+            data.insert(data.end(), next->begin() + 1,
+                        next->begin() + 1 + static_cast<std::ptrdiff_t>(n));
+        }
+        if (sim::crc16Modbus(data) != word(*first, 7)) {
+            return std::nullopt;
+        }
+        return data;
+    }
 };
 
 class LongWriteFraming : public LongWriteTest,
@@ -59,6 +109,7 @@ TEST_P(LongWriteFraming, WholeBlockIsStored) {
     const auto [reportLength, reportCount] = GetParam();
     sim::SimConfig config;
     config.reportLength = reportLength;
+    config.restartAfterWriteMs = 5; // a quick restart: this test is about the framing
     start(config);
     const Bytes data = newBlock();
     const auto reports = frameReports(data, 0);
@@ -72,11 +123,9 @@ TEST_P(LongWriteFraming, WholeBlockIsStored) {
     EXPECT_EQ(hid->tracker().acceptedWrites, 1);
     EXPECT_EQ(hid->tracker().rejectedWrites, 0);
 
-    // The tracker now answers reads with the new block.
-    ASSERT_TRUE(send(tracker, {0xA5, 0xC5, 124, 0, 0, 0}));
-    const auto first = get(tracker);
-    ASSERT_TRUE(first);
-    EXPECT_EQ(word(*first, 7), sim::crc16Modbus(data));
+    // Back from its restart, the tracker answers reads with the new block.
+    ASSERT_GE(awaitComeback(), 0);
+    EXPECT_EQ(readBlock(), data);
 }
 
 // 132 frame bytes in reports of L - 1: 15, 9, 3, 3 and 1 reports.
@@ -158,6 +207,83 @@ TEST_F(LongWriteTest, AnotherRequestInsideAFrameAbandonsIt) {
         EXPECT_EQ(eeprom(), newBlock());
         EXPECT_EQ(hid->tracker().acceptedWrites, 1);
     }
+}
+
+TEST_F(LongWriteTest, StoredWriteRestartsTheTrackerAboutASecondLater) {
+    ASSERT_EQ(hid->config().restartAfterWriteMs, 1000) << "the default restart time";
+    ASSERT_TRUE(command(tracker, 0x1D));
+    ASSERT_TRUE(hid->tracker().on);
+    const auto reports = frameReports(newBlock(), 0);
+    for (const Bytes& r : reports) {
+        ASSERT_TRUE(write(r)) << "every report of the frame is taken";
+    }
+    ASSERT_EQ(hid->tracker().acceptedWrites, 1);
+
+    // Gone at once: the old device object refuses requests, as an unplugged one does.
+    EXPECT_FALSE(hid->trackerPlugged());
+    EXPECT_TRUE(hid->trackerRestarting());
+    EXPECT_FALSE(command(tracker, 0x1D));
+    EXPECT_EQ(tracker->lastError(), ENODEV);
+    EXPECT_TRUE(hid->indicatorPlugged()) << "the indicator is not involved";
+
+    const qint64 away = awaitComeback();
+    ASSERT_GE(away, 0) << "the tracker did not come back";
+    EXPECT_GE(away, 900) << "it came back too early";
+    EXPECT_FALSE(hid->trackerRestarting());
+    EXPECT_FALSE(hid->tracker().on) << "a restarted tracker starts off";
+    EXPECT_EQ(readBlock(), newBlock()) << "the written block survives the restart";
+    EXPECT_EQ(Bytes(hid->tracker().ram.begin(), hid->tracker().ram.end()), newBlock())
+        << "RAM is loaded from the EEPROM at start";
+}
+
+TEST_F(LongWriteTest, RefusedWriteOrNoRestartTimeLeavesTheTrackerOnTheBus) {
+    struct Case {
+        const char* name;
+        int crcDelta;
+        int restartMs;
+        int accepted;
+    };
+    const Case cases[] = {
+        {"bad crc", 1, 1000, 0},
+        {"restart time 0", 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SimConfig config;
+        config.restartAfterWriteMs = c.restartMs;
+        start(config);
+        for (const Bytes& r : frameReports(newBlock(), 0, 0x87, c.crcDelta)) {
+            ASSERT_TRUE(write(r));
+        }
+        EXPECT_EQ(hid->tracker().acceptedWrites, c.accepted);
+        EXPECT_TRUE(hid->trackerPlugged());
+        EXPECT_FALSE(hid->trackerRestarting());
+        pump();
+        EXPECT_TRUE(command(tracker, 0x1D)) << "the same device object still answers";
+        EXPECT_TRUE(hid->tracker().on);
+    }
+}
+
+TEST_F(LongWriteTest, UnpluggedDuringTheRestartStaysAway) {
+    sim::SimConfig config;
+    config.restartAfterWriteMs = 20;
+    start(config);
+    for (const Bytes& r : frameReports(newBlock(), 0)) {
+        ASSERT_TRUE(write(r));
+    }
+    ASSERT_TRUE(hid->trackerRestarting());
+    hid->plugTracker(false); // the cable is pulled while it restarts
+    EXPECT_FALSE(hid->trackerRestarting());
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 100) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    EXPECT_FALSE(hid->trackerPlugged());
+    hid->plugTracker(true);
+    EXPECT_TRUE(hid->trackerPlugged());
+    EXPECT_EQ(eeprom(), newBlock()) << "the written block is kept";
 }
 
 TEST_F(LongWriteTest, OversizedFrameIsRefusedAtOnce) {
