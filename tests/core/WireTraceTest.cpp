@@ -209,10 +209,16 @@ private:
 class TraceView : public coretest::RecordingView {
 public:
     int histogramLimit = 0;
+    TDmTrackCpl* core = nullptr;
+    // The page comes on screen or leaves it, and tells the core so (as the program's page does).
+    void ShowIndicatorPage(bool showing) {
+        indicatorShowing = showing;
+        core->Monitor.IndicatorPageShown(showing);
+    }
     void SetLbHisto(int v) override {
         RecordingView::SetLbHisto(v);
         if (histoUpdates >= histogramLimit)
-            indicatorShowing = false;
+            ShowIndicatorPage(false);
     }
 };
 
@@ -240,13 +246,15 @@ protected:
 
         TCoreOptions o;
         o.ExecutablePath = dir.filePath(QStringLiteral("quivra-cc"));
-        o.View = &view;
+        o.Forms = &view;
         o.HidFactory = [&]() -> std::unique_ptr<platform::HidController> {
             auto controller = std::make_unique<TracingSim>(simConfig, wire);
             sim = controller.get();
             return controller;
         };
         auto core = std::make_unique<TDmTrackCpl>(std::move(o));
+        view.Attach(*core);
+        view.core = core.get();
 
         std::vector<Step> steps;
         const auto step = [&](const char* name, int flags, const std::function<void()>& action) {
@@ -298,13 +306,13 @@ protected:
             core->SetLedOff();
         });
         step("histogram while the indicator page shows", kPlain, [&] {
-            view.indicatorShowing = true;
+            view.ShowIndicatorPage(true);
             EXPECT_TRUE(pumpUntil([&] { return !view.indicatorShowing; }));
         });
         EXPECT_EQ(view.histoUpdates, kHistogramExchanges);
         view.appVisible = true;
-        step("test mode in", kPlain, [&] { core->RavadOroraTest.TrackerToTest(true); });
-        step("test mode out", kPlain, [&] { core->RavadOroraTest.TrackerOffTest(true); });
+        step("test mode in", kPlain, [&] { core->Monitor.RavadOroraTest.TrackerToTest(true); });
+        step("test mode out", kPlain, [&] { core->Monitor.RavadOroraTest.TrackerOffTest(true); });
         view.appVisible = false;
         step("tracker unplugged: rescan", kScan, [&] {
             sim->plugTracker(false);
