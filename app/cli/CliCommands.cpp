@@ -294,6 +294,25 @@ int Params(Session& s) {
     return kExitOk;
 }
 
+// After a parameter write: waits, running the event loop, for the tracker to leave and be
+// found again by the device scans. A tracker that has not left within kLeaveMs stays as it was.
+// False when it left and did not come back within kBackMs.
+bool WaitForRestart(TDmTrackCpl& core) {
+    constexpr int kLeaveMs = 1500;
+    constexpr int kBackMs = 10000;
+    constexpr uint32_t kStepMs = 10;
+    int waited = 0;
+    while (core.Devices.TrackerReady() && waited < kLeaveMs) {
+        YnqUtils::Delay(kStepMs);
+        waited += kStepMs;
+    }
+    if (core.Devices.TrackerReady())
+        return true;
+    for (waited = 0; !core.Devices.TrackerReady() && waited < kBackMs; waited += kStepMs)
+        YnqUtils::Delay(kStepMs);
+    return core.Devices.TrackerReady();
+}
+
 // The parameters page's write: clamp every field, read the block afresh so that every byte the
 // page does not own goes back as the device holds it, encode, write; then read back.
 int Set(Session& s) {
@@ -324,6 +343,11 @@ int Set(Session& s) {
     if (!core.Commands.LastEEPROMWriteOk())
         return Fail(QStringLiteral("the parameter write failed"));
 
+    // The tracker restarts after a stored write: it leaves the bus and is found again. The
+    // read-back waits for that (a tracker that stays is read at once).
+    if (!WaitForRestart(core))
+        return Fail(QStringLiteral("the parameters were written, but the tracker did not come "
+                                   "back after its restart; nothing read back"));
     core.TrackerGetEEPROM();
     if (!core.Commands.LastEEPROMReadOk())
         return kExitFailed;
