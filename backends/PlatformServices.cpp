@@ -68,4 +68,11 @@ platform::Autostart PlatformServices::CreateAutostart() const {
     return platform::Autostart(options_.ConfigHome);
 }
 
+std::unique_ptr<platform::SingleInstance>
+PlatformServices::CreateSingleInstance(const QString& executablePath,
+                                       const QString& runtimeFolder) const {
+    return std::make_unique<platform::SingleInstance>(
+        platform::SingleInstance::InstanceNameFor(executablePath), runtimeFolder);
+}
+
 } // namespace backends

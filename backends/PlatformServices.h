@@ -4,6 +4,7 @@
 // that knows which backends exist; the core and the pages only see the interfaces in platform/.
 
 #include "platform/desktop/Autostart.h"
+#include "platform/desktop/SingleInstance.h"
 #include "sim/SimHid.h"
 
 #include <QString>
@@ -59,11 +60,15 @@ public:
     // The XDG autostart entry in options().ConfigHome.
     platform::Autostart CreateAutostart() const;
 
+    // ---- Single instance ------------------------------------------------------------------------
+    // The instance named after `executablePath`, with its lock and socket in `runtimeFolder`
+    // (empty: the user's private runtime folder). Not yet claimed; owned by the caller.
+    std::unique_ptr<platform::SingleInstance>
+    CreateSingleInstance(const QString& executablePath, const QString& runtimeFolder = {}) const;
+
     // ---- Not built here yet ---------------------------------------------------------------------
     // The joystick source (evdev, the simulated tracker's joystick, null) and the window watcher
-    // (x11 on the shared X connection, null) get their factories here when they are written; the
-    // single instance (core/SingleInstance) moves here when it is wired in. Until then nothing
-    // here offers them.
+    // (x11 on the shared X connection, null) get their factories here when they are written.
 
 private:
     // The connection the X11 services share, opened at the first request and kept; null, with

@@ -8,8 +8,8 @@
 #include "Splash.h"
 #include "backends/PlatformServices.h"
 #include "core/CplData.h"
-#include "core/SingleInstance.h"
 #include "platform/desktop/SessionEnd.h"
+#include "platform/desktop/SingleInstance.h"
 #include "platform/hotkeys/GlobalHotkeys.h"
 #include "sim/SimHid.h"
 
@@ -63,16 +63,16 @@ std::unique_ptr<platform::HidController> TQuivraApp::CreateHid() {
 TQuivraApp::StartResult TQuivraApp::Start() {
     // Only one instance: a second start hands over to the first one and ends unseen.
     if (options_.SingleInstance) {
-        instance_ = std::make_unique<core::SingleInstance>(
-            core::SingleInstance::InstanceNameFor(options_.ExecutablePath), options_.RuntimeFolder);
+        instance_ =
+            services_->CreateSingleInstance(options_.ExecutablePath, options_.RuntimeFolder);
         switch (instance_->Claim()) {
-        case core::SingleInstance::Role::Second:
+        case platform::SingleInstance::Role::Second:
             return StartResult::SecondInstance;
-        case core::SingleInstance::Role::Failed:
+        case platform::SingleInstance::Role::Failed:
             qWarning().noquote() << "single instance check unavailable:"
                                  << instance_->errorString();
             break;
-        case core::SingleInstance::Role::First:
+        case platform::SingleInstance::Role::First:
             break;
         }
     }
@@ -91,7 +91,7 @@ TQuivraApp::StartResult TQuivraApp::Start() {
     QObject::connect(sessionEnd_.get(), &platform::SessionEndWatcher::sessionEnding, main_.get(),
                      [this] { main_->WMQueryEndSession(); });
     if (instance_) {
-        QObject::connect(instance_.get(), &core::SingleInstance::handOverRequested, main_.get(),
+        QObject::connect(instance_.get(), &platform::SingleInstance::handOverRequested, main_.get(),
                          [this] { main_->noxWMCopyData(1); });
     }
 

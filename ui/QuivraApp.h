@@ -21,11 +21,9 @@ class TfmnoxSplash;
 namespace backends {
 class PlatformServices;
 }
-namespace core {
-class SingleInstance;
-}
 namespace platform {
 class GlobalHotkeys;
+class SingleInstance;
 class HidController;
 class SessionEndWatcher;
 } // namespace platform
@@ -77,7 +75,7 @@ private:
 
     TStartOptions options_;
     std::unique_ptr<backends::PlatformServices> services_; // builds HID, hotkeys, autostart
-    std::unique_ptr<core::SingleInstance> instance_;
+    std::unique_ptr<platform::SingleInstance> instance_;
     std::unique_ptr<TfmnoxQuivraCplMain> main_;
     std::unique_ptr<platform::SessionEndWatcher> sessionEnd_;
     std::unique_ptr<TfmnoxSplash> splash_;

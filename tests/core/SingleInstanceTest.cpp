@@ -2,7 +2,7 @@
 // killed process does not block a start, other names do not see each other; and in-process,
 // only dwData = 1 counts as a hand-over. The folder must be private to the user; connections
 // that never finish their message are dropped.
-#include "core/SingleInstance.h"
+#include "platform/desktop/SingleInstance.h"
 
 #include "devicelink/Utils.h"
 
@@ -76,12 +76,12 @@ TEST_F(InstanceTest, LockOfAKilledInstanceDoesNotBlock) {
 }
 
 TEST_F(InstanceTest, OnlyDwDataOneIsAHandOver) {
-    core::SingleInstance first("inprocMUTEX", dir.path());
-    ASSERT_EQ(first.Claim(), core::SingleInstance::Role::First);
+    platform::SingleInstance first("inprocMUTEX", dir.path());
+    ASSERT_EQ(first.Claim(), platform::SingleInstance::Role::First);
     int handOvers = 0;
-    QObject::connect(&first, &core::SingleInstance::handOverRequested, [&] { ++handOvers; });
+    QObject::connect(&first, &platform::SingleInstance::handOverRequested, [&] { ++handOvers; });
 
-    core::SingleInstance sender("inprocMUTEX", dir.path());
+    platform::SingleInstance sender("inprocMUTEX", dir.path());
     // Sending blocks until written; the first instance reads it from the event loop.
     ASSERT_TRUE(sender.Send(2, QByteArray()));
     ASSERT_TRUE(sender.Send(1, QByteArray("data")));
@@ -90,7 +90,7 @@ TEST_F(InstanceTest, OnlyDwDataOneIsAHandOver) {
         YnqUtils::Delay(10);
     YnqUtils::Delay(100); // let the other two arrive as well
     EXPECT_EQ(handOvers, 1);
-    EXPECT_EQ(core::SingleInstance::InstanceNameFor("/opt/q/quivra-cc"), "quivra-ccMUTEX");
+    EXPECT_EQ(platform::SingleInstance::InstanceNameFor("/opt/q/quivra-cc"), "quivra-ccMUTEX");
 }
 
 // Pumps events until `done` holds or `timeoutMs` passes; returns `done()`.
@@ -139,7 +139,7 @@ TEST_F(InstanceTest, OnlyAPrivateFolderOfOurOwnIsUsed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         QString why;
-        EXPECT_EQ(core::SingleInstance::IsPrivateFolder(c.path, c.uid, &why), c.accepted)
+        EXPECT_EQ(platform::SingleInstance::IsPrivateFolder(c.path, c.uid, &why), c.accepted)
             << Mode(c.path).toStdString();
         EXPECT_TRUE(why.contains(QLatin1String(c.reason))) << why.toStdString();
     }
@@ -149,18 +149,19 @@ TEST_F(InstanceTest, AFolderOthersCanWriteIsRefusedAndLeftAlone) {
     const QString shared = dir.filePath("shared");
     ASSERT_TRUE(QDir().mkdir(shared));
     ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
-    core::SingleInstance instance("quivra-ccMUTEX", shared);
-    EXPECT_EQ(instance.Claim(), core::SingleInstance::Role::Failed);
+    platform::SingleInstance instance("quivra-ccMUTEX", shared);
+    EXPECT_EQ(instance.Claim(), platform::SingleInstance::Role::Failed);
     EXPECT_TRUE(instance.errorString().contains(shared)) << instance.errorString().toStdString();
     EXPECT_TRUE(QDir(shared).isEmpty()); // no lock file, no socket
     // Another start on the same folder does not think it is second either.
-    core::SingleInstance other("quivra-ccMUTEX", shared);
-    EXPECT_EQ(other.Claim(), core::SingleInstance::Role::Failed);
+    platform::SingleInstance other("quivra-ccMUTEX", shared);
+    EXPECT_EQ(other.Claim(), platform::SingleInstance::Role::Failed);
 
     // A folder that does not exist yet is made private.
     const QString fresh = dir.filePath("fresh/runtime");
-    core::SingleInstance made("quivra-ccMUTEX", fresh);
-    EXPECT_EQ(made.Claim(), core::SingleInstance::Role::First) << made.errorString().toStdString();
+    platform::SingleInstance made("quivra-ccMUTEX", fresh);
+    EXPECT_EQ(made.Claim(), platform::SingleInstance::Role::First)
+        << made.errorString().toStdString();
     EXPECT_EQ(Mode(fresh), "700");
 }
 
@@ -189,10 +190,10 @@ TEST_F(InstanceTest, WithoutARuntimeFolderNothingGoesToTheSharedTemporaryFolder)
 }
 
 TEST_F(InstanceTest, HalfOpenConnectionsAreDroppedAndAHandOverStillWorks) {
-    core::SingleInstance first("inprocMUTEX", dir.path());
-    ASSERT_EQ(first.Claim(), core::SingleInstance::Role::First);
+    platform::SingleInstance first("inprocMUTEX", dir.path());
+    ASSERT_EQ(first.Claim(), platform::SingleInstance::Role::First);
     int handOvers = 0;
-    QObject::connect(&first, &core::SingleInstance::handOverRequested, [&] { ++handOvers; });
+    QObject::connect(&first, &platform::SingleInstance::handOverRequested, [&] { ++handOvers; });
 
     // Each client sends less than a header and then waits for ever.
     constexpr int kClients = 40;
@@ -211,14 +212,14 @@ TEST_F(InstanceTest, HalfOpenConnectionsAreDroppedAndAHandOverStillWorks) {
         });
     };
     // Beyond the cap they are closed at once; the others wait for their message.
-    constexpr int kCap = core::SingleInstance::kMaxPendingConnections;
+    constexpr int kCap = platform::SingleInstance::kMaxPendingConnections;
     ASSERT_TRUE(WaitFor([&] { return dropped() >= kClients - kCap; }));
     EXPECT_EQ(first.PendingConnections(), kCap);
     // Those are dropped when their time is up.
     EXPECT_TRUE(WaitFor([&] { return dropped() == kClients; }));
     EXPECT_EQ(first.PendingConnections(), 0);
 
-    core::SingleInstance second("inprocMUTEX", dir.path());
+    platform::SingleInstance second("inprocMUTEX", dir.path());
     ASSERT_TRUE(second.Send(1, QByteArray()));
     EXPECT_TRUE(WaitFor([&] { return handOvers == 1; }));
 }

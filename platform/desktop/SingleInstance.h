@@ -29,7 +29,7 @@ class QLocalServer;
 class QLocalSocket;
 class QLockFile;
 
-namespace core {
+namespace platform {
 
 class SingleInstance : public QObject {
     Q_OBJECT
@@ -96,4 +96,4 @@ private:
     QSet<QLocalSocket*> pending_;
 };
 
-} // namespace core
+} // namespace platform

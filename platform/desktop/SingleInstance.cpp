@@ -1,4 +1,4 @@
-#include "core/SingleInstance.h"
+#include "platform/desktop/SingleInstance.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -19,7 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace core {
+namespace platform {
 
 namespace {
 constexpr int kHeaderSize = 8; // dwData, cbData
@@ -203,4 +203,4 @@ void SingleInstance::onNewConnection() {
     }
 }
 
-} // namespace core
+} // namespace platform
