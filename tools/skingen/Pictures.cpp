@@ -3,6 +3,7 @@
 
 #include "Palette.h"
 #include "Shapes.h"
+#include "version/Version.h"
 
 #include <QLinearGradient>
 #include <QPainterPath>
@@ -282,8 +283,8 @@ QImage Splash(int variant) {
     }
     // Plate behind the progress text and bar.
     FramedPanel(p, QRectF(206, 228, 300, 108));
-    CentredText(p, QRectF(0, 384, 683, 20), QStringLiteral("Version " QCC_VERSION), 11, false,
-                kInkSoft);
+    CentredText(p, QRectF(0, 384, 683, 20),
+                QStringLiteral("Version ") + QLatin1String(version::kVersion), 11, false, kInkSoft);
     return img;
 }
 
