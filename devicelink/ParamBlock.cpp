@@ -8,24 +8,26 @@ namespace ynq {
 namespace {
 
 // Byte positions of the fields. The LA and PA groups hold one record per axis, 8 bytes apart.
-constexpr std::size_t kDdzByte = 3;    // bit 5
+constexpr std::size_t kDdzByte = 3; // bit 5
 constexpr uint8_t kDdzBit = 0x20;
-constexpr std::size_t kModeByte = 4;   // bits 0-2
-constexpr std::size_t kRotateLo = 5;   // 16-bit signed, little-endian
+constexpr std::size_t kModeByte = 4; // bits 0-2
+constexpr std::size_t kRotateLo = 5; // 16-bit signed, little-endian
 constexpr std::size_t kRotateHi = 6;
 constexpr std::size_t kDbx = 7;
 constexpr std::size_t kDby = 8;
 constexpr std::size_t kRatio = 9;
-constexpr std::size_t kLa1 = 26;       // prcs (bits 0-3), then dzl, dzh
+constexpr std::size_t kLa1 = 26; // prcs (bits 0-3), then dzl, dzh
 constexpr std::size_t kLa2 = 34;
-constexpr std::size_t kPa1 = 89;       // flt (bits 5-7); kdh at +3, kdl at +4
+constexpr std::size_t kPa1 = 89; // flt (bits 5-7); kdh at +3, kdl at +4
 constexpr std::size_t kPa2 = 97;
 constexpr std::size_t kDzl = 1, kDzh = 2, kKdh = 3, kKdl = 4;
 
 constexpr uint8_t kModeJoystick = 0; // item 0, "Джойстик"
 constexpr uint8_t kModeHat = 2;      // item 1, "Хатка"
 
-uint8_t Byte(int v) { return static_cast<uint8_t>(v & 0xFF); }
+uint8_t Byte(int v) {
+    return static_cast<uint8_t>(v & 0xFF);
+}
 
 } // namespace
 
@@ -160,7 +162,9 @@ const std::array<FieldInfo, 18> kFields{{
 
 } // namespace
 
-std::span<const FieldInfo> EditableFields() { return kFields; }
+std::span<const FieldInfo> EditableFields() {
+    return kFields;
+}
 
 const FieldInfo* FindField(std::string_view name) {
     for (const auto& f : kFields) {

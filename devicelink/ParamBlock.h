@@ -20,8 +20,8 @@ constexpr double kRotationScale = 142.79;
 // One value per field the page shows. The selectors are item indexes; mode may be "no item".
 struct TrackerParams {
     std::optional<int> mode; // 0 = "Джойстик" (code 0), 1 = "Хатка" (code 2), none = other code
-    std::optional<int> ddz;  // 0 = off, 1 = on; none leaves bit 5 of byte 3 alone on encode
-    int rotate = 0;          // degrees
+    std::optional<int> ddz; // 0 = off, 1 = on; none leaves bit 5 of byte 3 alone on encode
+    int rotate = 0;         // degrees
     int dbx = 0, dby = 0, ratio = 0;
     int la1Prcs = 0, la1Dzl = 0, la1Dzh = 0;
     int la2Prcs = 0, la2Dzl = 0, la2Dzh = 0;
@@ -55,8 +55,8 @@ struct FieldInfo {
     std::string_view name;
     int min;
     int max;
-    int TrackerParams::*value = nullptr;                // the integer fields
-    std::optional<int> TrackerParams::*item = nullptr;  // the two selectors
+    int TrackerParams::*value = nullptr;               // the integer fields
+    std::optional<int> TrackerParams::*item = nullptr; // the two selectors
 };
 std::span<const FieldInfo> EditableFields();
 const FieldInfo* FindField(std::string_view name); // null when there is no such field

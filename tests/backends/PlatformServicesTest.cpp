@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
             "NoServerAtDisplay", QByteArray(":4711"), {}, "cannot open the X display :4711"},
         NoDisplayCase{"NoServerAtTheNamedDisplay", std::nullopt, QStringLiteral(":4712"),
                       "cannot open the X display :4712"}),
-    [](const ::testing::TestParamInfo<NoDisplayCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<NoDisplayCase>& instance) { return instance.param.name; });
 
 TEST(PlatformServicesHotkeys, X11WhenTheDisplayOpens) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {

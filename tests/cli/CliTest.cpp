@@ -120,7 +120,8 @@ TEST_F(CliTest, ListMarksTheRoles) {
     ASSERT_EQ(text.status, 0);
     const QStringList lines = text.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[0].contains("1209:A7B1  Ver:01.02  feature 65  \"Quivra Tracker\"  [tracker]"))
+    EXPECT_TRUE(
+        lines[0].contains("1209:A7B1  Ver:01.02  feature 65  \"Quivra Tracker\"  [tracker]"))
         << lines[0].toStdString();
     EXPECT_TRUE(lines[1].contains("\"Quivra RavadOrora\"  [indicator]")) << lines[1].toStdString();
 }
@@ -180,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"params_extra", {"params", "--hex"}},
                       UsageCase{"count_bad", {"histogram", "--count", "0"}},
                       UsageCase{"length_bad", {"--sim-report-length", "5", "status"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(CliTest, MissingConfigurationFails) {
     const Result r = RunRaw({"--simulate", "--config", dir.filePath("absent.ini"), "status"});

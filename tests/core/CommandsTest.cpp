@@ -85,9 +85,9 @@ const CommandCase kCommands[] = {
 
 INSTANTIATE_TEST_SUITE_P(Commands, PresenceTest,
                          ::testing::Combine(::testing::ValuesIn(kCommands), ::testing::Bool()),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) ? "_partner" : "_alone");
+                         [](const auto& instance) {
+                             return std::string(std::get<0>(instance.param).name) +
+                                    (std::get<1>(instance.param) ? "_partner" : "_alone");
                          });
 
 TEST_F(CommandTest, GotoBootSendsBothStepsAndTheDeviceLeaves) {
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LedCase{"red_on", [](TDmTrackCpl& c) { c.SetLedRed(true); }, "55 7d 00 c8"},
                       LedCase{"red_off", [](TDmTrackCpl& c) { c.SetLedRed(false); }, "05 00 00 00"},
                       LedCase{"off", [](TDmTrackCpl& c) { c.SetLedOff(); }, "77 00 00 00"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(CommandTest, OnAndOffFollowTheExchange) {
     StartClean();
@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
         CenterCase{"bad_status_good_echo", [](sim::Faults& f) { f.centerBadStatus = -1; },
                    "Error in center", 1},
         CenterCase{"one_bad_echo", [](sim::Faults& f) { f.centerBadEcho = 1; }, " BAD CRC", 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 class ReadTest : public CommandTest {
 protected:

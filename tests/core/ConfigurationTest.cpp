@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
                       VidCase{"zero_x", "0x2341", 0x2341}, VidCase{"low16", "70000", 4464},
                       VidCase{"negative", "-1", 0xFFFF}, VidCase{"junk", "12ab", 0},
                       VidCase{"empty", "", 0}, VidCase{"missing", nullptr, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(CoreTest, ReadsEveryKeyWithItsDefault) {
     WriteConfig("[Dest]\nVID=1\nPID=2\nFmwVer=01.03\nBootButton=$10001\n"
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgsCase{"debug_lower_second", {"-TRAY", "debug"}, true, 1},
                       ArgsCase{"debug_mixed", {"-x", "y", "DeBuG"}, true, 1},
                       ArgsCase{"missing_path", {"/nonexistent/q.ini"}, false, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(CoreTest, ConfigurationGivenAsFirstArgument) {
     WriteFile("other.ini", "[Dest]\nVID=0x1209\nPID=0x4242\n");
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Rule, DataPathesTest,
                                            PathsCase{"lower", true, "quivra-cc.ini", true},
                                            PathsCase{"designed", true, "quivra-cc.Ini", true},
                                            PathsCase{"other_name", true, "quivra.ini", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(ConfigurationFunctions, PathHelpers) {
     EXPECT_EQ(core::ChangeFileExt("/a/b/quivra-cc", ".ini"), "/a/b/quivra-cc.ini");

@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
         HintCase{"hex_digits", 0x1A2B, "1A.2B", 1, " Quivra Tracker  [Ver: 1A.2B]"},
         HintCase{"no_boot_button", 0x0102, "01.03", 0, " Quivra Tracker  [Ver: 01.02]"},
         HintCase{"boot_button_2", 0x0102, "01.03", 2, " Quivra Tracker  [Ver: 01.02]"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(CoreTest, UnplugAndPlugTheTracker) {
     WriteConfig();
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Presence, RescanTest,
                                            RescanCase{"no_tracker", false, true, 1},
                                            RescanCase{"no_indicator", true, false, 1},
                                            RescanCase{"none", false, false, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(CoreTest, RescanTimerFindsALatePluggedDevice) {
     WriteConfig();

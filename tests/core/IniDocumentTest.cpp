@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"cp1251",
                      QByteArray("[\xDF\xE7\xFB\xEA]\n\xC8\xEC\xFF=\xD0\xF3\xF1\xF1\xEA\xE8\xE9\n"),
                      IniDocument::Encoding::Windows1251}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(IniDocumentTest, SavesAndReportsUnwritableTargets) {
     QTemporaryDir dir;
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"section_with_open_bracket", "[S", "k"},
         NameCase{"section_with_line_feed", "S\n[T", "k"},
         NameCase{"section_trailing_blank", "S ", "k"}, NameCase{"section_empty", "", "k"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(IniDocumentTest, LineBreaksInValuesBecomeBlanks) {
     IniDocument d;
@@ -292,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Enc::Utf16LE,
                       {{"S", "k", QString(QChar(0xD800)) + "x"}},
                       Enc::Utf16LE}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 // Documents read from random bytes (marks, line ends, brackets, windows-1251 and UTF-8 lead
 // bytes), then written to with random text: each one saved reloads as it was.

@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         TestModeCase{"entered_twice", true, true, false, 2, false, false, true, true},
         TestModeCase{"forced_entry", true, false, false, 1, true, false, true, false},
         TestModeCase{"forced_leave", true, true, true, 1, false, true, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(MonitorTest, PluggingTheTrackerWhileThePageIsShownEntersTestMode) {
     simConfig.trackerPlugged = false;

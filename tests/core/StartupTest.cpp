@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 core::kDisconnected,
                                 kIndicatorLine,
                                 {core::kTrackerMissingLog}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(CoreTest, PagesAndSplashInTheirOrder) {
     WriteConfig();
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(OffMode, ShutdownTest,
                          ::testing::Values(ShutdownCase{"center", true, true, {0x18}},
                                            ShutdownCase{"keep", false, true, {0x19}},
                                            ShutdownCase{"no_tracker", true, false, {}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 } // namespace
 } // namespace coretest

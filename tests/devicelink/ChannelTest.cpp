@@ -87,8 +87,7 @@ TEST(ChannelUnbound, FailsAndLeavesTheArrayAlone) {
     EXPECT_FALSE(channel.GetFReport(0x59, buf));
     EXPECT_EQ(std::count(buf.begin(), buf.end(), 0xCC), 8);
     EXPECT_FALSE(channel.SendFReport(buf));
-    EXPECT_EQ(*channel.LogList,
-              QStringList({"HidDevice not assigned", "HidDevice not assigned"}));
+    EXPECT_EQ(*channel.LogList, QStringList({"HidDevice not assigned", "HidDevice not assigned"}));
 }
 
 TEST(ChannelBinding, VersionText) {

@@ -48,7 +48,7 @@ TEST_P(ShortRequestBytesTest, HeadThenZeros) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ShortRequestBytesTest, testing::ValuesIn(kRequests),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         [](const auto& instance) { return std::string(instance.param.what); });
 
 // The helper's 128-byte request reaches the device exactly as the short arrays the commands
 // send: the channel cuts or pads both to the same report, whatever the report length.

@@ -14,10 +14,16 @@ TEST(Rotation, WorkedValues) {
         uint8_t lo, hi;
     };
     const Case cases[] = {
-        {0, 0x00, 0x00},    {1, 0x8F, 0x00},     {-1, 0x71, 0xFF},   {90, 0x33, 0x32},
-        {-90, 0xCD, 0xCD},  {229, 0xBB, 0x7F},   {-229, 0x45, 0x80},
+        {0, 0x00, 0x00},
+        {1, 0x8F, 0x00},
+        {-1, 0x71, 0xFF},
+        {90, 0x33, 0x32},
+        {-90, 0xCD, 0xCD},
+        {229, 0xBB, 0x7F},
+        {-229, 0x45, 0x80},
         // 50 x 142.79 lies just below the half in binary, so it is stored as 7139, not 7140.
-        {50, 0xE3, 0x1B},   {-50, 0x1D, 0xE4},
+        {50, 0xE3, 0x1B},
+        {-50, 0x1D, 0xE4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.degrees);
@@ -68,9 +74,9 @@ bool Owned(std::size_t byte, uint8_t& mask) {
         uint8_t mask;
     };
     static const Own owned[] = {
-        {3, 0x20}, {4, 0x07}, {5, 0xFF}, {6, 0xFF}, {7, 0xFF}, {8, 0xFF}, {9, 0xFF},
-        {26, 0x0F}, {27, 0xFF}, {28, 0xFF}, {34, 0x0F}, {35, 0xFF}, {36, 0xFF},
-        {89, 0xF0}, {92, 0xFF}, {93, 0xFF}, {97, 0xF0}, {100, 0xFF}, {101, 0xFF},
+        {3, 0x20},  {4, 0x07},  {5, 0xFF},  {6, 0xFF},   {7, 0xFF},   {8, 0xFF},  {9, 0xFF},
+        {26, 0x0F}, {27, 0xFF}, {28, 0xFF}, {34, 0x0F},  {35, 0xFF},  {36, 0xFF}, {89, 0xF0},
+        {92, 0xFF}, {93, 0xFF}, {97, 0xF0}, {100, 0xFF}, {101, 0xFF},
     };
     for (const auto& o : owned) {
         if (o.byte == byte) {
@@ -176,9 +182,9 @@ TEST(ParamFields, NamesRangesAndClamps) {
         int in, out;
     };
     const Case cases[] = {
-        {"YNQ_CMN_rotate", 400, 360},  {"YNQ_CMN_rotate", -400, -360}, {"YNQ_LA1_prcs", 3, 8},
-        {"YNQ_LA2_prcs", 0, 8},        {"YNQ_LA1_prcs", 13, 12},       {"YNQ_LA1_dzl", -5, 0},
-        {"YNQ_PA1_flt", 9, 7},         {"YNQ_CMN_ratio", 256, 255},    {"YNQ_PA2_kdh", 100, 100},
+        {"YNQ_CMN_rotate", 400, 360}, {"YNQ_CMN_rotate", -400, -360}, {"YNQ_LA1_prcs", 3, 8},
+        {"YNQ_LA2_prcs", 0, 8},       {"YNQ_LA1_prcs", 13, 12},       {"YNQ_LA1_dzl", -5, 0},
+        {"YNQ_PA1_flt", 9, 7},        {"YNQ_CMN_ratio", 256, 255},    {"YNQ_PA2_kdh", 100, 100},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.field << " " << c.in);

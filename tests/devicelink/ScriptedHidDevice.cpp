@@ -56,8 +56,8 @@ BlockResponder::BlockResponder(ScriptedHidDevice& device, Bytes block, std::vect
 std::vector<Bytes> BlockResponder::chunkReplies(uint16_t wanted, uint16_t address) const {
     const std::size_t length = static_cast<std::size_t>(device_.featureReportLength());
     const std::size_t payload = length - 1;
-    std::size_t n = std::min<std::size_t>(wanted, block_.size() - std::min<std::size_t>(
-                                                                     address, block_.size()));
+    std::size_t n = std::min<std::size_t>(
+        wanted, block_.size() - std::min<std::size_t>(address, block_.size()));
     if (static_cast<std::size_t>(chunksAnswered) < chunkSizes_.size())
         n = std::min<std::size_t>(n, static_cast<std::size_t>(chunkSizes_[chunksAnswered]));
     const uint8_t* data = block_.data() + address;

@@ -121,7 +121,7 @@ TEST_P(SimFault, ReadEndsAsExpectedAndStoresNothingPastTheArray) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SimFault, testing::ValuesIn(kFaults),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 // The LED masks the program sends, each after the indicator showed all three LEDs at level 9:
 // the LEDs a mask selects take its state and level, the others keep theirs.

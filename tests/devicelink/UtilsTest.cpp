@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DelayNested,
                          testing::Values(NestedCase{"inner_ends_first", 80, 10, 20},
                                          NestedCase{"inner_outlasts_outer", 20, 5, 60},
                                          NestedCase{"inner_at_once", 30, 0, 10}),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         [](const auto& instance) { return std::string(instance.param.what); });
 
 TEST(Delay, WaitsOnAThreadWithoutAnEventLoop) {
     // A plain thread has no event dispatcher: the wait is a plain sleep of at least the time.

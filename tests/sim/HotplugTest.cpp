@@ -237,8 +237,9 @@ TEST_P(BootloaderTest, PrimeThenGoHandsOverToYnqBoot) {
     EXPECT_EQ(ofTracker ? hid->tracker().bootEntries : hid->indicator().bootEntries, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, BootloaderTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Tracker" : "Indicator"; });
+INSTANTIATE_TEST_SUITE_P(Devices, BootloaderTest, ::testing::Bool(), [](const auto& instance) {
+    return instance.param ? "Tracker" : "Indicator";
+});
 
 TEST_F(HotplugTest, WireLogHoldsEveryRequestInOrder) {
     sim::SimConfig config;

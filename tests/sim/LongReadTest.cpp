@@ -109,7 +109,9 @@ INSTANTIATE_TEST_SUITE_P(ReportLengths, LongReadFraming,
                          ::testing::Values(FramingCase{10, 14, 3}, FramingCase{17, 8, 12},
                                            FramingCase{64, 2, 57}, FramingCase{65, 2, 60},
                                            FramingCase{256, 0, 123}),
-                         [](const auto& info) { return "L" + std::to_string(info.param.length); });
+                         [](const auto& instance) {
+                             return "L" + std::to_string(instance.param.length);
+                         });
 
 TEST_F(LongReadTest, RamReadAnswersTheRamBlock) {
     hid->tracker().ram[0] = 0x42;

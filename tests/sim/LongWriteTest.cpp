@@ -132,7 +132,9 @@ TEST_P(LongWriteFraming, WholeBlockIsStored) {
 INSTANTIATE_TEST_SUITE_P(ReportLengths, LongWriteFraming,
                          ::testing::Values(std::pair{10, 15U}, std::pair{17, 9U}, std::pair{64, 3U},
                                            std::pair{65, 3U}, std::pair{256, 1U}),
-                         [](const auto& info) { return "L" + std::to_string(info.param.first); });
+                         [](const auto& instance) {
+                             return "L" + std::to_string(instance.param.first);
+                         });
 
 TEST_F(LongWriteTest, PartWriteChangesOnlyItsRange) {
     Bytes expected = eeprom();

@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                                               ControlMask | Mod1Mask, x.rootWindow());
                                },
                                Success}),
-    [](const ::testing::TestParamInfo<TrapCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<TrapCase>& instance) { return instance.param.name; });
 
 TEST_F(XConnectionTest, TheTrapLeavesOtherErrorsToThePreviousHandlerAndPutsItBack) {
     // An error of a request made before the trap is not the trap's.
