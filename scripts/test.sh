@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the sanitizer build with warnings as errors and runs every test.
+# Installs what is needed, builds the sanitizer build with warnings as errors, checks the
+# formatting (and clang-tidy on changed files) and runs every test.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build-test"
@@ -9,6 +10,10 @@ bash "$here/scripts/install-deps.sh"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       -DQCC_WERROR=ON -DQCC_SANITIZE=ON -DQCC_BUILD_TESTS=ON
 cmake --build "$build" -j "$(nproc)"
+
+# Formatting of every file, clang-tidy on the files changed against main (the whole tree takes
+# minutes: scripts/lint.sh --all).
+bash "$here/scripts/lint.sh" --build "$build"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"

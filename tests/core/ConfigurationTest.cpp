@@ -36,6 +36,33 @@ INSTANTIATE_TEST_SUITE_P(
                       VidCase{"empty", "", 0}, VidCase{"missing", nullptr, 0}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
+// The configuration is read by a plain function of the document, without a core.
+TEST(CplConfig, ReadsTheDocumentWithTheDefaultsOfMissingKeys) {
+    struct Case {
+        const char* name;
+        const char* ini;
+        int interval, count;
+        uint16_t destVid, srcBootButton;
+    };
+    const Case cases[] = {
+        {"empty document", "", 500, 5, 0, 0},
+        {"negative pause is no pause", "[HID_Read]\nInterval=-5\nCount=2\n", 0, 2, 0, 0},
+        {"hexadecimal values", "[HID_Read]\nInterval=0x10\n[Dest]\nVID=$1209\n", 16, 5, 0x1209, 0},
+        {"identifiers keep 16 bits", "[Dest]\nVID=0x11209\n[Source]\nBootButton=1\n", 500, 5,
+         0x1209, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::IniDocument doc;
+        doc.LoadFromBytes(QByteArray(c.ini));
+        const core::TCplConfig config = core::ReadCplConfig(doc);
+        EXPECT_EQ(config.HID_Read_Interval, c.interval);
+        EXPECT_EQ(config.HID_Read_Count, c.count);
+        EXPECT_EQ(config.DestVid, c.destVid);
+        EXPECT_EQ(config.SrcBootButton, c.srcBootButton);
+    }
+}
+
 TEST_F(CoreTest, ReadsEveryKeyWithItsDefault) {
     WriteConfig("[Dest]\nVID=1\nPID=2\nFmwVer=01.03\nBootButton=$10001\n"
                 "[Source]\nVID=3\nPID=4\nFmwVer= 02.00 \nBootButton=0\n");
