@@ -40,7 +40,7 @@ std::optional<int> ParseIniInteger(const QString& text);
 
 // The largest file LoadFile reads. Configuration, profile and language files are a few
 // kilobytes; anything near this is not one of them.
-constexpr qint64 kMaxIniFileBytes = 1024 * 1024;
+constexpr qint64 kMaxIniFileBytes = qint64{1024} * 1024;
 
 class IniDocument {
 public:

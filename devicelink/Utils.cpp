@@ -113,7 +113,7 @@ bool HexToInt(const QByteArray& s, int32_t& value) {
 
 QString HexBytes(std::span<const uint8_t> bytes) {
     QString out;
-    out.reserve(static_cast<qsizetype>(bytes.size() * 3));
+    out.reserve(static_cast<qsizetype>(bytes.size()) * 3);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i > 0)
             out += QLatin1Char(' ');

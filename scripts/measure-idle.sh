@@ -5,9 +5,10 @@
 # as it does on a desktop, and private HOME / XDG folders so nothing collides with a running
 # instance. It prints figures; it judges nothing.
 #
-#   bash scripts/measure-idle.sh [-b BINARY] [-s SECONDS] [-w SETTLE_SECONDS] [-T]
+#   bash scripts/measure-idle.sh [-b BINARY] [-s SECONDS] [-w SETTLE_SECONDS] [-T] [-R]
 #
 # -T: no tray host (the program then keeps its window on screen).
+# -R: the system's devices instead of the simulated ones (so without the simulator's panel).
 # BINARY defaults to build-rel/bin/quivra-cc (a release build:
 #   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DQCC_BUILD_TESTS=OFF
 #   cmake --build build-rel --target quivra-cc)
@@ -18,18 +19,20 @@ binary="$here/build-rel/bin/quivra-cc"
 seconds=60
 settle=10
 with_tray=yes
+devices=(--simulate)
 
 usage() {
     sed -n '2,13s/^# \{0,1\}//p' "$0" >&2
     exit 2
 }
 
-while getopts "b:s:w:Th" option; do
+while getopts "b:s:w:TRh" option; do
     case "$option" in
     b) binary=$OPTARG ;;
     s) seconds=$OPTARG ;;
     w) settle=$OPTARG ;;
     T) with_tray=no ;;
+    R) devices=() ;;
     *) usage ;;
     esac
 done
@@ -75,7 +78,7 @@ if [ "$with_tray" = yes ] && command -v trayer >/dev/null; then
     sleep 1
 fi
 
-"$binary" --simulate >"${XDG_RUNTIME_DIR}/program.log" 2>&1 &
+"$binary" "${devices[@]}" >"${XDG_RUNTIME_DIR}/program.log" 2>&1 &
 program=$!
 pids=("$program" "${pids[@]}")
 

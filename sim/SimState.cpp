@@ -97,10 +97,10 @@ public:
         std::array<uint8_t, kBlockSize> bytes{};
         const QJsonValue value = parent.value(key);
         const QString text = value.toString();
-        bool good = value.isString() && text.size() == 2 * kBlockSize;
+        bool good = value.isString() && text.size() == qsizetype{2} * kBlockSize;
         for (int i = 0; good && i < kBlockSize; ++i) {
-            const int high = hexDigit(text[2 * i]);
-            const int low = hexDigit(text[2 * i + 1]);
+            const int high = hexDigit(text[qsizetype{2} * i]);
+            const int low = hexDigit(text[qsizetype{2} * i + 1]);
             good = high >= 0 && low >= 0;
             bytes[static_cast<std::size_t>(i)] = static_cast<uint8_t>(high * 16 + low);
         }
@@ -165,7 +165,7 @@ bool loadModelState(const QString& path, TrackerModel& tracker, IndicatorModel& 
                     QString* error) {
     // A state file is a few hundred bytes; anything far larger is not one. Named pipes and
     // devices are refused without waiting.
-    constexpr qint64 kMaxSize = 64 * 1024;
+    constexpr qint64 kMaxSize = qint64{64} * 1024;
     QString reason;
     const std::optional<QByteArray> bytes = platform::ReadRegularFile(path, kMaxSize, &reason);
     if (!bytes) {

@@ -50,7 +50,7 @@ protected:
             if (on) {
                 QRadialGradient halo(c, 30);
                 QColor inner = colours[i];
-                inner.setAlphaF(0.8 * k);
+                inner.setAlphaF(static_cast<float>(0.8 * k));
                 QColor outer = colours[i];
                 outer.setAlpha(0);
                 halo.setColorAt(0.3, inner);

@@ -10,6 +10,8 @@
 #include <QStyleOptionComboBox>
 #include <QWidget>
 
+#include <cmath>
+
 #include <algorithm>
 
 // The pictures are compiled into this static library; their registration has to be pulled in.
@@ -24,7 +26,8 @@ static void RegisterSkinResources() {
 namespace Skin {
 
 QColor FormColour(unsigned bgr) {
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+    return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                  static_cast<int>((bgr >> 16) & 0xFF));
 }
 
 QPixmap Picture(const QString& name) {
@@ -68,7 +71,8 @@ QFont FormFont(int pixelSize, bool bold) {
     const bool haveTahoma = TahomaAvailable();
     QFont font(haveTahoma ? QStringLiteral("Tahoma") : QStringLiteral("DejaVu Sans"));
     font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(haveTahoma ? pixelSize : std::max(1, int(pixelSize * 0.92 + 0.5)));
+    font.setPixelSize(haveTahoma ? pixelSize
+                                 : std::max(1, static_cast<int>(std::lround(pixelSize * 0.92))));
     font.setBold(bold);
     return font;
 }

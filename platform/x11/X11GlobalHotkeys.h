@@ -22,6 +22,6 @@ std::unique_ptr<GlobalHotkeys> CreateX11GlobalHotkeys(std::shared_ptr<XConnectio
 
 // X11 keysym for a Windows virtual-key code (the low byte of a shortcut value); 0 when the key
 // has no equivalent here.
-unsigned long KeysymForVirtualKey(uint8_t virtualKey);
+unsigned long KeysymForVirtualKey(uint8_t vk);
 
 } // namespace platform::x11

@@ -18,7 +18,7 @@ using backends::ServiceOptions;
 // Sets or unsets an environment variable for one scope.
 class EnvironmentValue {
 public:
-    EnvironmentValue(const char* name, std::optional<QByteArray> value)
+    EnvironmentValue(const char* name, const std::optional<QByteArray>& value)
         : name_(name),
           saved_(qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name))
                                                  : std::nullopt) {

@@ -33,7 +33,7 @@ protected:
     QString State() const { return dir.filePath("sim.state"); }
 
     // Runs quivractl with the simulator, this configuration and the kept state.
-    Result Run(QStringList args, bool withState = true) {
+    Result Run(const QStringList& args, bool withState = true) {
         QStringList all{"--simulate", "--config", Config()};
         if (withState)
             all << "--sim-state" << State();
@@ -52,8 +52,7 @@ protected:
         const Result r = Run({"params", "--raw", "--json"});
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
         std::vector<int> bytes;
-        for (const QJsonValue& v :
-             QJsonDocument::fromJson(r.out.toUtf8()).object()["raw"].toArray())
+        for (const auto& v : QJsonDocument::fromJson(r.out.toUtf8()).object()["raw"].toArray())
             bytes.push_back(v.toInt());
         return bytes;
     }

@@ -80,16 +80,16 @@ public:
         }
     }
     void SetLbTrackerName(const QString& t) override {
-        calls.push_back("tracker:" + t.toStdString());
+        calls.emplace_back("tracker:" + t.toStdString());
     }
     void SetLbIndicatorName(const QString& t) override {
-        calls.push_back("indicator:" + t.toStdString());
+        calls.emplace_back("indicator:" + t.toStdString());
     }
     void SetJvImageTrackerOnVisible(bool v) override {
-        calls.push_back(v ? "lamp:on" : "lamp:off");
+        calls.emplace_back(v ? "lamp:on" : "lamp:off");
     }
-    void SetTrayOnOffChecked(bool c) override { calls.push_back(c ? "tray:on" : "tray:off"); }
-    void DeactivateHotKeys() override { calls.push_back("hotkeys:off"); }
+    void SetTrayOnOffChecked(bool c) override { calls.emplace_back(c ? "tray:on" : "tray:off"); }
+    void DeactivateHotKeys() override { calls.emplace_back("hotkeys:off"); }
     void TrayExit() override { ++trayExits; }
     bool ApplicationVisible() const override { return appVisible; }
     void ShowMessage(const QString& text) override { messages.push_back(text); }
@@ -101,28 +101,30 @@ public:
         messages.push_back(prompt);
         return QString();
     }
-    void ShowOnOffButtons(bool on) override { calls.push_back(on ? "buttons:on" : "buttons:off"); }
-    void ShowOffMode(bool c) override { calls.push_back(c ? "offmode:center" : "offmode:keep"); }
-    void AssignActions() override { calls.push_back("AssignActions"); }
+    void ShowOnOffButtons(bool on) override {
+        calls.emplace_back(on ? "buttons:on" : "buttons:off");
+    }
+    void ShowOffMode(bool c) override { calls.emplace_back(c ? "offmode:center" : "offmode:keep"); }
+    void AssignActions() override { calls.emplace_back("AssignActions"); }
     void UpdateSettings(bool save) override {
-        calls.push_back(save ? "UpdateSettings(true)" : "UpdateSettings(false)");
+        calls.emplace_back(save ? "UpdateSettings(true)" : "UpdateSettings(false)");
     }
     bool IndicatorPageShowing() const override { return indicatorShowing; }
     void SetLbAxis(int x, int y) override {
-        calls.push_back("axis:" + std::to_string(x) + "," + std::to_string(y));
+        calls.emplace_back("axis:" + std::to_string(x) + "," + std::to_string(y));
     }
-    void SetLbAxisOff() override { calls.push_back("axis:off"); }
+    void SetLbAxisOff() override { calls.emplace_back("axis:off"); }
     void SetLbHisto(int v) override {
         ++histoUpdates;
         lastHisto = v;
     }
     void SetBrightnessSliders(int b, int r, int i) override {
-        calls.push_back("sliders:" + std::to_string(b) + "," + std::to_string(r) + "," +
-                        std::to_string(i));
+        calls.emplace_back("sliders:" + std::to_string(b) + "," + std::to_string(r) + "," +
+                           std::to_string(i));
     }
     void LogMessage(const QString& line) override { log.push_back(line); }
-    void HideRavadOroraGoBootButton() override { calls.push_back("hide:RavadOroraGoBoot"); }
-    void HideTrackerGoBootButton() override { calls.push_back("hide:TrackerGoBoot"); }
+    void HideRavadOroraGoBootButton() override { calls.emplace_back("hide:RavadOroraGoBoot"); }
+    void HideTrackerGoBootButton() override { calls.emplace_back("hide:TrackerGoBoot"); }
 
     bool Called(const std::string& call) const {
         return std::find(calls.begin(), calls.end(), call) != calls.end();

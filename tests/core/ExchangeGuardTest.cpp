@@ -13,22 +13,22 @@ using core::ExchangeGuard;
 TEST(ExchangeGuardUnit, QueuesWhileBusyAndRunsInOrderAfterwards) {
     ExchangeGuard guard;
     std::vector<std::string> order;
-    EXPECT_TRUE(guard.RunOrDefer(Channel::Tracker, [&] { order.push_back("now"); }));
+    EXPECT_TRUE(guard.RunOrDefer(Channel::Tracker, [&] { order.emplace_back("now"); }));
     {
         ExchangeGuard::Scope exchange(guard, Channel::Tracker);
         EXPECT_TRUE(guard.Busy(Channel::Tracker));
         EXPECT_FALSE(guard.Busy(Channel::Indicator));
-        EXPECT_FALSE(guard.RunOrDefer(Channel::Tracker, [&] { order.push_back("a"); }));
+        EXPECT_FALSE(guard.RunOrDefer(Channel::Tracker, [&] { order.emplace_back("a"); }));
         EXPECT_TRUE(guard.DeferIfBusy(Channel::Tracker, [&] {
             // A queued work that holds the channel itself, and queues one more meanwhile.
             ExchangeGuard::Scope inner(guard, Channel::Tracker);
-            order.push_back("b");
-            guard.DeferIfBusy(Channel::Tracker, [&] { order.push_back("d"); });
+            order.emplace_back("b");
+            guard.DeferIfBusy(Channel::Tracker, [&] { order.emplace_back("d"); });
         }));
-        guard.RunOrDefer(Channel::Tracker, [&] { order.push_back("c"); });
-        EXPECT_TRUE(guard.RunOrDefer(Channel::Indicator, [&] { order.push_back("other"); }));
+        guard.RunOrDefer(Channel::Tracker, [&] { order.emplace_back("c"); });
+        EXPECT_TRUE(guard.RunOrDefer(Channel::Indicator, [&] { order.emplace_back("other"); }));
         EXPECT_EQ(guard.Pending(Channel::Tracker), 3u);
-        order.push_back("end");
+        order.emplace_back("end");
     }
     EXPECT_FALSE(guard.Busy(Channel::Tracker));
     EXPECT_EQ(guard.Pending(Channel::Tracker), 0u);

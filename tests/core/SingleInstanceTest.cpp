@@ -110,7 +110,7 @@ QString Mode(const QString& path) {
 TEST_F(InstanceTest, OnlyAPrivateFolderOfOurOwnIsUsed) {
     const uint me = ::geteuid();
     const auto folder = [&](const char* name, mode_t mode) {
-        const QString path = dir.filePath(QString::fromLatin1(name));
+        QString path = dir.filePath(QString::fromLatin1(name));
         EXPECT_TRUE(QDir().mkdir(path));
         EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
         return path;

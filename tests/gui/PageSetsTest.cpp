@@ -69,12 +69,14 @@ protected:
         ASSERT_TRUE(WaitFor([this] { return AllEnabled(); }, 10000));
     }
     // After a stored write the tracker restarts: it leaves the bus and comes back about a second
-    // later. Waits until a device scan has found it again (a new check-out) and JvTimer1's
-    // automatic read has enabled the page. `opensBefore`: sim->openCount() before the write.
+    // later. Waits until a device scan has found it again (a new check-out), then JvTimer1's
+    // next tick (it ticks while the page is on screen) reads the block and enables the page.
+    // `opensBefore`: sim->openCount() before the write.
     void AwaitRestartAndAutoRead(int opensBefore) {
         ASSERT_TRUE(WaitFor([&] { return sim->openCount() > opensBefore; }, 10000))
             << "the tracker was not found again after its restart";
-        ASSERT_TRUE(WaitFor([this] { return AllEnabled(); }, 10000));
+        ASSERT_TRUE(WaitFor([this] { return Core().Devices.TrackerReady(); }, 10000));
+        AutoRead();
     }
 
     guitest::RunningApp running;

@@ -107,7 +107,7 @@ protected:
                              }
                          });
         QObject::connect(&controller, &platform::HidController::deviceChanged,
-                         [this] { events.push_back("changed"); });
+                         [this] { events.emplace_back("changed"); });
         QObject::connect(&controller, &platform::HidController::problem,
                          [this](const QString& message) {
                              events.push_back("problem " + message.toStdString());

@@ -44,12 +44,13 @@ QStringList ExecArguments(const QString& exec) {
     for (qsizetype i = 0; i < exec.size(); ++i) {
         const QChar c = exec[i];
         if (quoted) {
-            if (c == u'\\' && i + 1 < exec.size()) {
+            // A backslash escapes the next character; "%%" is a literal "%".
+            const bool escaped = (c == u'\\' && i + 1 < exec.size()) ||
+                                 (c == u'%' && i + 1 < exec.size() && exec[i + 1] == u'%');
+            if (escaped) {
                 current += exec[++i];
             } else if (c == u'"') {
                 quoted = false;
-            } else if (c == u'%' && i + 1 < exec.size() && exec[i + 1] == u'%') {
-                current += exec[++i];
             } else {
                 current += c;
             }

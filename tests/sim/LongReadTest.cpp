@@ -38,7 +38,8 @@ protected:
         chunk.n = word(chunk.first, 3);
         const std::size_t payload = static_cast<std::size_t>(length()) - 1;
         const std::size_t firstPart = std::min<std::size_t>(chunk.n, payload - 8);
-        chunk.data.assign(chunk.first.begin() + 9, chunk.first.begin() + 9 + firstPart);
+        chunk.data.assign(chunk.first.begin() + 9,
+                          chunk.first.begin() + 9 + static_cast<std::ptrdiff_t>(firstPart));
         while (chunk.data.size() < chunk.n) {
             const auto next = get(tracker);
             EXPECT_TRUE(next);
@@ -47,7 +48,8 @@ protected:
             }
             chunk.followUps.push_back(*next);
             const std::size_t take = std::min(payload, chunk.n - chunk.data.size());
-            chunk.data.insert(chunk.data.end(), next->begin() + 1, next->begin() + 1 + take);
+            chunk.data.insert(chunk.data.end(), next->begin() + 1,
+                              next->begin() + 1 + static_cast<std::ptrdiff_t>(take));
         }
         return chunk;
     }

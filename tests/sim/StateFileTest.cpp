@@ -106,52 +106,57 @@ TEST_F(StateFileTest, BadFilesAreRejectedWithoutChanges) {
     // Each case edits the good file in one place.
     struct Case {
         const char* name;
-        QByteArray (*make)(QJsonObject root);
+        QByteArray (*make)(const QJsonObject& root);
         const char* mentions; // part of the error message
     };
     const Case cases[] = {
-        {"not json", [](QJsonObject) { return QByteArray("{\"format\": "); }, "JSON"},
-        {"top level array", [](QJsonObject) { return QByteArray("[1, 2]"); }, "object"},
+        {"not json", [](const QJsonObject&) { return QByteArray("{\"format\": "); }, "JSON"},
+        {"top level array", [](const QJsonObject&) { return QByteArray("[1, 2]"); }, "object"},
         {"wrong format",
-         [](QJsonObject r) {
+         [](const QJsonObject& root) {
+             QJsonObject r = root;
              r.insert("format", "something else");
              return QJsonDocument(r).toJson();
          },
          "format"},
         {"future version",
-         [](QJsonObject r) {
+         [](const QJsonObject& root) {
+             QJsonObject r = root;
              r.insert("version", 2);
              return QJsonDocument(r).toJson();
          },
          "version"},
         {"eeprom too short",
-         [](QJsonObject r) { return edit(r, "tracker", "eeprom", QString(246, QChar('0'))); },
+         [](const QJsonObject& r) {
+             return edit(r, "tracker", "eeprom", QString(246, QChar('0')));
+         },
          "tracker.eeprom"},
         {"eeprom not hex",
-         [](QJsonObject r) {
+         [](const QJsonObject& r) {
              QString hex = r.value("tracker").toObject().value("eeprom").toString();
              hex[100] = 'G';
              return edit(r, "tracker", "eeprom", hex);
          },
          "tracker.eeprom"},
         {"ram missing",
-         [](QJsonObject r) { return edit(r, "tracker", "ram", QJsonValue::Undefined); },
+         [](const QJsonObject& r) { return edit(r, "tracker", "ram", QJsonValue::Undefined); },
          "tracker.ram"},
-        {"on not boolean", [](QJsonObject r) { return edit(r, "tracker", "on", 1); }, "tracker.on"},
-        {"mask out of range", [](QJsonObject r) { return edit(r, "indicator", "mask", 256); },
-         "indicator.mask"},
+        {"on not boolean", [](const QJsonObject& r) { return edit(r, "tracker", "on", 1); },
+         "tracker.on"},
+        {"mask out of range",
+         [](const QJsonObject& r) { return edit(r, "indicator", "mask", 256); }, "indicator.mask"},
         {"level not whole",
-         [](QJsonObject r) {
+         [](const QJsonObject& r) {
              return edit(r, "indicator", "red", QJsonObject{{"on", false}, {"level", 1.5}});
          },
          "indicator.red.level"},
         {"lit with level 0",
-         [](QJsonObject r) {
+         [](const QJsonObject& r) {
              return edit(r, "indicator", "blue", QJsonObject{{"on", true}, {"level", 0}});
          },
          "indicator.blue"},
         {"led missing",
-         [](QJsonObject r) { return edit(r, "indicator", "ir", QJsonValue::Undefined); },
+         [](const QJsonObject& r) { return edit(r, "indicator", "ir", QJsonValue::Undefined); },
          "indicator.ir"},
     };
 
@@ -191,7 +196,8 @@ TEST_F(StateFileTest, MissingFileAndUnwritablePlace) {
 TEST_F(StateFileTest, SpecialAndHugeFilesAreRefusedAtOnce) {
     const QString fifo = dir.filePath("pipe.json");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    writeFile(QByteArray(100 * 1024, ' ')); // blanks: valid JSON padding, but no state file
+    writeFile(
+        QByteArray(qsizetype{100} * 1024, ' ')); // blanks: valid JSON padding, but no state file
     const struct {
         QString path;
         const char* reason;

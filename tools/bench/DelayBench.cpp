@@ -23,7 +23,9 @@ struct Usage {
 Usage Now() {
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
-    auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0;
+    };
     return {ru.ru_nvcsw, ms(ru.ru_utime) + ms(ru.ru_stime)};
 }
 
