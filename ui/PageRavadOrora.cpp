@@ -121,12 +121,16 @@ bool TfmnoxQuivraCplRavadOrora::IndicatorPageShowing() const {
 
 void TfmnoxQuivraCplRavadOrora::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    core_.Monitor.IndicatorPageShown(true);
+    if (coreAlive_) {
+        core_.Monitor.IndicatorPageShown(true);
+    }
 }
 
 void TfmnoxQuivraCplRavadOrora::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    core_.Monitor.IndicatorPageShown(false);
+    if (coreAlive_) { // the window side hides its pages after the core has gone
+        core_.Monitor.IndicatorPageShown(false);
+    }
 }
 
 void TfmnoxQuivraCplRavadOrora::BrightnessChanged(TProfileStore::Led led, int value,
