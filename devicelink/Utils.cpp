@@ -49,6 +49,13 @@ void Delay(uint32_t milliseconds) {
     wake.setTimerType(Qt::PreciseTimer);
     wake.setSingleShot(true);
     Clock::time_point now = Clock::now();
+    if (now >= deadline) {
+        // The deadline passed while this was set up (a 1 ms wait on a loaded machine): handle
+        // what is pending, but start no timer, since one with a negative time never fires and
+        // the wait below would never end.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return;
+    }
     do {
         if (!wake.isActive())
             wake.start(std::min(std::chrono::ceil<std::chrono::milliseconds>(deadline - now),

@@ -7,13 +7,17 @@ build="$here/build-test"
 
 bash "$here/scripts/install-deps.sh"
 
+# A unity build (several sources of a target compiled as one) halves the build on two cores;
+# the ordinary per-file build (scripts/run.sh, build-dev) still checks each file's includes.
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-      -DQCC_WERROR=ON -DQCC_SANITIZE=ON -DQCC_BUILD_TESTS=ON
+      -DQCC_WERROR=ON -DQCC_SANITIZE=ON -DQCC_BUILD_TESTS=ON -DCMAKE_UNITY_BUILD=ON
 cmake --build "$build" -j "$(nproc)"
 
 # Formatting of every file, clang-tidy on the files changed against main (the whole tree takes
-# minutes: scripts/lint.sh --all).
-bash "$here/scripts/lint.sh" --build "$build"
+# minutes: scripts/lint.sh --all). clang-tidy needs one compile command per file, which the
+# unity build does not list, so a configured (not built) per-file tree provides them.
+cmake -S "$here" -B "$here/build-lint" -G Ninja -DQCC_BUILD_TESTS=ON >/dev/null
+bash "$here/scripts/lint.sh" --build "$here/build-lint"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
