@@ -24,6 +24,8 @@ export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 
-# Some tests need an X server (hotkeys, tray, OpenGL); one Xvfb serves the whole run.
+# Some tests need an X server (hotkeys, tray, OpenGL); one Xvfb serves the whole run. Most tests
+# spend their time waiting for timers and simulated devices, so two run per core; the ones that
+# share the X server's keyboard and tray run alone.
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
+    ctest --test-dir "$build" --output-on-failure -j "$(($(nproc) * 2))" --timeout 300
