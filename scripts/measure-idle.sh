@@ -53,7 +53,8 @@ if [ "${QCC_MEASURE_STAGE:-}" != "inside" ]; then
     QCC_MEASURE_STAGE=inside HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" \
         XDG_CONFIG_HOME="$work/home/.config" QT_QPA_PLATFORM=xcb \
         xvfb-run -a -s "-screen 0 1280x1024x24" \
-        bash "$0" -b "$binary" -s "$seconds" -w "$settle" $([ $with_tray = no ] && echo -T)
+        bash "$0" -b "$binary" -s "$seconds" -w "$settle" $([ $with_tray = no ] && echo -T) \
+        $([ ${#devices[@]} -eq 0 ] && echo -R)
     exit $?
 fi
 unset DBUS_SESSION_BUS_ADDRESS

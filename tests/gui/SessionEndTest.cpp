@@ -56,13 +56,7 @@ TEST(SessionEnd, TerminationSignalsEndTheProgramWhileAModalMessageIsOpen) {
         QTemporaryDir runtime;
         QTemporaryDir config;
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        guitest::PrepareRealProgram(program, runtime.path(), config.path());
         // A configuration file that does not exist: the program says so in a modal message.
         program.start(QStringLiteral(QCC_GUI_BINARY),
                       {QStringLiteral("--simulate"), config.filePath(QStringLiteral("none.ini"))});

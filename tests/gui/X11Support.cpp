@@ -2,6 +2,7 @@
 
 #include "GuiTestSupport.h"
 
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSystemTrayIcon>
 
@@ -9,6 +10,17 @@
 #include <X11/Xutil.h>
 
 namespace guitest {
+
+void PrepareRealProgram(QProcess& program, const QString& runtimeFolder,
+                        const QString& configFolder) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configFolder);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+}
 
 bool HaveXDisplay() {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {

@@ -18,6 +18,12 @@ namespace guitest {
 // True when $DISPLAY names a server this process can open.
 bool HaveXDisplay();
 
+// Sets `program` up to run the real program on this X server with its own runtime and
+// configuration folders (so it meets no other instance and writes no user file) and no session
+// bus; its output goes to the test's.
+void PrepareRealProgram(QProcess& program, const QString& runtimeFolder,
+                        const QString& configFolder);
+
 // Runs a command with bounded time; true when it ended with status 0.
 bool RunTool(const QString& program, const QStringList& args, QString* output = nullptr,
              int timeoutMs = 5000);

@@ -355,13 +355,7 @@ TEST_F(Tray, TheProgramLivesInTheTrayAndExitsWithStatusZero) {
     QTemporaryDir runtime;
     QTemporaryDir config;
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    guitest::PrepareRealProgram(program, runtime.path(), config.path());
     program.start(QStringLiteral(QCC_GUI_BINARY), {QStringLiteral("--simulate")});
     ASSERT_TRUE(program.waitForStarted(5000));
     const bool docked = WaitFor([this] { return host->IconCentre().x() >= 0; }, 30000);
