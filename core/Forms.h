@@ -150,9 +150,6 @@ public:
     IndicatorPageView* IndicatorPage() const { return indicator_; }
     ServicePageView* ServicePage() const { return service_; }
 
-    // Every page and the main window forgotten (the window side is going away first).
-    void Clear() { *this = FormRegistry(); }
-
 private:
     void Mark(Page page, bool present) { present_[static_cast<std::size_t>(page)] = present; }
 
