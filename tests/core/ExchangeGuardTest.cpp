@@ -73,7 +73,9 @@ TEST_F(GuardTest, ParameterWriteWithHistogramPollReachesTheEepromIntact) {
         // Nothing else went to the tracker during the write: 15 frame reports and no request
         // that asks for a reply.
         EXPECT_EQ(Written("tracker").size(), 15u);
-        EXPECT_EQ(Codes("tracker").front(), 0x87);
+        const std::vector<int> codes = Codes("tracker");
+        ASSERT_FALSE(codes.empty()) << "the write sent nothing";
+        EXPECT_EQ(codes.front(), 0x87);
         EXPECT_EQ(Gets("tracker"), 0);
         // The tracker restarts after a stored write: it leaves, and the next scan finds it
         // again. The poll runs again between the writes.
