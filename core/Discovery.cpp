@@ -90,8 +90,8 @@ void TDmTrackCpl::HidctlDeviceChange() {
         LogMessage(core::kIndicatorMissingLog);
         lbIndicatorName_ = core::kDisconnected;
     }
-    if (core::MainWindowView* mainNow = forms_.MainWindow())
-        mainNow->SetLbIndicatorName(lbIndicatorName_);
+    if (main)
+        main->SetLbIndicatorName(lbIndicatorName_);
     emit statusLinesChanged();
 
     // 9. Polls again (the controller poll only while a controller is attached).
