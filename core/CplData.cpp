@@ -14,8 +14,8 @@ TCoreOptions TCoreOptions::FromProcess() {
 }
 
 TDmTrackCpl::TDmTrackCpl(TCoreOptions options, QObject* parent)
-    : QObject(parent), options_(std::move(options)), Devices(Config, guard_), Bindings(*this),
-      Commands(*this), Monitor(*this) {
+    : QObject(parent), options_(std::move(options)), Devices(Config, guard_), Profile(*this),
+      Bindings(*this), Commands(*this), Monitor(*this) {
     if (options_.ExecutablePath.isEmpty())
         options_.ExecutablePath = QCoreApplication::applicationFilePath();
 

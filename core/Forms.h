@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 class TDmTrackCpl;
 
@@ -74,6 +75,9 @@ public:
     virtual void AssignActions() = 0;
     // Saves the profile when `save`, then registers the bindings.
     virtual void UpdateSettings(bool save) = 0;
+    // A controller button pressed while the capture dialog waits (AssigningButton): the dialog
+    // takes it as its capture.
+    virtual void PressButton(const QString& DeviceName, uint32_t KeyButton) = 0;
 };
 
 // Indicator page TfmnoxQuivraCplRavadOrora.

@@ -9,8 +9,15 @@
 
 #include <memory>
 
+class TDmTrackCpl;
+
 class TProfileStore {
 public:
+    // The store fills the core's bindings and asks through its dialogs; `core` outlives it.
+    explicit TProfileStore(TDmTrackCpl& core) : core_(core) {}
+    TProfileStore(const TProfileStore&) = delete;
+    TProfileStore& operator=(const TProfileStore&) = delete;
+
     std::unique_ptr<core::IniDocument> CurrentProfile;
     int BrightLedBlue = 255, BrightLedRed = 255, BrightLedIR = 125;
 
@@ -32,5 +39,6 @@ public:
     int SaveProfile(bool Ask, const QString& Caller);
 
 private:
+    TDmTrackCpl& core_;
     bool FProfileChanged = false;
 };

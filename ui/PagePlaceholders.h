@@ -41,6 +41,10 @@ public:
     // The on/off buttons and the off-mode indicators arrive with the page's content.
     void ShowOnOffButtons(bool trackerOn) override { (void)trackerOn; }
     void ShowOffMode(bool offCenter) override { (void)offCenter; }
+    void PressButton(const QString& DeviceName, uint32_t KeyButton) override {
+        (void)DeviceName;
+        (void)KeyButton;
+    }
     // One slot onto its hotkey: released first, registered again for an active keyboard binding.
     void ShowBinding(const HotKeyRec& Binding, TJvApplicationHotKey& HotKey);
 

@@ -109,6 +109,9 @@ public:
     void UpdateSettings(bool save) override {
         calls.emplace_back(save ? "UpdateSettings(true)" : "UpdateSettings(false)");
     }
+    void PressButton(const QString& device, uint32_t button) override {
+        calls.emplace_back("PressButton:" + device.toStdString() + "," + std::to_string(button));
+    }
     bool IndicatorPageShowing() const override { return indicatorShowing; }
     void SetLbAxis(int x, int y) override {
         calls.emplace_back("axis:" + std::to_string(x) + "," + std::to_string(y));
