@@ -2,6 +2,7 @@
 #include "PlatformServices.h"
 
 #include "platform/hotkeys/null/NullGlobalHotkeys.h"
+#include "platform/joystick/null/NullJoystickSource.h"
 
 #if defined(QCC_HAVE_HID_LINUX)
 #include "platform/hid/linux/LinuxHid.h"
@@ -60,6 +61,12 @@ std::shared_ptr<platform::x11::XConnection> PlatformServices::SharedXConnection(
 #endif
     }
     return x_;
+}
+
+// ---- Game controllers ---------------------------------------------------------------------------
+
+std::unique_ptr<platform::JoystickSource> PlatformServices::CreateJoysticks(QObject* parent) {
+    return platform::CreateNullJoystickSource(parent);
 }
 
 // ---- Autostart ----------------------------------------------------------------------------------

@@ -16,6 +16,7 @@ class QObject;
 namespace platform {
 class GlobalHotkeys;
 class HidController;
+class JoystickSource;
 namespace x11 {
 class XConnection;
 }
@@ -66,9 +67,16 @@ public:
     std::unique_ptr<platform::SingleInstance>
     CreateSingleInstance(const QString& executablePath, const QString& runtimeFolder = {}) const;
 
+    // ---- Game controllers -----------------------------------------------------------------------
+    // The simulated controllers of the simulator made by CreateHid when options().Simulate (so
+    // call CreateHid first), otherwise the system's (evdev), or none when this build cannot
+    // read them. Never null; owned by the caller. The simulated source must not outlive the
+    // simulator it reads.
+    std::unique_ptr<platform::JoystickSource> CreateJoysticks(QObject* parent = nullptr);
+
     // ---- Not built here yet ---------------------------------------------------------------------
-    // The joystick source (evdev, the simulated tracker's joystick, null) and the window watcher
-    // (x11 on the shared X connection, null) get their factories here when they are written.
+    // The window watcher (x11 on the shared X connection, null) gets its factory here when it is
+    // written.
 
 private:
     // The connection the X11 services share, opened at the first request and kept; null, with

@@ -47,3 +47,21 @@ void TBindings::SetHotkeyActive(HotKeyRec& Hotkey) const {
         }
     }
 }
+
+void TBindings::DispatchControllerButton(const QString& JoyName, uint32_t Button) {
+    if (AssigningButton) {
+        if (core::BindingsPageView* page = core_.Forms().BindingsPage())
+            page->PressButton(JoyName, Button);
+        return;
+    }
+    for (const HotKeyRec& slot : HotKeys) {
+        if (!slot.Active || slot.InputType != JoyName)
+            continue;
+        if (slot.Key >= 0 && static_cast<uint32_t>(slot.Key) == Button) {
+            // A copy: the action may run the event loop, and with it anything that edits slots.
+            if (const std::function<void()> action = slot.Action)
+                action();
+            return;
+        }
+    }
+}

@@ -44,6 +44,11 @@ public:
     // that name is attached. Other slots keep their state.
     void SetHotkeyActive(HotKeyRec& Hotkey) const;
 
+    // One new press of button `Button` (0-based) of the controller named `JoyName`. While the
+    // capture dialog waits the press goes to it; otherwise the first active slot bound to this
+    // controller and button runs its action, and no later slot does.
+    void DispatchControllerButton(const QString& JoyName, uint32_t Button);
+
 private:
     TDmTrackCpl& core_;
     bool FActiveButtons = true;

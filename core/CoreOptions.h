@@ -15,6 +15,9 @@ class TdxInputManager;
 namespace core {
 class FormFactory;
 }
+namespace platform {
+class JoystickSource;
+}
 
 // The waits of the core's device exchanges, in milliseconds. The defaults are the program's
 // designed timing; tests that do not check timing shorten them.
@@ -39,8 +42,11 @@ struct TCoreOptions {
     // Creates the HID controller (real hardware or the simulator) when the core's creation gets
     // to it; the core owns the result. Null or returning null: no HID devices at all.
     std::function<std::unique_ptr<platform::HidController>()> HidFactory;
-    // Creates the input manager (start-up and every device scan). Null: the one that lists no
-    // controllers.
+    // The game controllers (not owned; must outlive the core). Null: none. A controller
+    // arriving or leaving rebuilds the core's controller list.
+    platform::JoystickSource* Joysticks = nullptr;
+    // Creates the input manager (start-up and every device scan). Null: the one that reads the
+    // controllers of `Joysticks`.
     std::function<std::unique_ptr<TdxInputManager>()> InputManagerFactory;
     // Creates the page forms and dialogs at start-up; not owned, must outlive the creation.
     // Null: no pages (a headless program).

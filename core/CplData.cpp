@@ -25,6 +25,9 @@ TDmTrackCpl::TDmTrackCpl(TCoreOptions options, QObject* parent)
     connect(&tmCheckUSB, &QTimer::timeout, this, &TDmTrackCpl::tmCheckUSBTimer);
 
     guard_.OnReleased = [this](core::Channel c) { Devices.FreeRetired(c); };
+    if (options_.Joysticks)
+        connect(options_.Joysticks, &platform::JoystickSource::controllersChanged, this,
+                &TDmTrackCpl::ControllersChanged);
 }
 
 TDmTrackCpl::~TDmTrackCpl() {
@@ -32,7 +35,7 @@ TDmTrackCpl::~TDmTrackCpl() {
         DataModuleDestroy();
     // The components go after the handler: timers stop, the HID controller closes its devices.
     tmExit.stop();
-    Monitor.tmJoyPoll.stop();
+    Monitor.DisableJoyPoll();
     Monitor.StopHisto();
     tmCheckUSB.stop();
     guard_.DropPending();
@@ -167,20 +170,41 @@ void TDmTrackCpl::CreateInputManager() {
     if (options_.InputManagerFactory)
         Bindings.InputManager = options_.InputManagerFactory();
     if (!Bindings.InputManager)
-        Bindings.InputManager = std::make_unique<TdxInputManager>();
+        Bindings.InputManager = std::make_unique<TdxInputManager>(options_.Joysticks);
     Bindings.InputManager->SetExtendedJoystickFormat();
+    Bindings.InputManager->OnInputPending = [this] { Monitor.JoyInputPending(); };
 }
 
 void TDmTrackCpl::BuildJoystickList() {
-    // Controller list: initialise the input manager again and list its controllers (none yet),
-    // then start the controller and histogram polls.
-    if (Bindings.InputManager)
-        Bindings.InputManager->Initialize();
+    TdxInputManager* input = Bindings.InputManager.get();
+    if (input) {
+        input->Initialize();
+        input->SetDeviceMask(TdxInputManager::kMaskJoystick);
+    }
     Bindings.AttachedJoylist.clear();
-    // Polling with no controller attached would only burn wake-ups.
-    if (!Bindings.AttachedJoylist.empty())
-        Monitor.tmJoyPoll.start();
+    for (int i = 0; input && i < input->JoystickCount(); ++i) {
+        QString name;
+        if (!input->GetDeviceInfo(i, name))
+            continue;
+        TJoyStatus joy;
+        joy.JoyName = name.trimmed();
+        joy.JoyIndex = i;
+        Bindings.AttachedJoylist.push_back(std::move(joy));
+    }
+    Monitor.EnableJoyPoll();
     Monitor.StartHisto();
+}
+
+void TDmTrackCpl::ControllersChanged() {
+    if (!created_ || destroyed_)
+        return;
+    // What a device scan does for the controllers: a fresh input manager and list, and the
+    // bindings shown and registered for the controllers now attached.
+    Monitor.DisableJoyPoll();
+    CreateInputManager();
+    BuildJoystickList();
+    if (core::BindingsPageView* page = forms_.BindingsPage())
+        page->UpdateSettings(true);
 }
 
 void TDmTrackCpl::CreateHidController() {
@@ -218,7 +242,7 @@ void TDmTrackCpl::DataModuleDestroy() {
         else
             TrackerOffCurrentValue();
     }
-    Monitor.tmJoyPoll.stop();
+    Monitor.DisableJoyPoll();
     Monitor.StopHisto();
     guard_.DropPending();
     // 3. Documents.

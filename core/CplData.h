@@ -189,7 +189,7 @@ public:
     void tmJoyPollTimer() { Monitor.tmJoyPollTimer(); }
     void SetLbAxis(int X, int Y) { Monitor.SetLbAxis(X, Y); }
     // "Выход": the controller poll ends before the window closes.
-    void StopControllerPolling() { Monitor.tmJoyPoll.stop(); }
+    void StopControllerPolling() { Monitor.DisableJoyPoll(); }
 
     // ---- One exchange per channel ------------------------------------------------------------
 
@@ -204,9 +204,15 @@ public:
     void SetLanguage() { Language.SetLanguage(); }
     void LoadProfile(const QString& ProfileName) { Profile.LoadProfile(ProfileName); }
     int SaveProfile(bool Ask, const QString& Caller) { return Profile.SaveProfile(Ask, Caller); }
-    // Controller list: initialise the input manager again and list its controllers, then start
-    // the controller poll (only while a controller is attached) and the histogram poll.
+    // Controller list: initialise the input manager again, acquire the controllers and list
+    // them (fresh snapshots), then enable the controller poll and the histogram poll.
     void BuildJoystickList();
+    // A game controller arrived or left: a fresh input manager and controller list, and the
+    // bindings page refreshed, as a device scan does for the controllers.
+    void ControllersChanged();
+    void DispatchControllerButton(const QString& JoyName, uint32_t Button) {
+        Bindings.DispatchControllerButton(JoyName, Button);
+    }
     void SetHotkeyActive(HotKeyRec& Hotkey) { Bindings.SetHotkeyActive(Hotkey); }
 
     // ---- Fields ------------------------------------------------------------------------------

@@ -36,7 +36,7 @@ void TDmTrackCpl::GreetWithLeds() {
 
 void TDmTrackCpl::HidctlDeviceChange() {
     // 1-3. Polls stop; a fresh input manager and controller list (which start the polls again).
-    Monitor.tmJoyPoll.stop();
+    Monitor.DisableJoyPoll();
     Monitor.StopHisto();
     CreateInputManager();
     BuildJoystickList();
@@ -94,9 +94,8 @@ void TDmTrackCpl::HidctlDeviceChange() {
         main->SetLbIndicatorName(lbIndicatorName_);
     emit statusLinesChanged();
 
-    // 9. Polls again (the controller poll only while a controller is attached).
-    if (!Bindings.AttachedJoylist.empty())
-        Monitor.tmJoyPoll.start();
+    // 9. Polls again.
+    Monitor.EnableJoyPoll();
     Monitor.StartHisto();
 
     // 10. Bindings usable with the controllers now attached; indicator test mode.

@@ -4,7 +4,10 @@
 #include "core/CplData.h"
 
 TLiveMonitor::TLiveMonitor(TDmTrackCpl& core) : RavadOroraTest(core), core_(core) {
-    tmJoyPoll.setInterval(1);
+    // The design polls every millisecond, as fast as its timers go; input that is waiting is
+    // read at the next turn of the event loop instead.
+    tmJoyPoll.setInterval(0);
+    tmJoyPoll.setSingleShot(true);
     tmHisto.setInterval(50);
     connect(&tmJoyPoll, &QTimer::timeout, this, &TLiveMonitor::tmJoyPollTimer);
     connect(&tmHisto, &QTimer::timeout, this, &TLiveMonitor::tmHistoTimer);
@@ -51,8 +54,65 @@ void TLiveMonitor::tmHistoTimer() {
     StartHisto();
 }
 
+void TLiveMonitor::EnableJoyPoll() {
+    joyPollEnabled_ = true;
+    if (!core_.Bindings.AttachedJoylist.empty())
+        tmJoyPoll.start();
+}
+
+void TLiveMonitor::DisableJoyPoll() {
+    joyPollEnabled_ = false;
+    joyInputDuringTick_ = false;
+    tmJoyPoll.stop();
+}
+
+void TLiveMonitor::JoyInputPending() {
+    if (!joyPollEnabled_)
+        return;
+    if (inJoyTick_) {
+        joyInputDuringTick_ = true; // the running tick is followed by another
+        return;
+    }
+    if (!tmJoyPoll.isActive())
+        tmJoyPoll.start();
+}
+
 void TLiveMonitor::tmJoyPollTimer() {
-    // Controller polling arrives with the bindings; the axis values then go to SetLbAxis.
+    // The timer stays off for the whole tick: a dispatched command runs the event loop.
+    tmJoyPoll.stop();
+    if (inJoyTick_)
+        return;
+    inJoyTick_ = true;
+    joyInputDuringTick_ = false;
+    ++joyPollTicks_;
+    TBindings& bindings = core_.Bindings;
+    // By index: a dispatched action may run the event loop, and a device scan in there may
+    // rebuild the list.
+    for (size_t i = 0; i < bindings.AttachedJoylist.size(); ++i) {
+        if (!bindings.InputManager)
+            break;
+        DIJOYSTATE2 state{};
+        if (bindings.InputManager->GetJoystickState2(bindings.AttachedJoylist[i].JoyIndex, &state) <
+            0)
+            continue;
+        const QString name = bindings.AttachedJoylist[i].JoyName;
+        if (!name.isEmpty() && name == core_.Devices.TrackJoyName &&
+            core_.PageExists(core::Page::RavadOrora))
+            SetLbAxis(state.lX, state.lY);
+        for (uint32_t b = 0; b < state.rgbButtons.size(); ++b) {
+            if (i >= bindings.AttachedJoylist.size() || bindings.AttachedJoylist[i].JoyName != name)
+                break; // the list was rebuilt under this tick: its snapshots start afresh
+            uint8_t& seen = bindings.AttachedJoylist[i].JoyBtnArr[b];
+            if (seen == state.rgbButtons[b])
+                continue;
+            seen = state.rgbButtons[b];
+            if (seen != 0)
+                bindings.DispatchControllerButton(name, b);
+        }
+    }
+    inJoyTick_ = false;
+    if (joyPollEnabled_ && joyInputDuringTick_)
+        tmJoyPoll.start();
 }
 
 void TLiveMonitor::SetLbAxis(int X, int Y) {

@@ -6,6 +6,11 @@
 // histogram while the indicator page is showing. Since a tick can do nothing while the page is
 // not on screen, the timer only runs while the page says it is shown, so a program hidden in the
 // tray wakes for nothing.
+//
+// tmJoyPoll keeps its designed meaning too — read every attached controller, report each button
+// that changed to pressed, hand the tracker's axes to the indicator page, never two ticks at
+// once — but instead of firing every millisecond whether or not anything happened, a tick runs
+// as soon as a controller says it has input waiting. A still controller costs nothing.
 
 #include <QTimer>
 
@@ -47,8 +52,9 @@ class TLiveMonitor : public QObject {
 public:
     explicit TLiveMonitor(TDmTrackCpl& core);
 
-    QTimer tmJoyPoll; // 1 ms, off: controller polling (runs only while controllers are attached)
-    QTimer tmHisto;   // 50 ms, off: histogram poll (runs only while the indicator page shows)
+    // Controller poll: single-shot, started (0 ms) when enabled and a controller has input.
+    QTimer tmJoyPoll;
+    QTimer tmHisto; // 50 ms, off: histogram poll (runs only while the indicator page shows)
     TIndicatorTestMode RavadOroraTest;
 
     // The designed start and stop of tmHisto. Enabled, its timer runs while the indicator page
@@ -62,8 +68,20 @@ public:
     // One histogram poll while the indicator page is showing. Skips its tick (timer left
     // running) while the tracker channel is busy.
     void tmHistoTimer();
-    // Controller polling (bindings issue): reads the controllers and feeds SetLbAxis. Empty now.
+    // The designed enable and disable of tmJoyPoll. Enabling polls once at once when
+    // controllers are attached (a button already held counts as a press, the axes show);
+    // after that a tick runs whenever input is pending.
+    void EnableJoyPoll();
+    void DisableJoyPoll();
+    bool JoyPollEnabled() const { return joyPollEnabled_; }
+    // A controller has input waiting: a tick runs soon (after the running one, if any).
+    void JoyInputPending();
+    // One poll of every attached controller, in list order: a read that fails skips the
+    // controller; the tracker's own controller hands its axes to SetLbAxis; every button byte
+    // that changed is stored, and a change to non-zero is dispatched at once, in button order.
     void tmJoyPollTimer();
+    // Ticks run so far (for benchmarks and diagnostics).
+    quint64 JoyPollTicks() const { return joyPollTicks_; }
     // Axis values of the tracker's own game controller: to the indicator page when it exists.
     void SetLbAxis(int X, int Y);
 
@@ -73,4 +91,8 @@ private:
     TDmTrackCpl& core_;
     bool histoEnabled_ = false;
     bool pageShown_ = false;
+    bool joyPollEnabled_ = false;
+    bool inJoyTick_ = false;
+    bool joyInputDuringTick_ = false;
+    quint64 joyPollTicks_ = 0;
 };

@@ -181,6 +181,7 @@ protected:
         };
         if (inputFactory)
             o.InputManagerFactory = inputFactory;
+        o.Joysticks = joysticks;
         core = std::make_unique<TDmTrackCpl>(std::move(o));
         view.Attach(*core);
         QObject::connect(core.get(), &TDmTrackCpl::statusLinesChanged, [this] { ++scans; });
@@ -237,6 +238,7 @@ protected:
     // Short waits: these tests look at what goes over the wire, not at its timing.
     TCoreWaits waits = TCoreWaits::Short();
     std::function<std::unique_ptr<TdxInputManager>()> inputFactory;
+    platform::JoystickSource* joysticks = nullptr; // the game controllers; none when null
     std::unique_ptr<TDmTrackCpl> core;
     std::vector<QString>& logged = view.log; // the diagnostic log (the service page's)
     std::vector<int> progress;
