@@ -76,12 +76,12 @@ std::vector<OwnKey> OwnKeys() {
         {0xDE, Qt::Key_Apostrophe, false, XK_apostrophe, "'"},
     };
     for (int i = 0; i < 26; ++i) {
-        keys.push_back(
-            {uint8_t('A' + i), Qt::Key_A + i, false, XK_a + unsigned(i), std::string(1, 'A' + i)});
+        keys.push_back({uint8_t('A' + i), Qt::Key_A + i, false, XK_a + unsigned(i),
+                        std::string(1, char('A' + i))});
     }
     for (int i = 0; i < 10; ++i) {
-        keys.push_back(
-            {uint8_t('0' + i), Qt::Key_0 + i, false, XK_0 + unsigned(i), std::string(1, '0' + i)});
+        keys.push_back({uint8_t('0' + i), Qt::Key_0 + i, false, XK_0 + unsigned(i),
+                        std::string(1, char('0' + i))});
         keys.push_back({uint8_t(0x60 + i), Qt::Key_0 + i, true, XK_KP_0 + unsigned(i),
                         "Num " + std::to_string(i)});
     }
