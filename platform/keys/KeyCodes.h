@@ -25,7 +25,10 @@ constexpr uint8_t kVkMenu = 0x12; // Alt
 
 // The virtual-key code of a key a window received: `nativeKeysym` (QKeyEvent::nativeVirtualKey
 // on X11; 0 when unknown) wins when it maps, else the Qt key (`keypad` tells a keypad digit from
-// a main-row digit). 0 when the key has no virtual-key code.
+// a main-row digit; a key only one of the two has is taken whatever the flag says). A symbol
+// typed with Shift (Key_Exclam, XK_exclam) gives the key's own code as on a US layout; a keypad
+// key with NumLock off (XK_KP_Insert) gives the keypad code (0x60). 0 when the key has no
+// virtual-key code.
 uint8_t VirtualKeyFromKeyEvent(int qtKey, bool keypad, uint32_t nativeKeysym);
 // The Qt key of a virtual-key code; 0 (Qt::Key_unknown is not used) when there is none.
 int QtKeyFromVirtualKey(uint8_t vk);
