@@ -67,8 +67,11 @@ bool EvdevJoystick::Acquire() {
     if (!node) {
         return false;
     }
-    if (libevdev_get_id_vendor(node->device()) != m_info.vendorId ||
-        libevdev_get_id_product(node->device()) != m_info.productId) {
+    const int vendor = libevdev_get_id_vendor(node->device());
+    const int product = libevdev_get_id_product(node->device());
+    // A node without identifiers was described by its USB device's; it cannot be compared.
+    if ((vendor != 0 || product != 0) &&
+        (vendor != m_info.vendorId || product != m_info.productId)) {
         return false; // the node now belongs to another device
     }
     m_mapping.emplace(node->device());

@@ -65,9 +65,9 @@ public:
     EvdevJoystick(JoystickInfo info, NodeAccess access, QObject* parent = nullptr);
     ~EvdevJoystick() override;
 
-    // Opens the node. False when it cannot be opened or now holds another device (other vendor
-    // or product identifier than `info` names, as when the node's number went to another device
-    // after an unplug).
+    // Opens the node. False when it cannot be opened or now holds another device (its input
+    // identifiers, when it has any, differ from the vendor and product `info` names, as when
+    // the node's number went to another device after an unplug).
     bool Acquire() override;
     void Unacquire() override;
     bool Acquired() const override { return m_node.has_value(); }

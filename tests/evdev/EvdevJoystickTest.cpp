@@ -66,7 +66,7 @@ public:
             }
             return OpenedNode(::fcntl(readEnd, F_DUPFD_CLOEXEC, 0),
                               evdevtest::MakeDevice({{ABS_X, 0, 255, 0}}, {BTN_TRIGGER, BTN_THUMB},
-                                                    kVendor, openedProduct));
+                                                    openedVendor, openedProduct));
         };
         access.next = [](const OpenedNode& node, unsigned, input_event& event) {
             const ssize_t n = ::read(node.fd(), &event, sizeof event);
@@ -85,7 +85,8 @@ public:
     int readEnd = -1;
     int writeEnd = -1;
     int opens = 0;
-    uint16_t openedProduct = kProduct; // what the node holds now
+    uint16_t openedVendor = kVendor; // the input identifiers of what the node holds now
+    uint16_t openedProduct = kProduct;
 };
 
 class JoystickOverPipe : public testing::Test {
@@ -162,9 +163,27 @@ TEST_F(JoystickOverPipe, UnpluggedMidReadReleasesTheNodeUntilItIsBack) {
 }
 
 TEST_F(JoystickOverPipe, RefusesANodeThatNowHoldsAnotherDevice) {
+    struct Case {
+        uint16_t vendor;
+        uint16_t product;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {kVendor, kProduct + 1, false},
+        {kVendor + 1, kProduct, false},
+        {0, 0, true}, // no identifiers to compare (described by its USB device)
+        {kVendor, kProduct, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.vendor << ":" << c.product);
+        controller.openedVendor = c.vendor;
+        controller.openedProduct = c.product;
+        EXPECT_EQ(joystick.Acquire(), c.accepted);
+        EXPECT_EQ(joystick.Acquired(), c.accepted);
+        joystick.Unacquire();
+    }
     controller.openedProduct = kProduct + 1;
-    EXPECT_FALSE(joystick.Acquire());
-    EXPECT_FALSE(joystick.Acquired());
+    ASSERT_FALSE(joystick.Acquire());
     controller.Send({Event(EV_KEY, BTN_TRIGGER, 1)});
     Settle();
     EXPECT_EQ(pending.count(), 0);
