@@ -7,6 +7,9 @@
 #if defined(QCC_HAVE_HID_LINUX)
 #include "platform/hid/linux/LinuxHid.h"
 #endif
+#if defined(QCC_HAVE_EVDEV)
+#include "platform/evdev/EvdevJoystickSource.h"
+#endif
 #if defined(QCC_HAVE_X11)
 #include "platform/x11/X11GlobalHotkeys.h"
 #include "platform/x11/XConnection.h"
@@ -66,7 +69,15 @@ std::shared_ptr<platform::x11::XConnection> PlatformServices::SharedXConnection(
 // ---- Game controllers ---------------------------------------------------------------------------
 
 std::unique_ptr<platform::JoystickSource> PlatformServices::CreateJoysticks(QObject* parent) {
+    if (options_.Simulate) {
+        // The simulated devices' controllers arrive with the simulator's joystick source.
+        return platform::CreateNullJoystickSource(parent);
+    }
+#if defined(QCC_HAVE_EVDEV)
+    return platform::evdev::CreateEvdevJoystickSource(parent);
+#else
     return platform::CreateNullJoystickSource(parent);
+#endif
 }
 
 // ---- Autostart ----------------------------------------------------------------------------------
