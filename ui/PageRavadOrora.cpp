@@ -8,6 +8,7 @@
 #include <QLabel>
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -58,9 +59,16 @@ TfmnoxQuivraCplRavadOrora::TfmnoxQuivraCplRavadOrora(TDmTrackCpl& core, QWidget*
     JvxSliderIR->setGeometry(52, 133, 557, 30);
     setTabOrder(JvxSliderRed, JvxSliderBlue);
     setTabOrder(JvxSliderBlue, JvxSliderIR);
-    JvxSliderBlue->setToolTip(QStringLiteral("Синий"));
-    JvxSliderRed->setToolTip(QStringLiteral("Красный"));
-    JvxSliderIR->setToolTip(QStringLiteral("ИК"));
+    // The sliders have no captions; their thumb pictures mark the LED, and the name tells a
+    // screen reader which one it is.
+    const std::pair<TJvxSlider*, QString> sliderNames[] = {
+        {JvxSliderBlue, QStringLiteral("Синий")},
+        {JvxSliderRed, QStringLiteral("Красный")},
+        {JvxSliderIR, QStringLiteral("ИК")}};
+    for (const auto& [slider, name] : sliderNames) {
+        slider->setToolTip(name);
+        slider->setAccessibleName(name);
+    }
 
     const QString face = QStringLiteral("button_80x30");
     JvBtnTestBlue =
@@ -71,6 +79,10 @@ TfmnoxQuivraCplRavadOrora::TfmnoxQuivraCplRavadOrora(TDmTrackCpl& core, QWidget*
     JvBtnTestRed->move(631, 91);
     JvBtnTestIR = new TJvImgBtn(QStringLiteral("JvBtnTestIR"), QStringLiteral("Тест"), face, this);
     JvBtnTestIR->move(631, 127);
+    // Three buttons read "Тест": the description says which LED each one tests.
+    JvBtnTestBlue->setAccessibleDescription(QStringLiteral("Синий"));
+    JvBtnTestRed->setAccessibleDescription(QStringLiteral("Красный"));
+    JvBtnTestIR->setAccessibleDescription(QStringLiteral("ИК"));
     setTabOrder(JvxSliderIR, JvBtnTestBlue);
     setTabOrder(JvBtnTestBlue, JvBtnTestRed);
     setTabOrder(JvBtnTestRed, JvBtnTestIR);
