@@ -126,6 +126,7 @@ struct WireRecord {
     QByteArray bytes; // the report as written, or as answered (empty for a failed get)
     bool ok;
     qint64 atMs = 0; // when it crossed: ms since the controller's creation, monotonic clock
+    qint64 atNs = 0; // the same in nanoseconds
 };
 
 class SimHidController : public platform::HidController {
@@ -176,6 +177,7 @@ public:
     const std::vector<WireRecord>& wire() const;
     // The clock of WireRecord::atMs: ms since the controller's creation (monotonic).
     qint64 elapsedMs() const;
+    qint64 elapsedNs() const;
     void clearWire();
 
     // Keeps the models' memory (EEPROM, RAM, on state, LEDs) across runs, as a small JSON file.

@@ -63,7 +63,8 @@ struct SimHidController::Impl final : DeviceHost {
 
     Faults& faults() override { return faultsState; }
     void record(WireRecord entry) override {
-        entry.atMs = clock.elapsed();
+        entry.atNs = clock.nsecsElapsed();
+        entry.atMs = entry.atNs / 1000000;
         wire.push_back(std::move(entry));
     }
 
@@ -351,6 +352,10 @@ const std::vector<WireRecord>& SimHidController::wire() const {
 
 qint64 SimHidController::elapsedMs() const {
     return d->clock.elapsed();
+}
+
+qint64 SimHidController::elapsedNs() const {
+    return d->clock.nsecsElapsed();
 }
 
 void SimHidController::clearWire() {
