@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -179,6 +180,11 @@ int main(int argc, char** argv) {
                 std::this_thread::sleep_for(std::chrono::microseconds(50));
             if (::write(fds[1], &kRelease, 1) != 1)
                 break;
+            // The release must be read before the next press, or the poll would see the button
+            // held throughout (as it would with a real controller pressed twice that fast).
+            int unread = 1;
+            while (::ioctl(fds[0], FIONREAD, &unread) == 0 && unread > 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
         QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
     });
