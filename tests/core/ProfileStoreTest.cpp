@@ -1,6 +1,7 @@
 // The profile store: what a load puts into the core, the files a save writes (golden text and
 // bytes), the save question's answers, failed reads and writes, and saves killed mid-way.
 #include "CoreFixture.h"
+#include "FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -437,6 +438,29 @@ TEST_F(ProfileStoreTest, FailedSaveKeepsTheEditsAndTheNextSaveWrites) {
     core->LoadProfile(QStringLiteral("Default"));
     EXPECT_EQ(core->Profile.BrightLedBlue, 77);
     EXPECT_EQ(Slot(1).Key, 65);
+}
+
+TEST_F(ProfileStoreTest, WriteStoppedMidwayKeepsTheOldFile) {
+    QByteArray before = "[Common]\n";
+    for (int i = 0; i < 500; ++i)
+        before += "Note" + QByteArray::number(i) + "=some text\n";
+    StartWithDefault(before);
+    EditBlue(3);
+    {
+        const coretest::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.ok());
+        EXPECT_EQ(Save(false), 2);
+    }
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_TRUE(view.messages[0].startsWith(ProfilePath(QStringLiteral("Default"))))
+        << view.messages[0].toStdString();
+    EXPECT_EQ(ReadProfile(QStringLiteral("Default")), before) << "the old file is whole";
+    EXPECT_TRUE(core->ProfileChanged());
+    EXPECT_EQ(core->Profile.BrightLedBlue, 3);
+
+    EXPECT_EQ(Save(false), 6);
+    EXPECT_TRUE(ReadProfile(QStringLiteral("Default")).startsWith(before));
+    EXPECT_FALSE(core->ProfileChanged());
 }
 
 TEST_F(ProfileStoreTest, UnreadableFileIsShownAndNotOverwritten) {
