@@ -116,8 +116,7 @@ bool TProfileStore::WriteFile() {
     const QString path = CurrentProfile->FileName();
     if (!loadError_.isEmpty()) {
         // Writing now would replace a file we never saw with only what we know of it.
-        core_.ShowMessage(
-            QStringLiteral("%1: not saved, the file could not be read (%2)").arg(path, loadError_));
+        core_.ShowMessage(loadError_ + QStringLiteral(" (not saved over it)"));
         return false;
     }
     // A first run has no profiles folder yet. When it cannot be made, the save below fails
