@@ -236,19 +236,30 @@ QByteArray IniDocument::ToBytes() const {
 }
 
 bool IniDocument::SaveFile(const QString& path, QString* error) const {
+    const auto fail = [&](const QSaveFile& file) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return false;
+    };
+    // Unbuffered, so that every write reaches the system here and a failed one is seen: Qt 6.4
+    // does not notice a write that fails in the buffer's flush inside commit() (a full disk)
+    // and would rename the torn file into place.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail(file);
     const QByteArray bytes = ToBytes();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        file.cancelWriting();
-        return false;
+    // A short write is followed by another, which fails with the system's reason.
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) {
+            fail(file);
+            file.cancelWriting();
+            return false;
+        }
+        done += static_cast<qsizetype>(n);
     }
+    if (!file.commit())
+        return fail(file);
     return true;
 }
 

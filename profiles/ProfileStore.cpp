@@ -1,8 +1,38 @@
 #include "profiles/ProfileStore.h"
 
+#include "core/CplData.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <array>
+
+namespace {
+
+const QString kInputType = QStringLiteral("InputType");
+const QString kKey = QStringLiteral("Key");
+const QString kOffValue = QStringLiteral("OffValue");
+const QString kCenter = QStringLiteral("Center");
+const QString kBrightNess = QStringLiteral("BrightNess");
+const QString kBlue = QStringLiteral("Blue");
+const QString kRed = QStringLiteral("Red");
+const QString kIR = QStringLiteral("IR");
+
+constexpr int kYes = 6;
+constexpr int kNo = 7;
+constexpr int kCancel = 2;
+
+// Section of binding slot n (1…5).
+QString HotkeySection(std::size_t n) {
+    return QStringLiteral("Hotkey") + QString::number(n);
+}
+
+} // namespace
+
 void TProfileStore::ResetToDefaults() {
     CurrentProfile.reset();
     FProfileChanged = false;
+    loadError_.clear();
     BrightLedBlue = 255;
     BrightLedRed = 255;
     BrightLedIR = 125;
@@ -22,14 +52,102 @@ void TProfileStore::SetBrightLed(Led led, int value) {
     }
 }
 
+QString TProfileStore::GetCurrentProfileName() const {
+    if (!CurrentProfile)
+        return QString();
+    // "my.set.ini" is the profile "my.set": only the last extension goes.
+    return QFileInfo(CurrentProfile->FileName()).completeBaseName();
+}
+
 void TProfileStore::LoadProfile(const QString& ProfileName) {
-    // Profile files are not read yet: the creation's defaults stay.
-    (void)ProfileName;
+    if (!ProfileName.isEmpty()) {
+        const QString path = core_.PathToProfiles + ProfileName + QStringLiteral(".ini");
+        CurrentProfile = std::make_unique<core::IniDocument>();
+        loadError_.clear();
+        QString error;
+        if (!CurrentProfile->LoadFile(path, &error)) {
+            const QFileInfo info(path);
+            // A profile without a file yet is an empty one; anything else is worth saying.
+            if (info.exists() || info.isSymLink()) {
+                loadError_ = error;
+                core_.ShowMessage(error);
+            }
+        }
+    }
+    FProfileChanged = false;
+    if (!CurrentProfile)
+        return;
+    ReadValues();
+    FProfileChanged = false;
+}
+
+void TProfileStore::ReadValues() {
+    const core::IniDocument& doc = *CurrentProfile;
+    std::array<HotKeyRec, 5>& hotKeys = core_.Bindings.HotKeys;
+    for (std::size_t i = 0; i < hotKeys.size(); ++i) {
+        const QString section = HotkeySection(i + 1);
+        HotKeyRec& slot = hotKeys[i];
+        slot.InputType = doc.ReadString(section, kInputType, QString());
+        slot.Key = doc.ReadInteger(section, kKey, 0);
+        slot.Active = false;
+        core_.SetHotkeyActive(slot);
+    }
+    core_.SetFlgOffCenter(doc.ReadBool(kOffValue, kCenter, true));
+    BrightLedBlue = doc.ReadInteger(kBrightNess, kBlue, 255);
+    BrightLedRed = doc.ReadInteger(kBrightNess, kRed, 255);
+    BrightLedIR = doc.ReadInteger(kBrightNess, kIR, 125);
+}
+
+void TProfileStore::WriteValues() {
+    core::IniDocument& doc = *CurrentProfile;
+    const std::array<HotKeyRec, 5>& hotKeys = core_.Bindings.HotKeys;
+    for (std::size_t i = 0; i < hotKeys.size(); ++i) {
+        const QString section = HotkeySection(i + 1);
+        doc.WriteString(section, kInputType, hotKeys[i].InputType);
+        doc.WriteInteger(section, kKey, hotKeys[i].Key);
+    }
+    doc.WriteBool(kOffValue, kCenter, core_.FlgOffCenter());
+    doc.WriteInteger(kBrightNess, kBlue, BrightLedBlue);
+    doc.WriteInteger(kBrightNess, kRed, BrightLedRed);
+    doc.WriteInteger(kBrightNess, kIR, BrightLedIR);
+}
+
+bool TProfileStore::WriteFile() {
+    const QString path = CurrentProfile->FileName();
+    if (!loadError_.isEmpty()) {
+        // Writing now would replace a file we never saw with only what we know of it.
+        core_.ShowMessage(loadError_ + QStringLiteral(" (not saved over it)"));
+        return false;
+    }
+    // A first run has no profiles folder yet. When it cannot be made, the save below fails
+    // and names the reason.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QString error;
+    if (!CurrentProfile->SaveFile(path, &error)) {
+        core_.ShowMessage(error);
+        return false;
+    }
+    return true;
 }
 
 int TProfileStore::SaveProfile(bool Ask, const QString& Caller) {
-    // Nothing is kept in files yet, so there is nothing to write ("yes").
-    (void)Ask;
-    (void)Caller;
-    return 6;
+    (void)Caller; // names the calling operation only
+    int answer = kYes;
+    if (Ask && FProfileChanged) {
+        const QString question = core_.Language.MsgLang(kSaveQuestionKey, kSaveQuestionDefault) +
+                                 QLatin1Char(' ') + GetCurrentProfileName() + QStringLiteral(" ?");
+        core::DialogView* dialogs = core_.Forms().Dialogs();
+        answer = dialogs ? dialogs->AskYesNoCancel(question) : kCancel;
+    }
+    if (answer == kYes) {
+        if (!FProfileChanged || !CurrentProfile)
+            return kYes;
+        WriteValues();
+        if (!WriteFile())
+            return kCancel;
+        LoadProfile(QString());
+    } else if (answer == kNo) {
+        LoadProfile(GetCurrentProfileName());
+    }
+    return answer;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The profile store: the current profile document, its unsaved-changes flag and the LED
-// brightness it keeps. Loading and saving profile files arrive with the profiles work; until
-// then the creation's defaults stay and there is never anything to save.
+// brightness it keeps. A profile is the INI file PathToProfiles + name + ".ini" with the
+// sections Hotkey1 … Hotkey5 ("InputType", "Key"), OffValue ("Center") and BrightNess ("Blue",
+// "Red", "IR"); every other section and key of the file (Common in particular) is kept as read
+// and written back unchanged, in the file's own encoding.
 
 #include "core/IniDocument.h"
 
@@ -18,27 +20,62 @@ public:
     TProfileStore(const TProfileStore&) = delete;
     TProfileStore& operator=(const TProfileStore&) = delete;
 
+    // The current profile; absent before the first load. Bound to its file (FileName()).
     std::unique_ptr<core::IniDocument> CurrentProfile;
+    // Kept as read, also outside 0…255: the LED commands send the low byte.
     int BrightLedBlue = 255, BrightLedRed = 255, BrightLedIR = 125;
 
     enum class Led { Blue, Red, IR };
     // A new brightness from the indicator page's slider; the caller marks the profile changed.
     void SetBrightLed(Led led, int value);
 
-    // Unsaved changes of the current profile.
+    // Unsaved changes of the current profile. Writing only stores the flag.
     bool ProfileChanged() const { return FProfileChanged; }
     void SetProfileChanged(bool value) { FProfileChanged = value; }
 
     // The creation's defaults: no document, nothing changed, the default brightness.
     void ResetToDefaults();
 
-    // Fills the bindings, the off-mode and the brightness from the named profile.
+    // With a name: opens PathToProfiles + ProfileName + ".ini" as the current profile (a
+    // missing file gives an empty document and creates nothing on disk). With an empty name:
+    // re-reads the values of the document already open. Then copies the slots' InputType and
+    // Key (Active recomputed, Action untouched), the off-mode (through the core's setter) and
+    // the brightness into the core, and clears ProfileChanged. Writes no file.
+    // A file that exists but cannot be read (no rights, too large, not a file) is shown with
+    // its reason through core.ShowMessage; the profile then loads with the read defaults and
+    // SaveProfile refuses to write over that file until a load reads it.
     void LoadProfile(const QString& ProfileName);
-    // Writes pending changes (asking first when `Ask`); 6 = written or nothing to write,
-    // 7 = not written, 2 = cancelled.
+
+    // Writes pending changes (asking first when `Ask` and the profile is changed). Returns the
+    // answer: 6 = written or nothing to write, 7 = not written and the profile reloaded from its
+    // file, 2 = cancelled (also: no dialogs to ask with). `Caller` names the calling operation
+    // and changes nothing.
+    // A write that fails (folder cannot be made, no rights, disk full) shows the system's error
+    // text naming the file through core.ShowMessage, keeps the values in the core and
+    // ProfileChanged true, and returns 2, so callers that would go on to replace the profile
+    // stop as they do on a cancel. The next save tries again.
     int SaveProfile(bool Ask, const QString& Caller);
 
+    // The current profile's file name without folder and last extension; empty without one.
+    QString GetCurrentProfileName() const;
+
+    // The message key and built-in text of the save question.
+    static inline const QString kSaveQuestionKey = QStringLiteral("mslSaveProfileMsg");
+    static inline const QString kSaveQuestionDefault =
+        QStringLiteral("Вы хотите сохранить профиль");
+
 private:
+    // Copies the document's values into the core.
+    void ReadValues();
+    // Copies the core's values into the document.
+    void WriteValues();
+    // Writes the document to its file, creating a missing folder first. Shows the error and
+    // returns false when it cannot.
+    bool WriteFile();
+
     TDmTrackCpl& core_;
     bool FProfileChanged = false;
+    // Why the current profile's existing file could not be read; empty when it was read or
+    // did not exist.
+    QString loadError_;
 };

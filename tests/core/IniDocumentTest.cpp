@@ -2,9 +2,14 @@
 // the encodings.
 #include "core/IniDocument.h"
 
+#include "FileSizeLimit.h"
+
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
 #include <random>
 
 #include <sys/stat.h>
@@ -146,6 +151,30 @@ TEST(IniDocumentTest, SavesAndReportsUnwritableTargets) {
     IniDocument missing;
     EXPECT_FALSE(missing.LoadFile(dir.filePath("absent.ini"), &error));
     EXPECT_TRUE(missing.Sections().isEmpty());
+}
+
+TEST(IniDocumentTest, WriteFailingPartWayLeavesTheOldFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.ini");
+    QByteArray before = "[S]\n";
+    for (int i = 0; i < 1000; ++i)
+        before += "k" + QByteArray::number(i) + "=v\n";
+    IniDocument d = Parse(before);
+    ASSERT_TRUE(d.SaveFile(path));
+    d.WriteString("S", "k0", "changed");
+
+    QString error;
+    {
+        // A file may grow to 4 KiB: the write stops part-way, as on a full disk.
+        const coretest::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.ok());
+        EXPECT_FALSE(d.SaveFile(path, &error));
+    }
+    EXPECT_EQ(error, path + ": " + QString::fromLocal8Bit(std::strerror(EFBIG)));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before) << "the old file stays whole";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"p.ini"}) << "no leftovers";
 }
 
 // ---- Text that would change the file's structure ---------------------------------------------
