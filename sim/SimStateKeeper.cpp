@@ -14,8 +14,8 @@ SimStateKeeper::SimStateKeeper(SimHidController& controller, QString path, QObje
     pending_.setInterval(0);
     connect(&pending_, &QTimer::timeout, this, [this] { WriteAndReport(); });
     connect(&controller, &SimHidController::modelChanged, this, &SimStateKeeper::Changed);
-    // The core's shutdown (tracker off, LEDs dark) changes the models right before the
-    // simulator goes: that last state is written here, no event loop runs after it.
+    // The last changes before the simulator goes (the core's shutdown) may get no event-loop
+    // turn of their own any more: they are written here.
     connect(&controller, &SimHidController::aboutToBeDestroyed, this, [this] {
         WriteAndReport();
         keeping_ = false;

@@ -11,15 +11,15 @@ root=$(cd "${1:-$(dirname "$0")/../..}" && pwd)
 # X a unit of its own (a platform backend): it may include itself and what its row allows, never
 # another unit of the same row. Other layers may include their own folders freely.
 layers='
-platform          platform platform/hid platform/hotkeys                 ->
-platform-backend  platform/* platform/hid/* platform/hotkeys/*       -> platform
-devicelink        devicelink                                         -> platform
-sim               sim                                                -> platform devicelink
-backends          backends                                           -> platform platform-backend devicelink sim
-core              core bindings lang profiles                        -> platform devicelink
-gui               ui view3d                                          -> platform platform-backend devicelink sim backends core
-app               app                                                -> platform platform-backend devicelink sim backends core gui
-anything          tests tools                                        -> *
+platform          platform platform/hid platform/hotkeys platform/joystick         ->
+platform-backend  platform/* platform/hid/* platform/hotkeys/* platform/joystick/* -> platform
+devicelink        devicelink                                                       -> platform
+sim               sim                                                              -> platform devicelink
+backends          backends                                                         -> platform platform-backend devicelink sim
+core              core bindings lang profiles                                      -> platform devicelink
+gui               ui view3d                                                        -> platform platform-backend devicelink sim backends core
+app               app                                                              -> platform platform-backend devicelink sim backends core gui
+anything          tests tools                                                      -> *
 '
 
 list_sources() {
