@@ -166,7 +166,7 @@ struct SimHidController::Impl final : DeviceHost {
         if (plugged == (gamepadConnection != 0)) {
             return false;
         }
-        gamepadConnection = plugged ? ++serial : 0;
+        gamepadConnection = plugged ? ++gamepadPlugs : 0;
         gamepad.buttons.fill(0);
         config.gamepadPlugged = plugged;
         return true;
@@ -204,6 +204,7 @@ struct SimHidController::Impl final : DeviceHost {
     IndicatorModel indicator;
     GamepadModel gamepad;
     int gamepadConnection = 0; // see SimHidController::gamepadConnection()
+    int gamepadPlugs = 0;      // its own count: the HID devices' paths do not depend on it
     std::vector<WireRecord> wire;
     QElapsedTimer clock;                          // the wire records' timestamps
     QTimer comeback;                              // brings a restarting device back
