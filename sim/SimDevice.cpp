@@ -22,7 +22,7 @@ QString kindName(DeviceKind kind) {
 
 SimDevice::SimDevice(DeviceKind kind, DeviceIdentity identity, int serial, DeviceHost& host,
                      std::unique_ptr<Firmware> firmware)
-    : kind_(kind), identity_(std::move(identity)),
+    : kind_(kind), identity_(std::move(identity)), serial_(serial),
       path_(QStringLiteral("sim:%1/%2").arg(kindName(kind)).arg(serial)), host_(host),
       firmware_(std::move(firmware)) {}
 
@@ -118,6 +118,7 @@ bool SimDevice::setFeature(const uint8_t* buffer, std::size_t size) {
     } else if (outcome == Outcome::Restart) {
         host_.restart(kind_);
     }
+    host_.changed();
     return true;
 }
 

@@ -27,6 +27,8 @@ public:
     virtual void enterBootloader(DeviceKind kind) = 0;
     // The device restarts: it leaves the bus and comes back after the configured time.
     virtual void restart(DeviceKind kind) = 0;
+    // The firmware took in a report: its model may have changed.
+    virtual void changed() = 0;
 
 protected:
     ~DeviceHost() = default;
@@ -51,6 +53,8 @@ public:
     int lastError() const override { return lastError_; }
 
     DeviceKind kind() const { return kind_; }
+    // The number this plugging-in got from the controller (also part of the path).
+    int serial() const { return serial_; }
 
     bool checkedOut = false;
     bool gone = false; // unplugged; the object lives on while checked out
@@ -60,6 +64,7 @@ private:
 
     DeviceKind kind_;
     DeviceIdentity identity_;
+    int serial_;
     QString path_;
     DeviceHost& host_;
     std::unique_ptr<Firmware> firmware_;

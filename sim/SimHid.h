@@ -36,6 +36,10 @@ struct SimConfig {
     DeviceIdentity boot{0x1209, 0xB007, 0x0100, QStringLiteral("YNQ-Boot")};
     bool unrelatedPlugged = false;
     bool bootPlugged = false;
+    // A game controller with buttons that is no HID device of the program: it only shows among
+    // the simulated joysticks (see SimJoysticks.h).
+    DeviceIdentity gamepad{0x1209, 0xA7C0, 0x0100, QStringLiteral("Quivra Sim Gamepad")};
+    bool gamepadPlugged = false;
     // After storing an EEPROM write the tracker restarts, as the device does: it leaves the bus
     // at once and comes back this many ms later with the written block. 0 (or less): it stays.
     int restartAfterWriteMs = 1000;
@@ -119,6 +123,14 @@ public:
     void applyLeds(uint8_t newMask, uint8_t ir, uint8_t blue, uint8_t red);
 };
 
+// The simulated gamepad: its button bytes (0x80 pressed, 0 released); its axes rest at the
+// centre. The panel offers the first kGamepadButtons; any of the 128 can be set through the
+// controller.
+constexpr int kGamepadButtons = 12;
+struct GamepadModel {
+    std::array<uint8_t, 128> buttons{};
+};
+
 // One report that crossed the seam, for tests that check bytes on the wire.
 struct WireRecord {
     enum class Kind { Set, Get } kind;
@@ -142,6 +154,8 @@ public:
     void deviceChange() override;
     QString backendName() const override { return QStringLiteral("simulator"); }
 
+    // The models, for reading and for tests. Changes made through these references are not
+    // notified (no modelChanged); the setters below notify.
     TrackerModel& tracker();
     IndicatorModel& indicator();
     Faults& faults();
@@ -165,7 +179,21 @@ public:
     // Plugging or unplugging it by hand meanwhile ends the restart: it does not come back alone.
     bool trackerRestarting() const;
     void plugBootDevice(bool plugged); // e.g. to start with a device in bootloader mode
-    void setReportLength(int length);  // 10..256 (clamped); both devices
+    // The gamepad is not a HID device: plugging it changes no HID list and queues no
+    // deviceChange(). Unplugging releases its buttons.
+    void plugGamepad(bool plugged);
+    bool gamepadPlugged() const;
+    // Presses or releases one of the gamepad's 128 buttons (0-based); other indexes are ignored,
+    // and so are presses while it is unplugged.
+    void pressGamepadButton(int index, bool pressed);
+    const GamepadModel& gamepad() const;
+    // Moves the simulated head (TrackerModel::setHead) and notifies.
+    void setHead(double yaw, double pitch);
+    // Numbers each plugging-in of the tracker / the gamepad: it stays while the device stays
+    // plugged and is another one after it was unplugged and plugged again; 0 while unplugged.
+    int trackerConnection() const;
+    int gamepadConnection() const;
+    void setReportLength(int length); // 10..256 (clamped); both devices
     bool unrelatedPlugged() const;
 
     // Successful check-outs since creation (the simulator opens nothing else).
@@ -180,12 +208,24 @@ public:
     qint64 elapsedNs() const;
     void clearWire();
 
-    // Keeps the models' memory (EEPROM, RAM, on state, LEDs) across runs, as a small JSON file.
-    // Save writes a temporary file and renames it over `path`; false with a message in `error`
-    // when it cannot. Load returns false with a message in `error` for a missing or malformed
-    // file and leaves the models as they were.
+    // Keeps the models' memory (EEPROM, RAM, on state, LEDs) and whether the gamepad is plugged
+    // across runs, as a small JSON file (SimState.h). Save writes a temporary file and renames it
+    // over `path`; false with a message in `error` when it cannot. Load returns false with a
+    // message in `error` for a missing or malformed file and leaves everything as it was; a file
+    // that does not mention the gamepad leaves it as it is.
     bool saveState(const QString& path, QString* error = nullptr) const;
     bool loadState(const QString& path, QString* error = nullptr);
+    // What saveState writes now.
+    QByteArray stateText() const;
+
+signals:
+    // Something changed the models or the plugged devices: a report the tracker or the indicator
+    // took in, plugging or unplugging (also by a restart or a bootloader entry), the head, a
+    // gamepad button, a loaded state. Emitted synchronously, possibly in the middle of a device
+    // exchange: receivers should only note it and do their work on the event loop.
+    void modelChanged();
+    // Emitted first thing in the destructor, while the models can still be read.
+    void aboutToBeDestroyed();
 
 private:
     struct Impl;

@@ -4,11 +4,14 @@
 #include "sim/SimHid.h"
 #include "sim/SimState.h"
 
+#include "platform/joystick/JoystickSource.h"
+
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 namespace sim {
 
@@ -72,6 +75,8 @@ struct SimHidController::Impl final : DeviceHost {
         plug(kind, false);
         plug(DeviceKind::Boot, true);
     }
+
+    void changed() override { emit q.modelChanged(); }
 
     void restart(DeviceKind kind) override {
         if (config.restartAfterWriteMs <= 0) {
@@ -153,7 +158,19 @@ struct SimHidController::Impl final : DeviceHost {
     void plug(DeviceKind kind, bool plugged) {
         if (setPlugged(kind, plugged)) {
             queueChange();
+            changed();
         }
+    }
+
+    // Plugs or unplugs the gamepad without notifying; true when that changed anything.
+    bool setGamepadPlugged(bool plugged) {
+        if (plugged == (gamepadConnection != 0)) {
+            return false;
+        }
+        gamepadConnection = plugged ? ++gamepadPlugs : 0;
+        gamepad.buttons.fill(0);
+        config.gamepadPlugged = plugged;
+        return true;
     }
 
     // Like a hotplug notification: one rescan on the event loop for any burst of changes.
@@ -186,6 +203,9 @@ struct SimHidController::Impl final : DeviceHost {
     Faults faultsState;
     TrackerModel tracker;
     IndicatorModel indicator;
+    GamepadModel gamepad;
+    int gamepadConnection = 0; // see SimHidController::gamepadConnection()
+    int gamepadPlugs = 0;      // its own count: the HID devices' paths do not depend on it
     std::vector<WireRecord> wire;
     QElapsedTimer clock;                          // the wire records' timestamps
     QTimer comeback;                              // brings a restarting device back
@@ -212,9 +232,14 @@ SimHidController::SimHidController(SimConfig config, QObject* parent)
         d->setPlugged(kind, plugged);
     }
     d->listed = d->pluggedList();
+    const bool gamepad = d->config.gamepadPlugged;
+    d->config.gamepadPlugged = false;
+    d->setGamepadPlugged(gamepad);
 }
 
-SimHidController::~SimHidController() = default;
+SimHidController::~SimHidController() {
+    emit aboutToBeDestroyed();
+}
 
 void SimHidController::enumerate(const EnumerateFn& fn) {
     // A copy: the handler may check devices out or trigger changes while we walk the list.
@@ -309,6 +334,46 @@ void SimHidController::plugBootDevice(bool plugged) {
     d->plug(DeviceKind::Boot, plugged);
 }
 
+void SimHidController::plugGamepad(bool plugged) {
+    if (d->setGamepadPlugged(plugged)) {
+        d->changed();
+    }
+}
+
+bool SimHidController::gamepadPlugged() const {
+    return d->gamepadConnection != 0;
+}
+
+void SimHidController::pressGamepadButton(int index, bool pressed) {
+    if (index < 0 || index >= static_cast<int>(d->gamepad.buttons.size()) || !gamepadPlugged()) {
+        return;
+    }
+    const uint8_t value = pressed ? platform::kJoystickPressed : 0;
+    uint8_t& button = d->gamepad.buttons[static_cast<std::size_t>(index)];
+    if (button != value) {
+        button = value;
+        d->changed();
+    }
+}
+
+const GamepadModel& SimHidController::gamepad() const {
+    return d->gamepad;
+}
+
+void SimHidController::setHead(double yaw, double pitch) {
+    d->tracker.setHead(yaw, pitch);
+    d->changed();
+}
+
+int SimHidController::trackerConnection() const {
+    const DevicePtr& device = d->plugged_[slot(DeviceKind::Tracker)];
+    return device ? device->serial() : 0;
+}
+
+int SimHidController::gamepadConnection() const {
+    return d->gamepadConnection;
+}
+
 bool SimHidController::trackerPlugged() const {
     return d->plugged_[slot(DeviceKind::Tracker)] != nullptr;
 }
@@ -362,12 +427,24 @@ void SimHidController::clearWire() {
     d->wire.clear();
 }
 
+QByteArray SimHidController::stateText() const {
+    return modelStateText(d->tracker, d->indicator, gamepadPlugged());
+}
+
 bool SimHidController::saveState(const QString& path, QString* error) const {
-    return saveModelState(path, d->tracker, d->indicator, error);
+    return writeModelState(path, stateText(), error);
 }
 
 bool SimHidController::loadState(const QString& path, QString* error) {
-    return loadModelState(path, d->tracker, d->indicator, error);
+    std::optional<bool> gamepad;
+    if (!loadModelState(path, d->tracker, d->indicator, &gamepad, error)) {
+        return false;
+    }
+    if (gamepad) {
+        d->setGamepadPlugged(*gamepad);
+    }
+    d->changed();
+    return true;
 }
 
 } // namespace sim

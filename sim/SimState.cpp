@@ -126,8 +126,8 @@ void setError(QString* error, const QString& text) {
 
 } // namespace
 
-bool saveModelState(const QString& path, const TrackerModel& tracker,
-                    const IndicatorModel& indicator, QString* error) {
+QByteArray modelStateText(const TrackerModel& tracker, const IndicatorModel& indicator,
+                          bool gamepadPlugged) {
     QJsonObject trackerJson{
         {QStringLiteral("eeprom"), toHex(tracker.eeprom)},
         {QStringLiteral("ram"), toHex(tracker.ram)},
@@ -144,15 +144,19 @@ bool saveModelState(const QString& path, const TrackerModel& tracker,
         {QStringLiteral("version"), kVersion},
         {QStringLiteral("tracker"), trackerJson},
         {QStringLiteral("indicator"), indicatorJson},
+        {QStringLiteral("gamepad"), QJsonObject{{QStringLiteral("plugged"), gamepadPlugged}}},
     };
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
 
+bool writeModelState(const QString& path, const QByteArray& text, QString* error) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         setError(error,
                  QStringLiteral("state file %1: cannot write: %2").arg(path, file.errorString()));
         return false;
     }
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
+    file.write(text);
     if (!file.commit()) {
         setError(error,
                  QStringLiteral("state file %1: cannot write: %2").arg(path, file.errorString()));
@@ -162,7 +166,7 @@ bool saveModelState(const QString& path, const TrackerModel& tracker,
 }
 
 bool loadModelState(const QString& path, TrackerModel& tracker, IndicatorModel& indicator,
-                    QString* error) {
+                    std::optional<bool>* gamepadPlugged, QString* error) {
     // A state file is a few hundred bytes; anything far larger is not one. Named pipes and
     // devices are refused without waiting.
     constexpr qint64 kMaxSize = qint64{64} * 1024;
@@ -225,6 +229,15 @@ bool loadModelState(const QString& path, TrackerModel& tracker, IndicatorModel& 
         newIndicator.*led.on = on;
         newIndicator.*led.level = static_cast<uint8_t>(level);
     }
+    std::optional<bool> newGamepad;
+    if (!reader.failed() && root.contains(QStringLiteral("gamepad"))) {
+        const QJsonObject pad =
+            reader.object(root, QStringLiteral("gamepad"), QStringLiteral("gamepad"));
+        if (!reader.failed()) {
+            newGamepad =
+                reader.boolean(pad, QStringLiteral("plugged"), QStringLiteral("gamepad.plugged"));
+        }
+    }
 
     if (reader.failed()) {
         setError(error, reader.message());
@@ -232,6 +245,9 @@ bool loadModelState(const QString& path, TrackerModel& tracker, IndicatorModel& 
     }
     tracker = newTracker;
     indicator = newIndicator;
+    if (gamepadPlugged != nullptr && newGamepad) {
+        *gamepadPlugged = newGamepad;
+    }
     return true;
 }
 

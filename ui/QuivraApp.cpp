@@ -12,6 +12,7 @@
 #include "platform/desktop/SingleInstance.h"
 #include "platform/hotkeys/GlobalHotkeys.h"
 #include "sim/SimHid.h"
+#include "sim/SimStateKeeper.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -19,10 +20,27 @@
 #include <QScreen>
 
 TStartOptions TStartOptions::FromProcess() {
+    return FromArguments(QCoreApplication::applicationFilePath(),
+                         QCoreApplication::arguments().mid(1));
+}
+
+TStartOptions TStartOptions::FromArguments(const QString& executablePath, QStringList arguments) {
     TStartOptions options;
-    options.ExecutablePath = QCoreApplication::applicationFilePath();
-    options.Arguments = QCoreApplication::arguments().mid(1);
-    options.Simulate = options.Arguments.removeAll(QStringLiteral("--simulate")) > 0;
+    options.ExecutablePath = executablePath;
+    options.Simulate = arguments.removeAll(QStringLiteral("--simulate")) > 0;
+    // "--sim-state FILE" (the last one wins); both words leave the core's arguments, or the file
+    // would be taken for the configuration.
+    const QString simState = QStringLiteral("--sim-state");
+    for (qsizetype at = arguments.indexOf(simState); at >= 0; at = arguments.indexOf(simState)) {
+        if (at + 1 < arguments.size()) {
+            options.SimStateFile = arguments.at(at + 1);
+            arguments.remove(at, 2);
+        } else {
+            qWarning().noquote() << "--sim-state wants a file name; no state file is kept";
+            arguments.remove(at);
+        }
+    }
+    options.Arguments = std::move(arguments);
     return options;
 }
 
@@ -54,6 +72,21 @@ std::unique_ptr<platform::HidController> TQuivraApp::CreateHid() {
         qWarning().noquote() << reason + QStringLiteral(": no devices will be found");
     }
     sim_ = services_->Simulator();
+    simState_.reset();
+    if (sim_ && !options_.SimStateFile.isEmpty()) {
+        // Before the first scan, so that the core finds the devices as the file left them.
+        simState_ = std::make_unique<sim::SimStateKeeper>(*sim_, options_.SimStateFile);
+        QString error;
+        if (!simState_->Start(&error)) {
+            if (!simState_->Keeping()) {
+                error += QStringLiteral("; the simulated devices start afresh and the file is "
+                                        "left as it is");
+            }
+            qWarning().noquote() << error;
+        }
+    } else if (!options_.SimStateFile.isEmpty()) {
+        qWarning().noquote() << "--sim-state is for the simulated devices (--simulate); ignored";
+    }
     if (sim_ && options_.PrepareSimulator) {
         options_.PrepareSimulator(*sim_);
     }

@@ -29,12 +29,16 @@ class SessionEndWatcher;
 } // namespace platform
 namespace sim {
 class SimHidController;
-}
+class SimStateKeeper;
+} // namespace sim
 
 struct TStartOptions {
-    QString ExecutablePath;     // empty: this process's executable
-    QStringList Arguments;      // after the program name
-    bool Simulate = false;      // simulated devices and the simulator panel
+    QString ExecutablePath; // empty: this process's executable
+    QStringList Arguments;  // after the program name
+    bool Simulate = false;  // simulated devices and the simulator panel
+    // With Simulate: the simulated devices' state file (quivractl's --sim-state format), loaded
+    // before the first device scan and kept current while the program runs. Empty: none.
+    QString SimStateFile;
     bool SingleInstance = true; // claim the instance name (tests switch it off)
     QString RuntimeFolder;      // where the instance lock and socket live; empty: default
     int SplashDraw = -1;        // the splash picture draw 0..99; -1 random
@@ -44,8 +48,12 @@ struct TStartOptions {
     // Test hook for the simulator before the core's first scan (faults, plugging).
     std::function<void(sim::SimHidController&)> PrepareSimulator;
 
-    // Reads "--simulate" out of the process's arguments (the rest is handed to the core as is).
+    // Reads "--simulate" and "--sim-state FILE" out of the process's arguments (the rest is
+    // handed to the core as is).
     static TStartOptions FromProcess();
+    // The same for a given executable path and arguments (after the program name). A
+    // "--sim-state" without a file name is reported by qWarning and ignored.
+    static TStartOptions FromArguments(const QString& executablePath, QStringList arguments);
 };
 
 class TQuivraApp {
@@ -69,6 +77,8 @@ public:
     TfmnoxSplash* Splash() const { return splash_.get(); }
     TSimPanel* SimPanel() const { return simPanel_.get(); }
     sim::SimHidController* Simulator() const { return sim_; }
+    // The keeper of the state file; null without Simulate or SimStateFile.
+    sim::SimStateKeeper* SimState() const { return simState_.get(); }
 
 private:
     std::unique_ptr<platform::HidController> CreateHid();
@@ -80,6 +90,8 @@ private:
     std::unique_ptr<platform::SessionEndWatcher> sessionEnd_;
     std::unique_ptr<TfmnoxSplash> splash_;
     std::unique_ptr<TGuiView> view_;
+    // Declared before the core: it writes the simulator's last state while the core shuts down.
+    std::unique_ptr<sim::SimStateKeeper> simState_;
     std::unique_ptr<TDmTrackCpl> core_;
     std::unique_ptr<TSimPanel> simPanel_;
     sim::SimHidController* sim_ = nullptr; // owned by the core

@@ -76,10 +76,11 @@ private:
 };
 
 // A square pad: the dot is the simulated head, yaw left-right (-180 .. 180), pitch up-down
-// (-90 .. 90). Dragging moves it.
+// (-90 .. 90). Dragging moves it, through the controller so that the simulated joystick hears.
 class TSimHeadPad : public QWidget {
 public:
-    TSimHeadPad(sim::TrackerModel& tracker, QWidget* parent) : QWidget(parent), tracker_(tracker) {
+    TSimHeadPad(sim::SimHidController& sim, QWidget* parent)
+        : QWidget(parent), sim_(sim), tracker_(sim.tracker()) {
         setFixedSize(150, 150);
         setCursor(Qt::CrossCursor);
         setToolTip(QStringLiteral("Перетащите точку: поворот головы (влево-вправо, вверх-вниз)"));
@@ -116,7 +117,7 @@ protected:
         }
     }
     void mouseDoubleClickEvent(QMouseEvent*) override {
-        tracker_.setHead(0.0, 0.0);
+        sim_.setHead(0.0, 0.0);
         update();
     }
 
@@ -124,10 +125,11 @@ private:
     void MoveTo(QPointF at) {
         const double x = std::clamp(at.x() / (width() - 1), 0.0, 1.0);
         const double y = std::clamp(at.y() / (height() - 1), 0.0, 1.0);
-        tracker_.setHead(x * 360.0 - 180.0, 90.0 - y * 180.0);
+        sim_.setHead(x * 360.0 - 180.0, 90.0 - y * 180.0);
         update();
     }
-    sim::TrackerModel& tracker_;
+    sim::SimHidController& sim_;
+    const sim::TrackerModel& tracker_;
     double paintedYaw_ = 0.0, paintedPitch_ = 0.0;
 };
 
@@ -149,6 +151,7 @@ TSimPanel::TSimPanel(sim::SimHidController& controller, QWidget* parent)
     auto* left = new QVBoxLayout;
     left->addWidget(BuildDevices());
     left->addWidget(BuildHead());
+    left->addWidget(BuildGamepad());
     left->addStretch();
     layout->addLayout(left);
     layout->addWidget(BuildFaults());
@@ -204,9 +207,45 @@ QWidget* TSimPanel::BuildHead() {
     auto* box = new QGroupBox(QStringLiteral("Голова"), this);
     box->setToolTip(QStringLiteral("Двойной щелчок возвращает голову в центр"));
     auto* v = new QVBoxLayout(box);
-    head_ = new TSimHeadPad(sim_.tracker(), box);
+    head_ = new TSimHeadPad(sim_, box);
     head_->setObjectName(QStringLiteral("SimHeadPad"));
+    head_->setAccessibleName(QStringLiteral("Положение головы"));
+    head_->setAccessibleDescription(head_->toolTip());
     v->addWidget(head_, 0, Qt::AlignHCenter);
+    return box;
+}
+
+QWidget* TSimPanel::BuildGamepad() {
+    auto* box = new QGroupBox(QStringLiteral("Геймпад"), this);
+    auto* v = new QVBoxLayout(box);
+    gamepadPlug_ = new QCheckBox(QStringLiteral("Геймпад подключён"), box);
+    gamepadPlug_->setObjectName(QStringLiteral("SimPlugGamepad"));
+    gamepadPlug_->setAccessibleName(gamepadPlug_->text());
+    connect(gamepadPlug_, &QCheckBox::clicked, this, [this](bool on) {
+        sim_.plugGamepad(on);
+        Refresh();
+    });
+    v->addWidget(gamepadPlug_);
+
+    // A button stays pressed while the mouse (or the space key) holds it down, as a finger would.
+    auto* row = new QHBoxLayout;
+    row->setSpacing(2);
+    for (int i = 0; i < sim::kGamepadButtons; ++i) {
+        auto* button = new QPushButton(QString::number(i + 1), box);
+        button->setObjectName(QStringLiteral("SimGamepadButton%1").arg(i + 1));
+        button->setAccessibleName(QStringLiteral("Кнопка геймпада %1").arg(i + 1));
+        button->setFixedWidth(28);
+        button->setStyleSheet(QStringLiteral("QPushButton { padding: 4px 0; }"
+                                             "QPushButton:pressed { background: #F0332A; }"
+                                             "QPushButton:disabled { background: #A9C2CC; }"));
+        connect(button, &QPushButton::pressed, this,
+                [this, i] { sim_.pressGamepadButton(i, true); });
+        connect(button, &QPushButton::released, this,
+                [this, i] { sim_.pressGamepadButton(i, false); });
+        row->addWidget(button);
+        gamepadButtons_.push_back(button);
+    }
+    v->addLayout(row);
     return box;
 }
 
@@ -284,6 +323,19 @@ void TSimPanel::Refresh() {
     unrelatedPlug_->setChecked(sim_.unrelatedPlugged());
     bootPlug_->setChecked(sim_.bootDevicePlugged());
     head_->Follow();
+
+    // The gamepad: unplugged it has no buttons to press; a button pressed by someone else (a
+    // test, the state of a held mouse button) shows down.
+    const bool gamepad = sim_.gamepadPlugged();
+    gamepadPlug_->setChecked(gamepad);
+    for (std::size_t i = 0; i < gamepadButtons_.size(); ++i) {
+        QPushButton* button = gamepadButtons_[i];
+        button->setEnabled(gamepad);
+        const bool down = sim_.gamepad().buttons[i] != 0;
+        if (button->isDown() != down) {
+            button->setDown(down);
+        }
+    }
 
     // The faults count down as exchanges use them: show what is still armed. The boxes write
     // into the model when the user changes them, so setting them here must not write back.

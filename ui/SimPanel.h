@@ -1,7 +1,8 @@
 #pragma once
 // The simulator's window (--simulate): the indicator's three LEDs at their brightness, the
 // tracker's on state and joystick output, plugging and unplugging of each device, a pad that
-// moves the simulated head, and the simulator's fault switches with the counts still armed.
+// moves the simulated head, the simulated gamepad (plugging, its buttons held down with the
+// mouse), and the simulator's fault switches with the counts still armed.
 // While shown it reads the models ten times a second and repaints only what changed; while
 // hidden it does nothing.
 
@@ -12,6 +13,7 @@
 
 class QCheckBox;
 class QLabel;
+class QPushButton;
 class QSpinBox;
 
 #include "sim/SimHid.h"
@@ -44,6 +46,7 @@ private:
 
     QWidget* BuildDevices();
     QWidget* BuildHead();
+    QWidget* BuildGamepad();
     QWidget* BuildFaults();
 
     sim::SimHidController& sim_;
@@ -55,6 +58,8 @@ private:
     QCheckBox* unrelatedPlug_ = nullptr;
     QCheckBox* bootPlug_ = nullptr;
     TSimHeadPad* head_ = nullptr;
+    QCheckBox* gamepadPlug_ = nullptr;
+    std::vector<QPushButton*> gamepadButtons_; // button 1 first
     std::vector<FaultCounter> faultCounters_;
     QSpinBox* chunkLimit_ = nullptr;
     QCheckBox* zeroReportLength_ = nullptr;

@@ -1,6 +1,6 @@
 // quivra-cc: the Quivra Control Center. "--simulate" runs it against the simulated devices and
-// shows the simulator's panel; every other argument goes to the core (configuration file path,
-// "DEBUG").
+// shows the simulator's panel, "--sim-state FILE" keeps their state in FILE (as quivractl does);
+// every other argument goes to the core (configuration file path, "DEBUG").
 #include "ui/QuivraApp.h"
 
 #include <QApplication>

@@ -1,12 +1,17 @@
 // The simulator's panel: its fault counters show what is still armed as exchanges use the
-// faults up, it repaints only what changed, and it does nothing while hidden.
+// faults up, it repaints only what changed, and it does nothing while hidden; the gamepad is
+// plugged and its buttons held down from it, and the head pad moves the head so that the
+// simulator notifies.
 #include "ui/SimPanel.h"
 #include "GuiTestSupport.h"
 #include "sim/SimHid.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 
@@ -155,6 +160,101 @@ TEST_F(SimPanelTest, RepaintsOnlyWhatChangedAndNothingWhileHidden) {
     panel->show();
     EXPECT_TRUE(panel->RefreshTimer().isActive());
     EXPECT_EQ(Spin("SimSetFails")->value(), 3);
+}
+
+TEST_F(SimPanelTest, GamepadIsPluggedAndItsButtonsHeldDownFromThePanel) {
+    auto* plug = panel->findChild<QCheckBox*>(QStringLiteral("SimPlugGamepad"));
+    ASSERT_NE(plug, nullptr);
+    std::vector<QPushButton*> buttons;
+    for (int i = 1; i <= sim::kGamepadButtons; ++i) {
+        buttons.push_back(
+            panel->findChild<QPushButton*>(QStringLiteral("SimGamepadButton%1").arg(i)));
+        ASSERT_NE(buttons.back(), nullptr) << "button " << i;
+    }
+
+    // Every control of the section tells a screen reader what it is, each under its own name.
+    QStringList names;
+    const auto accessible = [&names](QWidget* widget, QAccessible::Role role) {
+        SCOPED_TRACE(widget->objectName().toStdString());
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->role(), role);
+        const QString name = face->text(QAccessible::Name);
+        EXPECT_FALSE(name.isEmpty());
+        EXPECT_FALSE(names.contains(name)) << name.toStdString();
+        names << name;
+    };
+    accessible(plug, QAccessible::CheckBox);
+    for (QPushButton* button : buttons) {
+        accessible(button, QAccessible::Button);
+    }
+
+    EXPECT_FALSE(plug->isChecked());
+    EXPECT_FALSE(buttons[0]->isEnabled()) << "no gamepad, nothing to press";
+    const QPoint onBox(6, plug->height() / 2); // the box, not the blank right of its text
+    QTest::mouseClick(plug, Qt::LeftButton, {}, onBox);
+    EXPECT_TRUE(sim.gamepadPlugged());
+    EXPECT_TRUE(buttons[0]->isEnabled());
+    QTest::mousePress(buttons[1], Qt::LeftButton);
+    guitest::SaveScreenshot(*panel, QStringLiteral("sim-panel-gamepad-button-2-held"));
+    QTest::mouseRelease(buttons[1], Qt::LeftButton);
+
+    // Held while the mouse holds it: pressed on the way down, released on the way up.
+    for (int index : {0, 6, sim::kGamepadButtons - 1}) {
+        SCOPED_TRACE(index);
+        QPushButton* button = buttons[std::size_t(index)];
+        QTest::mousePress(button, Qt::LeftButton);
+        std::array<uint8_t, 128> expected{};
+        expected[std::size_t(index)] = 0x80;
+        EXPECT_EQ(sim.gamepad().buttons, expected);
+        guitest::Pump(250); // held across a few reads of the models
+        EXPECT_EQ(sim.gamepad().buttons, expected) << "still held";
+        EXPECT_TRUE(button->isDown());
+        QTest::mouseRelease(button, Qt::LeftButton);
+        EXPECT_EQ(sim.gamepad().buttons, (std::array<uint8_t, 128>{}));
+    }
+
+    // A button pressed elsewhere (the API, a test) shows down, and up again when released.
+    sim.pressGamepadButton(4, true);
+    EXPECT_TRUE(WaitFor([&] { return buttons[4]->isDown(); }, 2000));
+    sim.pressGamepadButton(4, false);
+    EXPECT_TRUE(WaitFor([&] { return !buttons[4]->isDown(); }, 2000));
+
+    // Unplugged from the panel: the buttons let go and cannot be pressed.
+    QTest::mousePress(buttons[2], Qt::LeftButton);
+    QTest::mouseRelease(buttons[2], Qt::LeftButton);
+    sim.pressGamepadButton(9, true);
+    QTest::mouseClick(plug, Qt::LeftButton, {}, onBox);
+    EXPECT_FALSE(sim.gamepadPlugged());
+    EXPECT_EQ(sim.gamepad().buttons, (std::array<uint8_t, 128>{}));
+    EXPECT_FALSE(buttons[9]->isEnabled());
+    EXPECT_FALSE(buttons[9]->isDown());
+
+    // Plugged from outside, the box follows.
+    sim.plugGamepad(true);
+    EXPECT_TRUE(WaitFor([&] { return plug->isChecked() && buttons[0]->isEnabled(); }, 2000));
+}
+
+TEST_F(SimPanelTest, HeadPadMovesTheHeadThroughTheController) {
+    auto* pad = panel->findChild<QWidget*>(QStringLiteral("SimHeadPad"));
+    ASSERT_NE(pad, nullptr);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(pad);
+    ASSERT_NE(face, nullptr);
+    EXPECT_FALSE(face->text(QAccessible::Name).isEmpty());
+
+    QSignalSpy changes(&sim, &sim::SimHidController::modelChanged);
+    // The pad's right edge is yaw 180, its top pitch 90; its middle is the centre.
+    QTest::mousePress(pad, Qt::LeftButton, {}, QPoint(pad->width() - 1, 0));
+    QTest::mouseRelease(pad, Qt::LeftButton, {}, QPoint(pad->width() - 1, 0));
+    EXPECT_GE(changes.count(), 1) << "the simulated joystick hears of the move";
+    EXPECT_DOUBLE_EQ(sim.tracker().headYaw, 180.0);
+    EXPECT_DOUBLE_EQ(sim.tracker().headPitch, 90.0);
+
+    const int before = changes.count();
+    QTest::mouseDClick(pad, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_GT(changes.count(), before);
+    EXPECT_DOUBLE_EQ(sim.tracker().headYaw, 0.0) << "a double click centres the head";
+    EXPECT_DOUBLE_EQ(sim.tracker().headPitch, 0.0);
 }
 
 } // namespace

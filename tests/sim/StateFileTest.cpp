@@ -35,6 +35,7 @@ protected:
         }
         t.on = true;
         hid->indicator().applyLeds(0x37, 125, 200, 0);
+        hid->plugGamepad(true);
     }
 
     QTemporaryDir dir;
@@ -47,6 +48,7 @@ struct Snapshot {
     uint8_t mask;
     bool ir, blue, red;
     uint8_t irLevel, blueLevel, redLevel;
+    bool gamepad;
     bool operator==(const Snapshot&) const = default;
 };
 
@@ -67,8 +69,17 @@ QByteArray edit(QJsonObject root, const QString& object, const QString& key,
 Snapshot snapshot(sim::SimHidController& hid) {
     const sim::TrackerModel& t = hid.tracker();
     const sim::IndicatorModel& i = hid.indicator();
-    return {t.eeprom, t.ram,   t.on,      i.mask,      i.irOn,
-            i.blueOn, i.redOn, i.irLevel, i.blueLevel, i.redLevel};
+    return {t.eeprom,
+            t.ram,
+            t.on,
+            i.mask,
+            i.irOn,
+            i.blueOn,
+            i.redOn,
+            i.irLevel,
+            i.blueLevel,
+            i.redLevel,
+            hid.gamepadPlugged()};
 }
 
 TEST_F(StateFileTest, RoundTrip) {
@@ -158,6 +169,16 @@ TEST_F(StateFileTest, BadFilesAreRejectedWithoutChanges) {
         {"led missing",
          [](const QJsonObject& r) { return edit(r, "indicator", "ir", QJsonValue::Undefined); },
          "indicator.ir"},
+        {"gamepad not an object",
+         [](const QJsonObject& root) {
+             QJsonObject r = root;
+             r.insert("gamepad", true);
+             return QJsonDocument(r).toJson();
+         },
+         "gamepad"},
+        {"gamepad plugged not boolean",
+         [](const QJsonObject& r) { return edit(r, "gamepad", "plugged", "yes"); },
+         "gamepad.plugged"},
     };
 
     start(sim::SimConfig{});
