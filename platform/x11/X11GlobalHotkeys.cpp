@@ -1,6 +1,7 @@
 #include "X11GlobalHotkeys.h"
 
 #include "XConnection.h"
+#include "platform/keys/KeyCodes.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -12,9 +13,6 @@ namespace platform::x11 {
 
 namespace {
 
-constexpr unsigned kShortcutShift = 0x2000;
-constexpr unsigned kShortcutCtrl = 0x4000;
-constexpr unsigned kShortcutAlt = 0x8000;
 constexpr unsigned kComboMods = ShiftMask | ControlMask | Mod1Mask;
 
 class X11GlobalHotkeys final : public GlobalHotkeys {
@@ -45,7 +43,7 @@ public:
         Unregister(id);
         lastError_.clear();
         const uint8_t vk = shortcut & 0xFF;
-        const KeySym sym = KeysymForVirtualKey(vk);
+        const KeySym sym = keys::KeysymFromVirtualKey(vk);
         const KeyCode code = sym ? XKeysymToKeycode(display_, sym) : 0;
         if (code == 0) {
             lastError_ = QStringLiteral("shortcut %1: virtual key 0x%2 has no key on this display")
@@ -116,9 +114,9 @@ private:
     };
 
     static unsigned ModsFor(uint16_t shortcut) {
-        return ((shortcut & kShortcutShift) ? ShiftMask : 0u) |
-               ((shortcut & kShortcutCtrl) ? ControlMask : 0u) |
-               ((shortcut & kShortcutAlt) ? Mod1Mask : 0u);
+        return ((shortcut & keys::kShift) ? ShiftMask : 0u) |
+               ((shortcut & keys::kCtrl) ? ControlMask : 0u) |
+               ((shortcut & keys::kAlt) ? Mod1Mask : 0u);
     }
 
     std::array<unsigned, 4> LockVariants() const {

@@ -20,8 +20,4 @@ class XConnection;
 std::unique_ptr<GlobalHotkeys> CreateX11GlobalHotkeys(std::shared_ptr<XConnection> connection,
                                                       QObject* parent = nullptr);
 
-// X11 keysym for a Windows virtual-key code (the low byte of a shortcut value); 0 when the key
-// has no equivalent here.
-unsigned long KeysymForVirtualKey(uint8_t vk);
-
 } // namespace platform::x11
