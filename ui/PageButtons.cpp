@@ -181,14 +181,15 @@ void TfmnoxQuivraCplButtons::BuildOffMode() {
     connect(JvImageOffCurrentValueOff, &TJvImage::clicked, this,
             [this] { JvImageOffCurrentValueOffClick(); });
 
+    // Each caption runs from its mark up to the next option (or the picture's edge).
     Label1 = new QLabel(returnCentre, this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->move(76, 188);
-    Label1->adjustSize();
+    Label1->setFont(Skin::FormFont(12));
+    Label1->setGeometry(76, 188, 150, 17);
     Label2 = new QLabel(currentValue, this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->move(255, 188);
-    Label2->adjustSize();
+    Label2->setFont(Skin::FormFont(12));
+    Label2->setGeometry(255, 188, 200, 17);
 }
 
 void TfmnoxQuivraCplButtons::FormCreate() {
