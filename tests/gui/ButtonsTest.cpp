@@ -26,7 +26,6 @@
 
 namespace {
 
-using guitest::WaitFor;
 using Page = TfmnoxQuivraCplButtons;
 using Dialog = TfmNewBtnDlg;
 
@@ -421,10 +420,14 @@ TEST_F(BindingsPage, AssignStoresTheCaptureAndRestoresTheMasterSwitch) {
 
 TEST_F(BindingsPage, AssigningTheDebuggerKeyStoresItUnregistered) {
     core->SetActiveButtons(true);
+    QPoint dialogCentre, windowCentre;
     ASSERT_TRUE(Assign(2, [&] {
+        dialogCentre = dialog->geometry().center();
+        windowCentre = running.app->MainWindow()->geometry().center();
         QTest::keyClick(dialog, Qt::Key_F12);
         QTest::mouseClick(dialog->JvMbOk, Qt::LeftButton);
     }));
+    EXPECT_LE((dialogCentre - windowCentre).manhattanLength(), 2) << "centred on the window";
     EXPECT_EQ(core->Bindings.HotKeys[2].Key, kF12);
     EXPECT_EQ(page->lbOnBtn->text(), QStringLiteral("F12- System debug"));
     EXPECT_EQ(Colour(page->lbOnBtn), QColor(255, 0, 0));
