@@ -15,7 +15,9 @@
 #include "ui/SkinWidgets.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
 
@@ -23,6 +25,12 @@
 
 #include <functional>
 #include <map>
+#include <ostream>
+
+// Texts in failure messages as text.
+void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -308,25 +316,23 @@ TEST_F(BindingsPage, CaptureTakesTheLastKeyOrButton) {
     const QString kb = QStringLiteral("Keyboard");
     const QString pad = QStringLiteral("Sim Pad");
     const Case cases[] = {
-        // A modifier key alone is its own key: the value is its code, not "Ctrl+".
-        {"Ctrl alone",
-         {{Step::Key, Qt::Key_Control, Qt::ControlModifier, 0}},
-         17,
-         kb,
-         ShortCutToText(17)},
+        // A modifier key alone is its own key: the value is its code, not "Ctrl+". The press
+        // of a modifier key carries the modifiers held before it, as the X server reports them;
+        // Qt then adds the key's own modifier to what the event says.
+        {"Ctrl alone", {{Step::Key, Qt::Key_Control, {}, 0}}, 17, kb, ShortCutToText(17)},
         {"Shift then A",
-         {{Step::Key, Qt::Key_Shift, Qt::ShiftModifier, 0},
-          {Step::Key, Qt::Key_A, Qt::ShiftModifier, 0}},
+         {{Step::Key, Qt::Key_Shift, {}, 0}, {Step::Key, Qt::Key_A, Qt::ShiftModifier, 0}},
          0x2041,
          kb,
          QStringLiteral("Shift+A")},
         {"Ctrl, Shift, then A",
-         {{Step::Key, Qt::Key_Control, Qt::ControlModifier, 0},
-          {Step::Key, Qt::Key_Shift, Qt::ShiftModifier | Qt::ControlModifier, 0},
+         {{Step::Key, Qt::Key_Control, {}, 0},
+          {Step::Key, Qt::Key_Shift, Qt::ControlModifier, 0},
           {Step::Key, Qt::Key_A, Qt::ShiftModifier | Qt::ControlModifier, 0}},
          0x6041,
          kb,
          QStringLiteral("Shift+Ctrl+A")},
+        {"Alt alone", {{Step::Key, Qt::Key_Alt, {}, 0}}, 18, kb, ShortCutToText(18)},
         {"Alt+F4 is only a capture",
          {{Step::Key, Qt::Key_F4, Qt::AltModifier, 0}},
          0x8073,
@@ -365,8 +371,12 @@ TEST_F(BindingsPage, CaptureTakesTheLastKeyOrButton) {
         dialog->SetCapturedDevice({});
         for (const Step& s : c.steps) {
             if (s.kind == Step::Key) {
-                QTest::keyPress(dialog, s.key, s.modifiers);
-                QTest::keyRelease(dialog, s.key, s.modifiers);
+                // Sent as they are (QTest would add modifier presses of its own).
+                QKeyEvent press(QEvent::KeyPress, s.key, s.modifiers);
+                QKeyEvent release(QEvent::KeyRelease, s.key, s.modifiers);
+                QApplication::sendEvent(dialog, &press);
+                QApplication::sendEvent(dialog, &release);
+                EXPECT_TRUE(press.isAccepted());
             } else {
                 page->PressButton(pad, s.button);
             }
