@@ -58,8 +58,14 @@ TfmnoxQuivraCplButtons::TfmnoxQuivraCplButtons(TDmTrackCpl& core,
 }
 
 TfmnoxQuivraCplButtons::~TfmnoxQuivraCplButtons() {
-    if (coreAlive_ && core_.Forms().BindingsPage() == this)
+    if (!coreAlive_)
+        return;
+    if (core_.Forms().BindingsPage() == this)
         core_.Forms().RegisterBindingsPage(nullptr);
+    // The slots' actions are this page's: a press after it has gone must find none.
+    for (int i = 0; i < 3; ++i) {
+        core_.Bindings.HotKeys[i].Action = nullptr;
+    }
 }
 
 // ---- Building ----------------------------------------------------------------------------------
