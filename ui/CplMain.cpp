@@ -2,6 +2,7 @@
 #include "CplMain.h"
 
 #include "ApplicationHotKey.h"
+#include "PageButtons.h"
 #include "PagePlaceholders.h"
 #include "PageRavadOrora.h"
 #include "PageSets.h"
@@ -22,6 +23,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 
+#include <array>
 #include <functional>
 
 TfmnoxQuivraCplMain::TfmnoxQuivraCplMain(std::unique_ptr<platform::GlobalHotkeys> hotkeys,
@@ -91,12 +93,14 @@ void TfmnoxQuivraCplMain::BuildHeader() {
     JvImageTrackerOn =
         new TJvImage(QStringLiteral("JvImageTrackerOn"), QStringLiteral("lamp_on"), this);
     JvImageTrackerOn->move(30, 25);
+    JvImageTrackerOn->setAccessibleName(QStringLiteral("Трекер включен"));
     JvImageTrackerOn->hide();
 
     JvImageLogo = new TJvImage(QStringLiteral("JvImageLogo"), QStringLiteral("logo"), this);
     JvImageLogo->move(539, 33);
     JvImageLogo->setToolTip(QString::fromLatin1(kMakerSite));
     JvImageLogo->setCursor(Qt::PointingHandCursor);
+    JvImageLogo->setAccessibleName(QStringLiteral("Сайт производителя"));
     connect(JvImageLogo, &TJvImage::clicked, this, [this] { JvImageLogoClick(); });
 }
 
@@ -123,6 +127,18 @@ void TfmnoxQuivraCplMain::BuildNavigation() {
          [this] { JvImageAboutClick(); });
     pair("JvImageProfiles", "nav_profiles", 599, JvImageProfiles, JvImageProfilesActive,
          [this] { JvImageProfilesClick(); });
+    // What assistive technology announces for each navigation button (both images of a pair).
+    const std::pair<std::array<TJvImage*, 2>, const char*> names[] = {
+        {{JvImageHotkey, JvImageHotkeyActive}, "Кнопки"},
+        {{JvImageTrack, JvImageTrackActive}, "Индикатор"},
+        {{JvImageSets, JvImageSetsActive}, "Параметры трекера"},
+        {{JvImageAbout, JvImageAboutActive}, "Сервис"},
+        {{JvImageProfiles, JvImageProfilesActive}, "Профили"}};
+    for (const auto& [images, name] : names) {
+        for (TJvImage* image : images) {
+            image->setAccessibleName(QString::fromUtf8(name));
+        }
+    }
     // The one active image that reacts: the bindings button hosts its page again.
     connect(JvImageHotkeyActive, &TJvImage::clicked, this, [this] { JvImageHotkeyClick(); });
 }

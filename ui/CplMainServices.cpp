@@ -3,7 +3,7 @@
 #include "CplMain.h"
 
 #include "ApplicationHotKey.h"
-#include "PagePlaceholders.h"
+#include "PageButtons.h"
 #include "Skin.h"
 #include "SkinWidgets.h"
 #include "core/CplData.h"

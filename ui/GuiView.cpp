@@ -1,6 +1,7 @@
 #include "GuiView.h"
 
 #include "CplMain.h"
+#include "PageButtons.h"
 #include "PagePlaceholders.h"
 #include "PageRavadOrora.h"
 #include "PageSets.h"

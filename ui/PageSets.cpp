@@ -31,6 +31,7 @@ struct EditDef {
     QPoint at;
     int width;
     const char* tooltip;
+    const char* accessible; // what assistive technology announces: the field's row and column
 };
 
 using Page = TfmnoxQuivraCplSets;
@@ -40,26 +41,32 @@ const char* const kDeadEdge = "МЗ на краях ( или сверху, ес�
 
 // In tab order (the selectors come first and last).
 const std::array<EditDef, 16> kEdits{{
-    {"YNQ_CMN_rotate", &Page::YNQ_CMN_rotate, {670, 36}, 41, "поворот системы координат"},
-    {"YNQ_CMN_dbx", &Page::YNQ_CMN_dbx, {503, 63}, 41, "динамическая МЗ по X"},
-    {"YNQ_CMN_dby", &Page::YNQ_CMN_dby, {583, 63}, 41, "динамическая МЗ по Y"},
+    {"YNQ_CMN_rotate",
+     &Page::YNQ_CMN_rotate,
+     {670, 36},
+     41,
+     "поворот системы координат",
+     "Поворот системы координат"},
+    {"YNQ_CMN_dbx", &Page::YNQ_CMN_dbx, {503, 63}, 41, "динамическая МЗ по X", "DBX"},
+    {"YNQ_CMN_dby", &Page::YNQ_CMN_dby, {583, 63}, 41, "динамическая МЗ по Y", "DBY"},
     {"YNQ_CMN_ratio",
      &Page::YNQ_CMN_ratio,
      {671, 63},
      41,
-     "коэффициент сжатия DBX/DBY к краю (100 - не уменьшается, 50 - пополам)"},
-    {"YNQ_PA1_flt", &Page::YNQ_PA1_flt, {360, kRowX}, 51, "уровень фильтра"},
-    {"YNQ_PA2_flt", &Page::YNQ_PA2_flt, {360, kRowY}, 51, "уровень фильтра"},
-    {"YNQ_PA1_kdh", &Page::YNQ_PA1_kdh, {474, kRowX}, 51, kSensitivity},
-    {"YNQ_PA2_kdh", &Page::YNQ_PA2_kdh, {474, kRowY}, 51, kSensitivity},
-    {"YNQ_PA1_kdl", &Page::YNQ_PA1_kdl, {417, kRowX}, 51, kSensitivity},
-    {"YNQ_PA2_kdl", &Page::YNQ_PA2_kdl, {417, kRowY}, 51, kSensitivity},
-    {"YNQ_LA1_dzl", &Page::YNQ_LA1_dzl, {531, kRowX}, 51, kDeadCentre},
-    {"YNQ_LA2_dzl", &Page::YNQ_LA2_dzl, {531, kRowY}, 51, kDeadCentre},
-    {"YNQ_LA1_dzh", &Page::YNQ_LA1_dzh, {588, kRowX}, 51, kDeadEdge},
-    {"YNQ_LA2_dzh", &Page::YNQ_LA2_dzh, {588, kRowY}, 51, kDeadEdge},
-    {"YNQ_LA1_prcs", &Page::YNQ_LA1_prcs, {645, kRowX}, 51, "Разрядность оси"},
-    {"YNQ_LA2_prcs", &Page::YNQ_LA2_prcs, {645, kRowY}, 51, "Разрядность оси"},
+     "коэффициент сжатия DBX/DBY к краю (100 - не уменьшается, 50 - пополам)",
+     "Ratio"},
+    {"YNQ_PA1_flt", &Page::YNQ_PA1_flt, {360, kRowX}, 51, "уровень фильтра", "Ось Х: Фильтр"},
+    {"YNQ_PA2_flt", &Page::YNQ_PA2_flt, {360, kRowY}, 51, "уровень фильтра", "Ось Y: Фильтр"},
+    {"YNQ_PA1_kdh", &Page::YNQ_PA1_kdh, {474, kRowX}, 51, kSensitivity, "Ось Х: Kd H"},
+    {"YNQ_PA2_kdh", &Page::YNQ_PA2_kdh, {474, kRowY}, 51, kSensitivity, "Ось Y: Kd H"},
+    {"YNQ_PA1_kdl", &Page::YNQ_PA1_kdl, {417, kRowX}, 51, kSensitivity, "Ось Х: KD L"},
+    {"YNQ_PA2_kdl", &Page::YNQ_PA2_kdl, {417, kRowY}, 51, kSensitivity, "Ось Y: KD L"},
+    {"YNQ_LA1_dzl", &Page::YNQ_LA1_dzl, {531, kRowX}, 51, kDeadCentre, "Ось Х: DZ L"},
+    {"YNQ_LA2_dzl", &Page::YNQ_LA2_dzl, {531, kRowY}, 51, kDeadCentre, "Ось Y: DZ L"},
+    {"YNQ_LA1_dzh", &Page::YNQ_LA1_dzh, {588, kRowX}, 51, kDeadEdge, "Ось Х: DZ H"},
+    {"YNQ_LA2_dzh", &Page::YNQ_LA2_dzh, {588, kRowY}, 51, kDeadEdge, "Ось Y: DZ H"},
+    {"YNQ_LA1_prcs", &Page::YNQ_LA1_prcs, {645, kRowX}, 51, "Разрядность оси", "Ось Х: Prcs"},
+    {"YNQ_LA2_prcs", &Page::YNQ_LA2_prcs, {645, kRowY}, 51, "Разрядность оси", "Ось Y: Prcs"},
 }};
 
 // Longest text a field needs ("-360"); keeps every entry inside the integer range.
@@ -109,12 +116,14 @@ TfmnoxQuivraCplSets::TfmnoxQuivraCplSets(TDmTrackCpl& core, QWidget* parent)
     YNQ_CMN_mode->addItems({QStringLiteral("Джойстик"), QStringLiteral("Хатка")});
     YNQ_CMN_mode->setCurrentIndex(-1);
     YNQ_CMN_mode->setGeometry(366, 36, 88, kComboHeight);
+    YNQ_CMN_mode->setAccessibleName(QStringLiteral("Режим"));
     QWidget* previous = YNQ_CMN_mode;
     for (const EditDef& def : kEdits) {
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QString::fromLatin1(def.name));
         edit->setGeometry(QRect(def.at, QSize(def.width, kEditHeight)));
         edit->setToolTip(QString::fromUtf8(def.tooltip));
+        edit->setAccessibleName(QString::fromUtf8(def.accessible));
         edit->setValidator(digits);
         edit->setMaxLength(kMaxDigits);
         edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -129,6 +138,7 @@ TfmnoxQuivraCplSets::TfmnoxQuivraCplSets(TDmTrackCpl& core, QWidget* parent)
     YNQ_CMN_ddz->setCurrentIndex(-1);
     YNQ_CMN_ddz->setGeometry(310, 61, 153, kComboHeight);
     YNQ_CMN_ddz->setToolTip(QStringLiteral("Мертвая зона"));
+    YNQ_CMN_ddz->setAccessibleName(QStringLiteral("Динамическая мертвая зона"));
     // Its items are long for its 153 pixels: its drop-down button is trimmed to the arrow (see
     // the style sheet) and its font is the page's face at the largest size up to the page's
     // 11 pixels at which both items can be read in full (Tahoma: 10).

@@ -1,7 +1,9 @@
 #include "SkinWidgets.h"
 
+#include "Accessibility.h"
 #include "Skin.h"
 
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -65,6 +67,11 @@ TJvImage::TJvImage(const QString& objectName, const QString& picture, QWidget* p
     const QPixmap pixmap = Skin::Picture(picture);
     setPixmap(pixmap);
     setFixedSize(pixmap.size());
+    ui::InstallAccessibility();
+}
+
+bool TJvImage::Clickable() const {
+    return isSignalConnected(QMetaMethod::fromSignal(&TJvImage::clicked));
 }
 
 void TJvImage::mouseReleaseEvent(QMouseEvent* event) {

@@ -28,11 +28,15 @@ private:
     bool hovered_ = false;
 };
 
-// A picture that reports left clicks (the navigation images, the lamp, the logo).
+// A picture that reports left clicks (the navigation images, the lamp, the logo). Assistive
+// technology sees one with a click handler as a push button (ui/Accessibility).
 class TJvImage : public QLabel {
     Q_OBJECT
 public:
     TJvImage(const QString& objectName, const QString& picture, QWidget* parent);
+
+    // True while something handles clicked().
+    bool Clickable() const;
 
 signals:
     void clicked();

@@ -11,14 +11,18 @@
 #include "ui/ApplicationHotKey.h"
 #include "ui/CplMain.h"
 #include "ui/GuiView.h"
+#include "ui/NewBtnDlg.h"
+#include "ui/PageButtons.h"
 #include "ui/PagePlaceholders.h"
 #include "ui/PageRavadOrora.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -209,6 +213,54 @@ TEST_F(AppHotkeys, TheDebuggerKeyIsNeverRegistered) {
     running.app->View()->Buttons()->UpdateSettings(false);
     EXPECT_FALSE(main->JvApplicationHotKey2->Registered());
     EXPECT_EQ(main->JvApplicationHotKey2->HotKeyValue(), core->Bindings.HotKeySystemDebug);
+}
+
+// The capture dialog with real key events: the X server's keysyms, Qt's modifier reporting for a
+// modifier key pressed alone, and a key bound as a hotkey that must reach the dialog.
+TEST_F(AppHotkeys, TheCaptureDialogTakesKeysFromTheServer) {
+    core->SetActiveButtons(true);
+    TfmnoxQuivraCplButtons* page = running.app->View()->Buttons();
+    TfmNewBtnDlg* dialog = page->Dialog();
+    main->ShowApplication();
+    main->JvImageHotkeyClick();
+    struct Step {
+        const char* keys; // xdotool's key names
+        uint16_t value;
+    };
+    const Step steps[] = {
+        {"ctrl", 0x11}, {"F9", kF9}, {"shift+a", 0x2041}, {"ctrl+shift+a", 0x6041}};
+    std::vector<uint16_t> captured;
+    bool focused = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!dialog->isVisible()) {
+            return;
+        }
+        poll.stop();
+        dialog->activateWindow();
+        focused = WaitFor([&] { return dialog->isActiveWindow(); });
+        for (const Step& step : steps) {
+            const uint16_t before = dialog->PrKey();
+            if (focused && Press(QString::fromLatin1(step.keys))) {
+                WaitFor([&] { return dialog->PrKey() != before; }, 2000);
+            }
+            captured.push_back(dialog->PrKey());
+        }
+        dialog->JvMbOkClick();
+    });
+    poll.start();
+    page->JvHotkeyClick(2);
+    ASSERT_TRUE(focused) << "the dialog never had the keyboard";
+    ASSERT_EQ(captured.size(), std::size(steps));
+    for (size_t i = 0; i < captured.size(); ++i) {
+        SCOPED_TRACE(steps[i].keys);
+        EXPECT_EQ(captured[i], steps[i].value);
+    }
+    EXPECT_EQ(core->Bindings.HotKeys[2].Key, 0x6041);
+    EXPECT_EQ(page->lbOnBtn->text(), QStringLiteral("Shift+Ctrl+A"));
+    EXPECT_TRUE(main->JvApplicationHotKey3->Registered());
+    EXPECT_TRUE(main->JvApplicationHotKey1->Registered()) << "F9 is bound again after the capture";
 }
 
 // The tray, with trayer as the host.

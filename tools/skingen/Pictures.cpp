@@ -84,7 +84,9 @@ QImage Logo() {
 
 enum class Face { Normal, Hover, Down, Disabled };
 
-QImage Button(int w, int h, Face face) {
+// `lit`: the warm face of a command that is switched on (the bindings page's on/off button while
+// the tracker runs), so that the state shows on the button itself.
+QImage Button(int w, int h, Face face, bool lit = false) {
     QImage img = NewPicture(w, h);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -95,15 +97,18 @@ QImage Button(int w, int h, Face face) {
     p.setBrush(QColor(0x2F, 0x3A, 0x08, face == Face::Down ? 20 : 55));
     p.drawRoundedRect(r.adjusted(1, 2, 0, 0), rad, rad);
     const QRectF body = r.adjusted(0, 0, -1, -2);
+    const QColor light = lit ? kLitLight : kAccentLight;
+    const QColor mid = lit ? kLit : kAccent;
+    const QColor dark = lit ? kLitDark : kAccentDark;
     switch (face) {
     case Face::Normal:
-        RoundedGradient(p, body, rad, kAccentLight, kAccent, kAccentDark);
+        RoundedGradient(p, body, rad, light, mid, dark);
         break;
     case Face::Hover:
-        RoundedGradient(p, body, rad, kAccentLight.lighter(118), kAccentLight, kAccentDark);
+        RoundedGradient(p, body, rad, light.lighter(118), light, dark);
         break;
     case Face::Down:
-        RoundedGradient(p, body.translated(0, 1), rad, kAccentDark, kAccent, kAccentDark);
+        RoundedGradient(p, body.translated(0, 1), rad, dark, mid, dark);
         break;
     case Face::Disabled:
         RoundedGradient(p, body, rad, QColor(0xC4, 0xCE, 0x9E), kDisabled, kDisabled.darker(130));
@@ -253,6 +258,65 @@ QImage PlaceholderFrame() {
     return img;
 }
 
+// The bindings page: a plate behind the first two rows with the column titles above it; row 3
+// and the off-mode choice sit on their own picture (BindingsArea).
+QImage BindingsBackground() {
+    QImage img = NewBackground(763, 317);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    Hatching(p, QRectF(0, 0, 763, 317), QColor(255, 255, 255, 18), 9);
+    FramedPanel(p, QRectF(38, 36, 687, 94));
+    // Column titles "Тип ввода" and "Кнопка" stand on a light strip.
+    RoundedGradient(p, QRectF(413, 14, 293, 28), 6, kBackgroundLight, kBackground, kFrameLine);
+    p.setPen(QPen(kFrameLine, 1.0));
+    p.drawLine(QPointF(555.5, 17), QPointF(555.5, 39));
+    // Dotted guides between the rows.
+    p.setPen(QPen(QColor(0x7E, 0x97, 0x20, 120), 1.0, Qt::DotLine));
+    p.drawLine(QPointF(48, 85.5), QPointF(715, 85.5));
+    return img;
+}
+
+QImage BindingsArea() {
+    QImage img = NewPicture(687, 83);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    FramedPanel(p, QRectF(0, 0, 687, 83));
+    p.setPen(QPen(QColor(0x7E, 0x97, 0x20, 120), 1.0, Qt::DotLine));
+    p.drawLine(QPointF(10, 47.5), QPointF(677, 47.5));
+    return img;
+}
+
+// A 17 x 17 choice mark: a hollow ring when not chosen, a filled one when chosen.
+QImage OffModeMark(bool chosen) {
+    QImage img = NewPicture(17, 17);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient g(QPointF(6.5, 6), 11);
+    g.setColorAt(0.0, Qt::white);
+    g.setColorAt(1.0, QColor(0xE6, 0xEE, 0xC8));
+    p.setBrush(g);
+    p.setPen(QPen(chosen ? kAccentDark : kFrameLine, 1.2));
+    p.drawEllipse(QRectF(1, 1, 15, 15));
+    if (chosen) {
+        Led(p, QRectF(4, 4, 9, 9), kAccentLight, 0.0);
+    }
+    return img;
+}
+
+QImage CaptureDialogBackground() {
+    QImage img = NewBackground(470, 200);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, 200);
+    g.setColorAt(0.0, kBackgroundLight);
+    g.setColorAt(1.0, kBackground);
+    p.fillRect(img.rect(), g);
+    Hatching(p, QRectF(0, 0, 470, 200), QColor(255, 255, 255, 22), 9);
+    // The plate on which the captured key and device are shown.
+    FramedPanel(p, QRectF(24, 44, 422, 92));
+    return img;
+}
+
 QImage Splash(int variant) {
     QImage img = NewBackground(683, 423);
     QPainter p(&img);
@@ -312,7 +376,7 @@ std::vector<PictureDef> AllPictures() {
     }
     list.push_back({"lamp_on", Lamp});
     list.push_back({"logo", Logo});
-    const QSize sizes[] = {{145, 35}, {80, 30}, {177, 30}};
+    const QSize sizes[] = {{145, 35}, {80, 30}, {177, 30}, {100, 30}, {130, 30}};
     const std::pair<Face, const char*> faces[] = {{Face::Normal, "normal"},
                                                   {Face::Hover, "hover"},
                                                   {Face::Down, "down"},
@@ -324,6 +388,11 @@ std::vector<PictureDef> AllPictures() {
             const Face f = face;
             list.push_back({name, [=] { return Button(s.width(), s.height(), f); }});
         }
+    }
+    for (auto [face, fname] : faces) {
+        const Face f = face;
+        list.push_back({QStringLiteral("button_130x30_on_%1").arg(fname),
+                        [=] { return Button(130, 30, f, true); }});
     }
     const std::pair<QColor, const char*> thumbs[] = {
         {kLedBlue, "blue"}, {kLedRed, "red"}, {kLedIr, "ir"}};
@@ -343,6 +412,11 @@ std::vector<PictureDef> AllPictures() {
     list.push_back({"frame_axes", [] { return Frame(436, 106); }});
     list.push_back({"sets_background", SetsBackground});
     list.push_back({"frame_placeholder", PlaceholderFrame});
+    list.push_back({"buttons_background", BindingsBackground});
+    list.push_back({"buttons_area", BindingsArea});
+    list.push_back({"offmode_on", [] { return OffModeMark(true); }});
+    list.push_back({"offmode_off", [] { return OffModeMark(false); }});
+    list.push_back({"capture_background", CaptureDialogBackground});
     list.push_back({"splash1", [] { return Splash(1); }});
     list.push_back({"splash2", [] { return Splash(2); }});
     return list;
