@@ -1,8 +1,11 @@
 // Every choice between optional backends is made in this file, and only here.
 #include "PlatformServices.h"
 
+#include "ForwardingJoystickSource.h"
+
 #include "platform/hotkeys/null/NullGlobalHotkeys.h"
 #include "platform/joystick/null/NullJoystickSource.h"
+#include "sim/SimJoysticks.h"
 
 #if defined(QCC_HAVE_HID_LINUX)
 #include "platform/hid/linux/LinuxHid.h"
@@ -29,6 +32,8 @@ PlatformServices::CreateHid([[maybe_unused]] QString* reason) {
     if (options_.Simulate) {
         auto simulator = std::make_unique<sim::SimHidController>(options_.Sim);
         simulator_ = simulator.get();
+        if (simulatedJoysticks_)
+            simulatedJoysticks_->SetTarget(sim::CreateSimJoystickSource(*simulator_));
         return simulator;
     }
 #if defined(QCC_HAVE_HID_LINUX)
@@ -70,8 +75,12 @@ std::shared_ptr<platform::x11::XConnection> PlatformServices::SharedXConnection(
 
 std::unique_ptr<platform::JoystickSource> PlatformServices::CreateJoysticks(QObject* parent) {
     if (options_.Simulate) {
-        // The simulated devices' controllers arrive with the simulator's joystick source.
-        return platform::CreateNullJoystickSource(parent);
+        // The simulator's controllers: now when it exists, else once CreateHid makes it.
+        auto source = std::make_unique<ForwardingJoystickSource>(parent);
+        if (simulator_)
+            source->SetTarget(sim::CreateSimJoystickSource(*simulator_));
+        simulatedJoysticks_ = source.get();
+        return source;
     }
 #if defined(QCC_HAVE_EVDEV)
     return platform::evdev::CreateEvdevJoystickSource(parent);

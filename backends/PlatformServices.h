@@ -7,6 +7,7 @@
 #include "platform/desktop/SingleInstance.h"
 #include "sim/SimHid.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -23,6 +24,8 @@ class XConnection;
 } // namespace platform
 
 namespace backends {
+
+class ForwardingJoystickSource;
 
 // What to build. The defaults are the real services of this session.
 struct ServiceOptions {
@@ -68,10 +71,10 @@ public:
     CreateSingleInstance(const QString& executablePath, const QString& runtimeFolder = {}) const;
 
     // ---- Game controllers -----------------------------------------------------------------------
-    // The simulated controllers of the simulator made by CreateHid when options().Simulate (so
-    // call CreateHid first), otherwise the system's (evdev), or none when this build cannot
-    // read them. Never null; owned by the caller. The simulated source must not outlive the
-    // simulator it reads.
+    // With options().Simulate the simulated controllers of the simulator CreateHid made last —
+    // or, when there is none yet, of the one it makes next (the source lists nothing until
+    // then, and reports the change when it comes). Otherwise the system's (evdev), or none when
+    // this build cannot read them. Never null; owned by the caller.
     std::unique_ptr<platform::JoystickSource> CreateJoysticks(QObject* parent = nullptr);
 
     // ---- Not built here yet ---------------------------------------------------------------------
@@ -85,6 +88,7 @@ private:
 
     ServiceOptions options_;
     sim::SimHidController* simulator_ = nullptr;
+    QPointer<ForwardingJoystickSource> simulatedJoysticks_; // the last simulated source made
     std::shared_ptr<platform::x11::XConnection> x_;
     bool xTried_ = false;
     QString xReason_;

@@ -40,6 +40,7 @@ bool SimDevice::fail(WireRecord& record, int error) {
     lastError_ = error;
     record.ok = false;
     host_.record(std::move(record));
+    host_.changed(); // a failed request may have used up an armed fault
     return false;
 }
 
@@ -82,6 +83,7 @@ bool SimDevice::getFeature(uint8_t* buffer, std::size_t size) {
         QByteArray(reinterpret_cast<const char*>(answer.data()), static_cast<qsizetype>(filled));
     record.ok = true;
     host_.record(std::move(record));
+    host_.changed();
     return true;
 }
 

@@ -317,6 +317,15 @@ void TfmnoxQuivraCplButtons::acHotKeyExecute() {
     const QPointer<TfmnoxQuivraCplButtons> pageAlive(this);
     const bool wasActive = core.ActiveButtons();
     core.SetActiveButtons(false);
+    // With the bindings already off the switch changes nothing, yet the keys stay registered
+    // (they pass through): release them too, so the dialog sees every key.
+    if (!wasActive) {
+        for (TJvApplicationHotKey* hotKey : hotKeys_) {
+            if (hotKey) {
+                hotKey->SetActive(false);
+            }
+        }
+    }
     core.Bindings.AssigningButton = true;
 
     if (HotKeyIndex >= 0 && HotKeyIndex < 3) {
@@ -335,6 +344,9 @@ void TfmnoxQuivraCplButtons::acHotKeyExecute() {
     }
     core.Bindings.AssigningButton = false;
     core.SetActiveButtons(wasActive);
+    if (!wasActive && pageAlive) {
+        UpdateSettings(false); // registered again, as they were before the capture
+    }
 }
 
 void TfmnoxQuivraCplButtons::acClearKeyExecute() {

@@ -11,6 +11,7 @@
 #include "platform/desktop/SessionEnd.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/hotkeys/GlobalHotkeys.h"
+#include "platform/joystick/JoystickSource.h"
 #include "sim/SimHid.h"
 #include "sim/SimStateKeeper.h"
 
@@ -137,7 +138,11 @@ TQuivraApp::StartResult TQuivraApp::Start() {
     TCoreOptions coreOptions;
     coreOptions.ExecutablePath = options_.ExecutablePath;
     coreOptions.Arguments = options_.Arguments;
+    // The controllers exist before the core (the simulated ones appear once the core's first
+    // scan has made the simulator).
+    joysticks_ = services_->CreateJoysticks();
     coreOptions.HidFactory = [this] { return CreateHid(); };
+    coreOptions.Joysticks = joysticks_.get();
     coreOptions.Forms = view_.get();
     coreOptions.Waits = options_.Waits;
     core_ = std::make_unique<TDmTrackCpl>(coreOptions);

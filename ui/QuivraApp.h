@@ -25,6 +25,7 @@ namespace platform {
 class GlobalHotkeys;
 class SingleInstance;
 class HidController;
+class JoystickSource;
 class SessionEndWatcher;
 } // namespace platform
 namespace sim {
@@ -92,6 +93,8 @@ private:
     std::unique_ptr<TGuiView> view_;
     // Declared before the core: it writes the simulator's last state while the core shuts down.
     std::unique_ptr<sim::SimStateKeeper> simState_;
+    // Made before the core, which reads its controllers for its whole life.
+    std::unique_ptr<platform::JoystickSource> joysticks_;
     std::unique_ptr<TDmTrackCpl> core_;
     std::unique_ptr<TSimPanel> simPanel_;
     sim::SimHidController* sim_ = nullptr; // owned by the core

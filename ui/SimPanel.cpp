@@ -156,14 +156,21 @@ TSimPanel::TSimPanel(sim::SimHidController& controller, QWidget* parent)
     layout->addLayout(left);
     layout->addWidget(BuildFaults());
 
-    refresh_.setInterval(100);
+    // A change shows within 50 ms; a burst of changes (every report of an exchange is one) is
+    // read once.
+    refresh_.setInterval(50);
+    refresh_.setSingleShot(true);
     connect(&refresh_, &QTimer::timeout, this, [this] { Refresh(); });
+    connect(&sim_, &sim::SimHidController::modelChanged, this, [this] {
+        if (isVisible() && !refresh_.isActive()) {
+            refresh_.start();
+        }
+    });
     Refresh();
 }
 
 void TSimPanel::showEvent(QShowEvent* event) {
     Refresh(); // what changed while it was hidden
-    refresh_.start();
     QWidget::showEvent(event);
 }
 

@@ -3,8 +3,10 @@
 // tracker's on state and joystick output, plugging and unplugging of each device, a pad that
 // moves the simulated head, the simulated gamepad (plugging, its buttons held down with the
 // mouse), and the simulator's fault switches with the counts still armed.
-// While shown it reads the models ten times a second and repaints only what changed; while
-// hidden it does nothing.
+// While shown it reads the models when the simulator says they changed (at most twenty times a
+// second) and repaints only what changed; while hidden, or while nothing happens, it does
+// nothing. Changes made to the models behind the simulator's back (tracker(), faults()) show
+// at the next notified change.
 
 #include <QTimer>
 #include <QWidget>
@@ -27,10 +29,11 @@ public:
     // The controller is not owned and must outlive the panel.
     explicit TSimPanel(sim::SimHidController& controller, QWidget* parent = nullptr);
 
-    // Reads the models into the panel (also done ten times a second while it is shown).
+    // Reads the models into the panel (also done after every notified change while shown).
     void Refresh();
 
-    // The timer behind the ten reads a second: active only while the panel is shown.
+    // The timer that gathers a burst of changes into one read: active only while a change
+    // waits to be shown.
     const QTimer& RefreshTimer() const { return refresh_; }
 
 protected:

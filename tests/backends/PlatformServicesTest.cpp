@@ -2,7 +2,10 @@
 // the X11 hotkeys when a display opens and the null ones, with the reason, when none does.
 #include "backends/PlatformServices.h"
 #include "platform/hotkeys/GlobalHotkeys.h"
+#include "platform/joystick/JoystickSource.h"
+#include "sim/SimHid.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -37,6 +40,13 @@ private:
     const char* name_;
     std::optional<QByteArray> saved_;
 };
+
+// Runs the event loop until `done` holds, for at most two seconds.
+template <typename Pred> bool WaitForChange(Pred done) {
+    for (int i = 0; i < 200 && !done(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
 
 // Product names and feature-report lengths of the devices a controller lists.
 std::vector<std::pair<QString, int>> Listed(platform::HidController& hid) {
@@ -141,6 +151,39 @@ TEST(PlatformServicesHotkeys, X11WhenTheDisplayOpens) {
     ASSERT_NE(hotkeys, nullptr);
     EXPECT_EQ(hotkeys->backendName(), QStringLiteral("x11")) << hotkeys->lastError().toStdString();
     EXPECT_TRUE(hotkeys->lastError().isEmpty());
+}
+
+TEST(PlatformServicesJoysticks, TheSimulatorsControllersAppearOnceItExists) {
+    ServiceOptions options;
+    options.Simulate = true;
+    options.Sim.gamepadPlugged = true;
+    PlatformServices services(options);
+    // Made before the simulator, as the program does (the core makes the simulator later).
+    auto joysticks = services.CreateJoysticks();
+    int changes = 0;
+    QObject::connect(joysticks.get(), &platform::JoystickSource::controllersChanged,
+                     [&] { ++changes; });
+    EXPECT_TRUE(joysticks->Enumerate().empty());
+
+    auto hid = services.CreateHid();
+    ASSERT_NE(services.Simulator(), nullptr);
+    EXPECT_EQ(changes, 1);
+    const auto listed = joysticks->Enumerate();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].productName, options.Sim.tracker.product);
+    EXPECT_EQ(listed[1].productName, options.Sim.gamepad.product);
+    EXPECT_EQ(joysticks->backendName(), QStringLiteral("simulator"));
+
+    // The simulator's own notifications come through.
+    services.Simulator()->plugGamepad(false);
+    EXPECT_TRUE(WaitForChange([&] { return changes > 1; }));
+    EXPECT_EQ(joysticks->Enumerate().size(), 1u);
+}
+
+TEST(PlatformServicesJoysticks, TheSystemsControllersOtherwise) {
+    PlatformServices services;
+    auto joysticks = services.CreateJoysticks();
+    EXPECT_EQ(joysticks->backendName(), QStringLiteral("evdev"));
 }
 
 TEST(PlatformServicesAutostart, TheEntryLivesInTheConfiguredFolder) {

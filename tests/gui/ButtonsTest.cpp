@@ -504,11 +504,9 @@ TEST_F(BindingsPage, NothingButTheTwoButtonsClosesAndCancelKeepsTheSlot) {
             EXPECT_FALSE(core->ProfileChanged());
             EXPECT_FALSE(core->Bindings.AssigningButton);
             EXPECT_EQ(core->ActiveButtons(), switchedOn);
-            if (switchedOn) {
-                // Switching the bindings off for the capture released the hotkey; switching
-                // them on again registered it anew.
-                EXPECT_FALSE(registeredDuring);
-            }
+            // The hotkey is released while the dialog is open (also when the bindings were
+            // already off) and registered anew afterwards.
+            EXPECT_FALSE(registeredDuring);
             EXPECT_TRUE(hotkeys->IsRegistered(3));
             EXPECT_EQ(page->lbOnBtn->text(), QStringLiteral("Ctrl+A"));
         }
@@ -612,6 +610,48 @@ TEST_F(BindingsPage, OffModeImagesSwitchTheModeAndSaveWithoutTouchingTheTracker)
     core->SetFlgOffCenter(false);
     EXPECT_TRUE(shows(false));
     EXPECT_FALSE(core->ProfileChanged());
+}
+
+} // namespace
+
+namespace {
+
+// The whole road of a controller binding: the simulated gamepad's button captured in the
+// dialog, then pressed again — set centre with the bindings on, nothing with them off.
+TEST_F(BindingsPage, ACapturedGamepadButtonCentresTheTrackerOnlyWithTheBindingsOn) {
+    sim->plugGamepad(true);
+    const QString pad = sim->config().gamepad.product;
+    ASSERT_TRUE(guitest::WaitFor([&] {
+        for (const TJoyStatus& joy : core->Bindings.AttachedJoylist)
+            if (joy.JoyName == pad)
+                return true;
+        return false;
+    }));
+    ASSERT_TRUE(Assign(0, [&] {
+        sim->pressGamepadButton(5, true); // reaches the dialog through the controller poll
+        guitest::WaitFor([&] { return dialog->PrKey() == 5; });
+        sim->pressGamepadButton(5, false);
+        guitest::Pump(50); // the release is polled too, or the next press would be no change
+        QTest::mouseClick(dialog->JvMbOk, Qt::LeftButton);
+    }));
+    const HotKeyRec& slot = core->Bindings.HotKeys[0];
+    ASSERT_EQ(slot.InputType, pad);
+    ASSERT_EQ(slot.Key, 5);
+    EXPECT_TRUE(slot.Active);
+    EXPECT_EQ(page->lbSetCenterBtn->text(), QStringLiteral("Button 5"));
+
+    for (const bool switchedOn : {true, false}) {
+        SCOPED_TRACE(switchedOn ? "bindings on" : "bindings off");
+        core->SetActiveButtons(switchedOn);
+        const int before = sim->tracker().centreCount;
+        const auto ticks = core->Monitor.JoyPollTicks();
+        sim->pressGamepadButton(5, true);
+        guitest::Pump(100);
+        EXPECT_GT(core->Monitor.JoyPollTicks(), ticks) << "the press was polled";
+        sim->pressGamepadButton(5, false);
+        guitest::Pump(50);
+        EXPECT_EQ(sim->tracker().centreCount, before + (switchedOn ? 1 : 0));
+    }
 }
 
 } // namespace

@@ -144,7 +144,12 @@ TEST_F(IndicatorPage, SlidersStartAtTheCoreValuesAndOnlyTheUserChangesThem) {
     page->JvxSliderIR->setFocus();
     QTest::keyClick(page->JvxSliderIR, Qt::Key_Right);
     EXPECT_EQ(core->Profile.BrightLedIR, 31);
-    EXPECT_TRUE(core->ProfileChanged());
+    // The change is in the profile file at once (and so no longer pending).
+    EXPECT_FALSE(core->ProfileChanged());
+    core::IniDocument saved;
+    ASSERT_TRUE(saved.LoadFile(core->PathToProfiles + QStringLiteral("Default.ini")));
+    EXPECT_EQ(saved.ReadInteger(QStringLiteral("BrightNess"), QStringLiteral("IR"), -1), 31);
+    EXPECT_EQ(saved.ReadInteger(QStringLiteral("BrightNess"), QStringLiteral("Blue"), -1), 255);
     QTest::mouseClick(page->JvxSliderBlue, Qt::LeftButton, {}, QPoint(11, 15)); // the left end
     EXPECT_EQ(core->Profile.BrightLedBlue, 0);
     QTest::mouseClick(page->JvxSliderRed, Qt::LeftButton, {},

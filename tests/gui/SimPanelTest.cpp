@@ -107,12 +107,14 @@ TEST_F(SimPanelTest, FaultCountersFollowTheModelAsFaultsAreUsedUp) {
     }
 
     // "always" (-1) stays armed, and a box showing the model does not write back into it.
-    sim.faults().wrongCrc = -1;
+    sim.faults().wrongCrc = -1; // behind the simulator's back: shown with the next change
+    emit sim.modelChanged();
     QSpinBox* wrongCrc = Spin("SimWrongCrc");
     ASSERT_NE(wrongCrc, nullptr);
     EXPECT_TRUE(WaitFor([&] { return wrongCrc->text() == QStringLiteral("всегда"); }, 2000));
     sim.faults().chunkLimit = 16;
     sim.faults().zeroReportLength = true;
+    emit sim.modelChanged();
     EXPECT_TRUE(WaitFor([&] { return Spin("SimChunkLimit")->value() == 16; }, 2000));
     auto* zero = panel->findChild<QCheckBox*>(QStringLiteral("SimZeroReportLength"));
     ASSERT_NE(zero, nullptr);
@@ -122,15 +124,18 @@ TEST_F(SimPanelTest, FaultCountersFollowTheModelAsFaultsAreUsedUp) {
 }
 
 TEST_F(SimPanelTest, RepaintsOnlyWhatChangedAndNothingWhileHidden) {
-    ASSERT_TRUE(panel->RefreshTimer().isActive()) << "it reads the models while shown";
     {
         PaintCounter counter(*panel);
-        guitest::Pump(600); // six reads of unchanged models
+        guitest::Pump(600);
+        EXPECT_EQ(counter.paints, 0) << counter.painted.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(panel->RefreshTimer().isActive()) << "nothing wakes while nothing changes";
+        emit sim.modelChanged(); // a change that leaves everything shown as it is
+        guitest::Pump(200);
         EXPECT_EQ(counter.paints, 0) << counter.painted.join(QLatin1Char(' ')).toStdString();
     }
     {
         PaintCounter counter(*panel);
-        sim.tracker().setHead(45.0, -30.0);
+        sim.setHead(45.0, -30.0);
         EXPECT_TRUE(
             WaitFor([&] { return counter.painted.contains(QStringLiteral("SimHeadPad")); }, 2000))
             << "a moved head is repainted";
@@ -138,6 +143,7 @@ TEST_F(SimPanelTest, RepaintsOnlyWhatChangedAndNothingWhileHidden) {
     {
         PaintCounter counter(*panel);
         sim.indicator().applyLeds(0x22, 0, 200, 0); // blue on
+        emit sim.modelChanged();
         EXPECT_TRUE(
             WaitFor([&] { return counter.painted.contains(QStringLiteral("SimLeds")); }, 2000))
             << "a changed LED is repainted";
@@ -149,16 +155,17 @@ TEST_F(SimPanelTest, RepaintsOnlyWhatChangedAndNothingWhileHidden) {
     EXPECT_FALSE(panel->RefreshTimer().isActive()) << "nothing wakes for a hidden panel";
     {
         PaintCounter counter(*panel);
-        sim.tracker().setHead(-90.0, 10.0);
+        sim.setHead(-90.0, 10.0);
         sim.faults().setFails = 3;
+        emit sim.modelChanged();
         guitest::Pump(400);
+        EXPECT_FALSE(panel->RefreshTimer().isActive());
         EXPECT_EQ(counter.paints, 0);
         EXPECT_EQ(Spin("SimSetFails")->value(), 0) << "not read while hidden";
     }
 
-    // Shown again, it catches up at once and reads on.
+    // Shown again, it catches up at once.
     panel->show();
-    EXPECT_TRUE(panel->RefreshTimer().isActive());
     EXPECT_EQ(Spin("SimSetFails")->value(), 3);
 }
 
