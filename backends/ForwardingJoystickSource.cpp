@@ -15,8 +15,8 @@ std::vector<platform::JoystickInfo> ForwardingJoystickSource::Enumerate() {
     return target_ ? target_->Enumerate() : std::vector<platform::JoystickInfo>{};
 }
 
-std::unique_ptr<platform::Joystick> ForwardingJoystickSource::Open(
-    const platform::JoystickInfo& info) {
+std::unique_ptr<platform::Joystick>
+ForwardingJoystickSource::Open(const platform::JoystickInfo& info) {
     return target_ ? target_->Open(info) : nullptr;
 }
 

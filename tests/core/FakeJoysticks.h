@@ -9,7 +9,7 @@
 
 namespace coretest {
 
-struct FakeController {
+struct FakePad {
     QString name;
     platform::JoystickState state;
     bool plugged = true;
@@ -20,9 +20,7 @@ struct FakeController {
 
 class FakeJoystick final : public platform::Joystick {
 public:
-    explicit FakeJoystick(std::shared_ptr<FakeController> c) : c_(std::move(c)) {
-        ++c_->openDevices;
-    }
+    explicit FakeJoystick(std::shared_ptr<FakePad> c) : c_(std::move(c)) { ++c_->openDevices; }
     ~FakeJoystick() override { --c_->openDevices; }
     bool Acquire() override {
         ++c_->acquires;
@@ -52,17 +50,17 @@ public:
             emit inputPending();
         }
     }
-    const FakeController& controller() const { return *c_; }
+    const FakePad& controller() const { return *c_; }
 
 private:
-    std::shared_ptr<FakeController> c_;
+    std::shared_ptr<FakePad> c_;
     bool acquired_ = false;
 };
 
 class FakeJoystickSource final : public platform::JoystickSource {
 public:
-    std::shared_ptr<FakeController> Add(const QString& name) {
-        auto c = std::make_shared<FakeController>();
+    std::shared_ptr<FakePad> Add(const QString& name) {
+        auto c = std::make_shared<FakePad>();
         c->name = name;
         c->state.x = c->state.y = 32767;
         controllers.push_back(c);
@@ -88,23 +86,23 @@ public:
     QString backendName() const override { return QStringLiteral("fake"); }
 
     // Changes a controller's state and tells the program, as a moving controller does.
-    void Update(const std::shared_ptr<FakeController>& c, const platform::JoystickState& s) {
+    void Update(const std::shared_ptr<FakePad>& c, const platform::JoystickState& s) {
         c->state = s;
         for (FakeJoystick* device : std::vector<FakeJoystick*>(opened))
             if (&device->controller() == c.get())
                 device->Signal();
     }
-    void Press(const std::shared_ptr<FakeController>& c, int button, bool down) {
+    void Press(const std::shared_ptr<FakePad>& c, int button, bool down) {
         platform::JoystickState s = c->state;
         s.buttons[button] = down ? platform::kJoystickPressed : 0;
         Update(c, s);
     }
-    void Plug(const std::shared_ptr<FakeController>& c, bool plugged) {
+    void Plug(const std::shared_ptr<FakePad>& c, bool plugged) {
         c->plugged = plugged;
         emit controllersChanged();
     }
 
-    std::vector<std::shared_ptr<FakeController>> controllers;
+    std::vector<std::shared_ptr<FakePad>> controllers;
     std::vector<FakeJoystick*> opened;
 };
 

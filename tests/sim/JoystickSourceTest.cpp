@@ -9,6 +9,7 @@
 
 using namespace simtest;
 
+namespace joysticksourcetest {
 namespace {
 
 constexpr uint8_t kOn = 0x1D, kSetCentre = 0x1A, kOffReturnCentre = 0x18;
@@ -380,3 +381,4 @@ TEST_F(JoystickSourceTest, AGoneSimulatorListsAndReadsNothing) {
 }
 
 } // namespace
+} // namespace joysticksourcetest

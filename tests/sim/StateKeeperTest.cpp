@@ -16,6 +16,7 @@
 
 using namespace simtest;
 
+namespace statekeepertest {
 namespace {
 
 constexpr uint8_t kOn = 0x1D, kSetLed = 0x0B;
@@ -241,3 +242,4 @@ TEST_F(StateKeeperTest, AFileThatCannotBeCreatedIsTriedAgainAtTheNextChange) {
 }
 
 } // namespace
+} // namespace statekeepertest
