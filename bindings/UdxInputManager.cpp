@@ -16,7 +16,9 @@ TdxInputManager::~TdxInputManager() {
 void TdxInputManager::CloseAll() {
     for (Slot& slot : FJoysticks) {
         if (slot.device) {
-            slot.device->disconnect();
+            // No notification of a controller being closed reaches the manager any more.
+            QObject::disconnect(slot.device.get(), &platform::Joystick::inputPending, nullptr,
+                                nullptr);
             slot.device->Unacquire();
         }
         slot = Slot{};

@@ -20,8 +20,16 @@ struct FakePad {
 
 class FakeJoystick final : public platform::Joystick {
 public:
-    explicit FakeJoystick(std::shared_ptr<FakePad> c) : c_(std::move(c)) { ++c_->openDevices; }
-    ~FakeJoystick() override { --c_->openDevices; }
+    // `registry` lists the open devices of the source; the device leaves it when it goes.
+    FakeJoystick(std::shared_ptr<FakePad> c, std::vector<FakeJoystick*>& registry)
+        : c_(std::move(c)), registry_(registry) {
+        ++c_->openDevices;
+        registry_.push_back(this);
+    }
+    ~FakeJoystick() override {
+        --c_->openDevices;
+        std::erase(registry_, this);
+    }
     bool Acquire() override {
         ++c_->acquires;
         acquired_ = c_->plugged;
@@ -54,6 +62,7 @@ public:
 
 private:
     std::shared_ptr<FakePad> c_;
+    std::vector<FakeJoystick*>& registry_;
     bool acquired_ = false;
 };
 
@@ -77,11 +86,7 @@ public:
         auto c = controllers.at(info.instanceId.toULongLong());
         if (!c->plugged)
             return nullptr;
-        auto device = std::make_unique<FakeJoystick>(c);
-        opened.push_back(device.get());
-        QObject::connect(device.get(), &QObject::destroyed,
-                         [this, raw = device.get()] { std::erase(opened, raw); });
-        return device;
+        return std::make_unique<FakeJoystick>(c, opened);
     }
     QString backendName() const override { return QStringLiteral("fake"); }
 
