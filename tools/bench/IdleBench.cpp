@@ -1,0 +1,123 @@
+// What the program costs while it sits in the tray and nothing happens: the whole program
+// (simulated devices, simulator panel) started in this process as `quivra-cc --simulate` starts,
+// then — as a user who binds a gamepad would leave it — the bindings switched on and the
+// simulated gamepad plugged in and left still. After a settling time it measures CPU time (% of
+// one core), wake-ups per second (voluntary context switches of every thread) and resident
+// memory. It prints figures; it judges nothing.
+//
+//   xvfb-run -a sh -c 'trayer & sleep 1; build-rel/bin/qcc_bench_idle [seconds] [settle]'
+//
+// (defaults 60 and 10). It reads the sample configuration beside it (bin/quivra-cc.ini), so run
+// it from the build tree. Without a tray host the main window stays on screen, which the output
+// says.
+
+#include "core/CplData.h"
+#include "sim/SimHid.h"
+#include "ui/CplMain.h"
+#include "ui/QuivraApp.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+double CpuSeconds() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return s(ru.ru_utime) + s(ru.ru_stime);
+}
+
+// A field of /proc/self/status-like files, summed over every thread alive now.
+long WakeUps() {
+    long sum = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task) + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                sum += line.mid(24).trimmed().toLong();
+    }
+    return sum;
+}
+
+QByteArray StatusField(const char* name) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return "?";
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(name))
+            return line.mid(int(qstrlen(name))).trimmed();
+    return "?";
+}
+
+int Seconds(int argc, char** argv, int i, int fallback) {
+    if (argc <= i)
+        return fallback;
+    const int v = std::atoi(argv[i]);
+    if (v <= 0) {
+        std::fprintf(stderr, "qcc_bench_idle: not a positive number of seconds: %s\n", argv[i]);
+        std::exit(2);
+    }
+    return v;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const int seconds = Seconds(argc, argv, 1, 60);
+    const int settle = Seconds(argc, argv, 2, 10);
+
+    TStartOptions options;
+    options.ExecutablePath = QCoreApplication::applicationDirPath() + QStringLiteral("/quivra-cc");
+    options.Simulate = true;
+    options.SingleInstance = false; // beside a running program, if any
+    TQuivraApp program(std::move(options));
+    if (program.Start() != TQuivraApp::StartResult::Running) {
+        std::fprintf(stderr, "qcc_bench_idle: the program did not start\n");
+        return 1;
+    }
+    program.Core()->SetActiveButtons(true);
+    program.MainWindow()->SetTrayOnOffChecked(true);
+    program.Simulator()->plugGamepad(true);
+
+    double cpu0 = 0;
+    long wake0 = 0;
+    QElapsedTimer clock;
+    QTimer::singleShot(settle * 1000, [&] {
+        std::printf("main window: %s; bindings %s; controllers attached: %zu\n",
+                    program.MainWindow()->isVisible() ? "on screen (no tray host)"
+                                                      : "hidden in the tray",
+                    program.Core()->ActiveButtons() ? "on" : "off",
+                    program.Core()->Bindings.AttachedJoylist.size());
+        std::printf("measuring %d s after %d s of settling\n", seconds, settle);
+        std::fflush(stdout);
+        cpu0 = CpuSeconds();
+        wake0 = WakeUps();
+        clock.start();
+        QTimer::singleShot(seconds * 1000, [&] {
+            const double elapsed = double(clock.nsecsElapsed()) / 1e9;
+            const double cpu = CpuSeconds() - cpu0;
+            const long wakeups = WakeUps() - wake0;
+            std::printf("CPU:      %.3f %% of one core (%.3f s in %.1f s)\n", 100.0 * cpu / elapsed,
+                        cpu, elapsed);
+            std::printf("wake-ups: %.2f per second (%ld voluntary context switches)\n",
+                        double(wakeups) / elapsed, wakeups);
+            std::printf("RSS:      %s (peak %s)\n", StatusField("VmRSS:").constData(),
+                        StatusField("VmHWM:").constData());
+            QCoreApplication::quit();
+        });
+    });
+    return program.Exec();
+}
