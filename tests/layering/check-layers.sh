@@ -11,8 +11,8 @@ root=$(cd "${1:-$(dirname "$0")/../..}" && pwd)
 # X a unit of its own (a platform backend): it may include itself and what its row allows, never
 # another unit of the same row. Other layers may include their own folders freely.
 layers='
-platform          platform platform/hid platform/hotkeys platform/joystick platform/keys ->
-platform-backend  platform/* platform/hid/* platform/hotkeys/* platform/joystick/* -> platform
+platform          platform platform/hid platform/hotkeys platform/joystick platform/keys platform/windows ->
+platform-backend  platform/* platform/hid/* platform/hotkeys/* platform/joystick/* platform/windows/* -> platform
 devicelink        devicelink                                         -> platform
 sim               sim                                                -> platform devicelink
 backends          backends                                           -> platform platform-backend devicelink sim
