@@ -11,7 +11,6 @@
 namespace {
 
 using namespace platform::evdev;
-using evdevtest::Axis;
 using evdevtest::CodeRange;
 using evdevtest::MakeDevice;
 

@@ -257,7 +257,7 @@ TEST_F(SimPanelTest, HeadPadMovesTheHeadThroughTheController) {
     EXPECT_DOUBLE_EQ(sim.tracker().headYaw, 180.0);
     EXPECT_DOUBLE_EQ(sim.tracker().headPitch, 90.0);
 
-    const int before = changes.count();
+    const qsizetype before = changes.count();
     QTest::mouseDClick(pad, Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_GT(changes.count(), before);
     EXPECT_DOUBLE_EQ(sim.tracker().headYaw, 0.0) << "a double click centres the head";

@@ -94,9 +94,10 @@ private:
     int fd_;
 };
 
-double Percentile(std::vector<double> sorted, double p) {
-    const size_t i = std::min(sorted.size() - 1, static_cast<size_t>(p * (sorted.size() - 1)));
-    return sorted[i];
+// The value below which a share `p` of the sorted samples lies (nearest rank).
+double Percentile(const std::vector<double>& sorted, double p) {
+    const double last = static_cast<double>(sorted.size() - 1);
+    return sorted[static_cast<size_t>(p * last)];
 }
 
 } // namespace
