@@ -203,6 +203,10 @@ void TDmTrackCpl::ControllersChanged() {
     Monitor.DisableJoyPoll();
     CreateInputManager();
     BuildJoystickList();
+    // A slot bound to a controller that has just arrived becomes usable (only ever switched on:
+    // a slot whose controller left stays as it is until the next profile load).
+    for (HotKeyRec& slot : Bindings.HotKeys)
+        SetHotkeyActive(slot);
     if (core::BindingsPageView* page = forms_.BindingsPage())
         page->UpdateSettings(true);
 }
@@ -288,8 +292,10 @@ void TDmTrackCpl::SetTrackerOnState(bool value) {
         main->SetJvImageTrackerOnVisible(false);
         if (lampVisible_)
             main->SetJvImageTrackerOnVisible(true);
-        else if (core::IndicatorPageView* page = forms_.IndicatorPage())
+        else if (core::IndicatorPageView* page = forms_.IndicatorPage()) {
             page->SetLbAxisOff();
+            Monitor.RequestJoyPoll(); // the constant poll would show the values again at once
+        }
     }
 }
 

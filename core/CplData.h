@@ -207,8 +207,8 @@ public:
     // Controller list: initialise the input manager again, acquire the controllers and list
     // them (fresh snapshots), then enable the controller poll and the histogram poll.
     void BuildJoystickList();
-    // A game controller arrived or left: a fresh input manager and controller list, and the
-    // bindings page refreshed, as a device scan does for the controllers.
+    // A game controller arrived or left: a fresh input manager and controller list, the slots
+    // bound to a controller now attached usable, and the bindings page refreshed.
     void ControllersChanged();
     void DispatchControllerButton(const QString& JoyName, uint32_t Button) {
         Bindings.DispatchControllerButton(JoyName, Button);

@@ -80,8 +80,11 @@ void TLiveMonitor::JoyInputPending() {
 void TLiveMonitor::tmJoyPollTimer() {
     // The timer stays off for the whole tick: a dispatched command runs the event loop.
     tmJoyPoll.stop();
-    if (inJoyTick_)
+    if (inJoyTick_) {
+        // Asked for inside a tick (a rebuild while a command waited): once this one ends.
+        joyInputDuringTick_ = true;
         return;
+    }
     inJoyTick_ = true;
     joyInputDuringTick_ = false;
     ++joyPollTicks_;
@@ -100,8 +103,9 @@ void TLiveMonitor::tmJoyPollTimer() {
             core_.PageExists(core::Page::RavadOrora))
             SetLbAxis(state.lX, state.lY);
         for (uint32_t b = 0; b < state.rgbButtons.size(); ++b) {
+            // A dispatched command may have rebuilt the list; when this entry went, stop.
             if (i >= bindings.AttachedJoylist.size() || bindings.AttachedJoylist[i].JoyName != name)
-                break; // the list was rebuilt under this tick: its snapshots start afresh
+                break;
             uint8_t& seen = bindings.AttachedJoylist[i].JoyBtnArr[b];
             if (seen == state.rgbButtons[b])
                 continue;
@@ -113,6 +117,11 @@ void TLiveMonitor::tmJoyPollTimer() {
     inJoyTick_ = false;
     if (joyPollEnabled_ && joyInputDuringTick_)
         tmJoyPoll.start();
+}
+
+void TLiveMonitor::RequestJoyPoll() {
+    if (!core_.Bindings.AttachedJoylist.empty())
+        JoyInputPending();
 }
 
 void TLiveMonitor::SetLbAxis(int X, int Y) {

@@ -76,6 +76,9 @@ public:
     bool JoyPollEnabled() const { return joyPollEnabled_; }
     // A controller has input waiting: a tick runs soon (after the running one, if any).
     void JoyInputPending();
+    // One poll wanted although no controller said so (the axis readout was cleared and should
+    // show the tracker's values again, as the designed constant poll would at once).
+    void RequestJoyPoll();
     // One poll of every attached controller, in list order: a read that fails skips the
     // controller; the tracker's own controller hands its axes to SetLbAxis; every button byte
     // that changed is stored, and a change to non-zero is dispatched at once, in button order.

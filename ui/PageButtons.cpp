@@ -90,8 +90,12 @@ void TfmnoxQuivraCplButtons::BuildActions() {
         if (core_.TrackerOnState()) {
             (core_.FlgOffCenter() ? acOffReturnCenter : acOffCurrentValue)->trigger();
         } else {
+            TDmTrackCpl& core = core_; // the command runs the event loop
+            const QPointer<TDmTrackCpl> coreAlive = coreAlive_;
             acTrackerOn->trigger();
-            core_.Monitor.RavadOroraTest.KeepOnAfterTest();
+            if (coreAlive) {
+                core.Monitor.RavadOroraTest.KeepOnAfterTest();
+            }
         }
     });
 
@@ -270,11 +274,14 @@ void TfmnoxQuivraCplButtons::ShowBinding(const HotKeyRec& Binding, QLabel& Devic
 // ---- Row commands ------------------------------------------------------------------------------
 
 void TfmnoxQuivraCplButtons::RunByMouse(QAction* action) {
-    const bool wasActive = core_.ActiveButtons();
-    core_.SetActiveButtons(true);
+    // Locals: the command runs the event loop, in which the page itself could go.
+    TDmTrackCpl& core = core_;
+    const QPointer<TDmTrackCpl> coreAlive = coreAlive_;
+    const bool wasActive = core.ActiveButtons();
+    core.SetActiveButtons(true);
     action->trigger();
-    if (coreAlive_) {
-        core_.SetActiveButtons(wasActive);
+    if (coreAlive) {
+        core.SetActiveButtons(wasActive);
     }
 }
 

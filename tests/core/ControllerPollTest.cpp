@@ -168,6 +168,10 @@ TEST_F(ControllerPollTest, AControllerArrivingRebuildsTheListAndTheBindings) {
     view.calls.clear();
     const int scansBefore = scans;
 
+    // A profile's slot bound to a controller that is not there yet stays unusable...
+    Bind(1, QStringLiteral("Late Pad"), 6);
+    ASSERT_FALSE(core->Bindings.HotKeys[0].Active);
+
     auto late = fake.Add(QStringLiteral("Late Pad"));
     fake.Plug(late, true);
     ASSERT_EQ(core->Bindings.AttachedJoylist.size(), 2u);
@@ -177,12 +181,47 @@ TEST_F(ControllerPollTest, AControllerArrivingRebuildsTheListAndTheBindings) {
               view.calls.end());
     EXPECT_EQ(scans, scansBefore); // the HID devices are not scanned for it
 
-    // A slot bound to the newcomer becomes usable, and its presses arrive.
-    Bind(1, QStringLiteral("Late Pad"), 6);
+    // ...until it arrives; then its presses fire the slot.
     EXPECT_TRUE(core->Bindings.HotKeys[0].Active);
     fake.Press(late, 6, true);
     Pump(20);
     EXPECT_EQ(fired, std::vector<int>{1});
+}
+
+TEST_F(ControllerPollTest, ARebuildInsideATickIsFollowedByTheFirstPollOfTheNewList) {
+    auto pad = fake.Add(QStringLiteral("Pad"));
+    StartAndSettle();
+    Bind(1, QStringLiteral("Pad"), 3);
+    bool plugged = false;
+    // The bound command runs the event loop (as device commands do) while a controller arrives.
+    core->Bindings.HotKeys[0].Action = [&] {
+        fired.push_back(1);
+        if (!plugged) {
+            plugged = true;
+            fake.Plug(fake.Add(QStringLiteral("Other")), true);
+            Pump(5);
+        }
+    };
+    fake.Press(pad, 3, true);
+    Pump(50);
+    // Still held when the list was rebuilt: the fresh snapshot reports it once more.
+    EXPECT_EQ(fired, (std::vector<int>{1, 1}));
+}
+
+TEST_F(ControllerPollTest, AClearedAxisReadoutShowsTheValuesAgainAtOnce) {
+    auto tracker = fake.Add(QStringLiteral("Quivra Tracker"));
+    platform::JoystickState s = tracker->state;
+    s.x = 1234;
+    s.y = 4321;
+    tracker->state = s; // still: no input will come from it
+    StartAndSettle();
+    view.calls.clear();
+    core->SetTrackerOnState(false); // the lamp stays off: "--/--"
+    Pump(20);
+    const std::vector<std::string> axis = AxisCalls();
+    ASSERT_FALSE(axis.empty());
+    EXPECT_EQ(axis.front(), "axis:off");
+    EXPECT_EQ(axis.back(), "axis:1234,4321");
 }
 
 } // namespace
