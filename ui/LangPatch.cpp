@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPalette>
+#include <QVariantMap>
 #include <QWidget>
 
 namespace ui {
@@ -43,6 +44,34 @@ void SetPaletteColor(QWidget& w, QPalette::ColorRole role, const QColor& c,
     for (QPalette::ColorGroup g : groups)
         pal.setColor(g, role, c);
     w.setPalette(pal);
+}
+
+// The skin's application style sheet colours edit boxes, and a style sheet beats the palette. So
+// the colours a language file gives an edit also go into the edit's own style sheet (which beats
+// the application's), after whatever sheet the edit had before.
+void SetEditSheetColor(QLineEdit& edit, const char* rule, const QColor& c) {
+    static constexpr char kOwnSheet[] = "qccLangOwnStyleSheet";
+    static constexpr char kRules[] = "qccLangRules";
+    if (!edit.property(kOwnSheet).isValid())
+        edit.setProperty(kOwnSheet, edit.styleSheet());
+    QVariantMap rules = edit.property(kRules).toMap();
+    rules.insert(QString::fromLatin1(rule), c.name());
+    edit.setProperty(kRules, rules);
+
+    QString sheet = edit.property(kOwnSheet).toString();
+    // A sheet of bare declarations ("color: red") takes rules after it only inside a selector.
+    if (!sheet.trimmed().isEmpty() && !sheet.contains(QLatin1Char('{')))
+        sheet = QStringLiteral("QLineEdit { %1 }").arg(sheet);
+    const auto add = [&](const char* key, const char* selector, const char* property) {
+        const auto it = rules.constFind(QString::fromLatin1(key));
+        if (it != rules.constEnd())
+            sheet += QStringLiteral("\n%1 { %2: %3; }")
+                         .arg(QLatin1String(selector), QLatin1String(property), it->toString());
+    };
+    add("base", "QLineEdit", "background");
+    add("text", "QLineEdit:enabled", "color");
+    add("disabled", "QLineEdit:disabled", "color");
+    edit.setStyleSheet(sheet);
 }
 
 // Sets the Qt property `name` when the object declares it; a widget without it stays as it is.
@@ -99,6 +128,8 @@ void Apply(QWidget& target, bool isForm, const lang::LangParam& p) {
             break;
         if (edit || grid) {
             SetPaletteColor(target, QPalette::Base, color, kAll);
+            if (edit)
+                SetEditSheetColor(*qobject_cast<QLineEdit*>(&target), "base", color);
         } else {
             SetPaletteColor(target, QPalette::Window, color, kAll);
             target.setAutoFillBackground(true);
@@ -108,10 +139,14 @@ void Apply(QWidget& target, bool isForm, const lang::LangParam& p) {
         if (TakesColours(target))
             SetPaletteColor(target, edit || grid ? QPalette::Text : QPalette::WindowText, color,
                             kEnabled);
+        if (edit)
+            SetEditSheetColor(*qobject_cast<QLineEdit*>(&target), "text", color);
         break;
     case LangProperty::DisabledTextColor:
-        if (edit)
+        if (edit) {
             SetPaletteColor(target, QPalette::Text, color, {QPalette::Disabled});
+            SetEditSheetColor(*qobject_cast<QLineEdit*>(&target), "disabled", color);
+        }
         break;
     case LangProperty::DataColor:
     case LangProperty::FixedColor:
