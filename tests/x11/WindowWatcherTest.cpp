@@ -34,6 +34,10 @@ namespace {
 using platform::WindowWatcher;
 using platform::x11::XConnection;
 
+QString ThisProgram() {
+    return QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+}
+
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
     QDeadlineTimer deadline(timeoutMs);
     while (!done()) {
@@ -135,15 +139,36 @@ protected:
         return QFileInfo(copy).canonicalFilePath();
     }
 
-    bool Reported(uint64_t window) const {
+    // Whether `window` of the program `path` was reported. Other tests' clients come and go on
+    // the same server meanwhile, and the server gives a new client the ids of one that has
+    // gone: an id alone may name another program's window reported earlier.
+    // A window of this process, on a connection of its own (as a toolkit would have one) that
+    // stays open until the test ends.
+    Window OwnWindow() {
+        own.reset(XOpenDisplay(nullptr));
+        if (!own) {
+            ADD_FAILURE() << "cannot open a second connection";
+            return 0;
+        }
+        const Window w =
+            XCreateSimpleWindow(own.get(), DefaultRootWindow(own.get()), 0, 0, 8, 8, 0, 0, 0);
+        XSync(own.get(), False);
+        return w;
+    }
+
+    bool Reported(uint64_t window, const QString& path) const {
         return std::any_of(reports.begin(), reports.end(),
-                           [&](const Report& r) { return r.window == window; });
+                           [&](const Report& r) { return r.window == window && r.path == path; });
     }
 
     std::shared_ptr<XConnection> x;
     std::unique_ptr<WindowWatcher> watcher;
     std::vector<Report> reports;
     QTemporaryDir folder;
+    struct CloseDisplay {
+        void operator()(Display* d) const { XCloseDisplay(d); }
+    };
+    std::unique_ptr<Display, CloseDisplay> own;
 };
 
 TEST_F(WindowWatcherTest, ReportsTheWindowOfAnotherProgramWithItsExecutable) {
@@ -155,12 +180,8 @@ TEST_F(WindowWatcherTest, ReportsTheWindowOfAnotherProgramWithItsExecutable) {
     ClientRun client;
     ASSERT_TRUE(client.Start(simApp, {QStringLiteral("window")}));
     const uint64_t window = client.Window(QStringLiteral("window"));
-    ASSERT_TRUE(WaitUntil([&] { return Reported(window); }));
-    for (const Report& r : reports) {
-        if (r.window == window) {
-            EXPECT_EQ(r.path.toStdString(), simApp.toStdString());
-        }
-    }
+    EXPECT_TRUE(WaitUntil([&] { return Reported(window, simApp); }))
+        << "window " << window << " reported with the copy's path " << simApp.toStdString();
     EXPECT_EQ(watcher->backendName().toStdString(), "x11");
 }
 
@@ -168,11 +189,8 @@ TEST_F(WindowWatcherTest, IgnoresPopupsWindowsThatVanishAndItsOwnWindows) {
     const QString simApp = CopyClient(QStringLiteral("SimApp"));
     watcher->SetWatching(true);
 
-    // A window of this process, on a connection of its own as a toolkit would have.
-    Display* own = XOpenDisplay(nullptr);
-    ASSERT_NE(own, nullptr);
-    const Window ownWindow = XCreateSimpleWindow(own, DefaultRootWindow(own), 0, 0, 8, 8, 0, 0, 0);
-    XSync(own, False);
+    const Window ownWindow = OwnWindow();
+    ASSERT_NE(ownWindow, 0u);
 
     // Windows the client destroys at once, then a popup, then the window that must come
     // through: the server sends the creations in this order, so once the last one is reported
@@ -181,18 +199,18 @@ TEST_F(WindowWatcherTest, IgnoresPopupsWindowsThatVanishAndItsOwnWindows) {
     ASSERT_TRUE(client.Start(simApp, {QStringLiteral("flash"), QStringLiteral("40"),
                                       QStringLiteral("popup"), QStringLiteral("window")}));
     const uint64_t window = client.Window(QStringLiteral("window"));
-    ASSERT_TRUE(WaitUntil([&] { return Reported(window); }));
+    ASSERT_TRUE(WaitUntil([&] { return Reported(window, simApp); }));
     QCoreApplication::processEvents();
 
-    EXPECT_FALSE(Reported(ownWindow)) << "a window of this process";
-    EXPECT_FALSE(Reported(client.Window(QStringLiteral("popup")))) << "an override-redirect window";
+    EXPECT_FALSE(Reported(ownWindow, ThisProgram())) << "a window of this process";
+    EXPECT_FALSE(Reported(client.Window(QStringLiteral("popup")), simApp))
+        << "an override-redirect window";
     for (const Report& r : reports) {
         if (r.path == simApp) {
             EXPECT_EQ(r.window, window) << "a window that was gone before it was asked about";
         }
         EXPECT_FALSE(r.path.isEmpty());
     }
-    XCloseDisplay(own);
 }
 
 TEST_F(WindowWatcherTest, SwitchedOffReportsNothingWhileAnotherWatcherGoesOn) {
@@ -210,7 +228,8 @@ TEST_F(WindowWatcherTest, SwitchedOffReportsNothingWhileAnotherWatcherGoesOn) {
     ClientRun client;
     ASSERT_TRUE(client.Start(simApp, {QStringLiteral("window")}));
     const uint64_t window = client.Window(QStringLiteral("window"));
-    ASSERT_TRUE(WaitUntil([&] { return Reported(window); })) << "the watcher still on sees it";
+    ASSERT_TRUE(WaitUntil([&] { return Reported(window, simApp); }))
+        << "the watcher still on sees it";
     QCoreApplication::processEvents();
     EXPECT_EQ(offReports, 0);
 
@@ -233,18 +252,16 @@ TEST_F(WindowWatcherTest, SwitchedOffReportsNothingWhileAnotherWatcherGoesOn) {
     while (!quiet.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
-    EXPECT_FALSE(Reported(late)) << "read before the watching went off, reported after";
-    EXPECT_FALSE(Reported(third.Window(QStringLiteral("window")))) << "created while off";
+    EXPECT_FALSE(Reported(late, simApp)) << "read before the watching went off, reported after";
+    EXPECT_FALSE(Reported(third.Window(QStringLiteral("window")), simApp)) << "created while off";
     x->Unsubscribe(switcher);
 }
 
 TEST_F(WindowWatcherTest, TopLevelWindowsListsOtherProgramsInStackingOrder) {
     const QString simApp = CopyClient(QStringLiteral("SimApp"));
     const QString other = CopyClient(QStringLiteral("OtherApp"));
-    Display* own = XOpenDisplay(nullptr);
-    ASSERT_NE(own, nullptr);
-    const Window ownWindow = XCreateSimpleWindow(own, DefaultRootWindow(own), 0, 0, 8, 8, 0, 0, 0);
-    XSync(own, False);
+    const Window ownWindow = OwnWindow();
+    ASSERT_NE(ownWindow, 0u);
 
     ClientRun first;
     ASSERT_TRUE(first.Start(simApp, {QStringLiteral("popup"), QStringLiteral("window")}));
@@ -265,10 +282,9 @@ TEST_F(WindowWatcherTest, TopLevelWindowsListsOtherProgramsInStackingOrder) {
     EXPECT_LT(a - windows.begin(), b - windows.begin()) << "bottom to top: the newer one is above";
     EXPECT_EQ(find(ownWindow), windows.end()) << "a window of this process";
     EXPECT_EQ(find(first.Window(QStringLiteral("popup"))), windows.end());
-    XCloseDisplay(own);
 }
 
-TEST_F(WindowWatcherTest, AReplacedExecutableKeepsItsPath) {
+TEST_F(WindowWatcherTest, AnExecutableDeletedSinceKeepsItsPath) {
     const QString simApp = CopyClient(QStringLiteral("SimApp"));
     ClientRun client;
     ASSERT_TRUE(client.Start(simApp, {QStringLiteral("window")}));
@@ -283,7 +299,7 @@ TEST_F(WindowWatcherTest, AReplacedExecutableKeepsItsPath) {
 
 TEST(ProcessExecutable, NamesARunningProcessAndNothingElse) {
     EXPECT_EQ(platform::x11::ProcessExecutable(getpid()).toStdString(),
-              QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath().toStdString());
+              ThisProgram().toStdString());
     EXPECT_TRUE(platform::x11::ProcessExecutable(0).isEmpty());
     EXPECT_TRUE(platform::x11::ProcessExecutable(-1).isEmpty());
     QProcess ended;
