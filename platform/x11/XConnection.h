@@ -54,7 +54,7 @@ public:
     // Services select root events only through these (a plain XSelectInput on the root window
     // would replace the others' selection). The change is sent, not waited for.
     void AddRootEvents(long mask);
-    // Removing bits that were never added does nothing.
+    // Each service removes what it added; bits nobody holds are left alone.
     void RemoveRootEvents(long mask);
     // The mask selected now.
     long RootEvents() const;
