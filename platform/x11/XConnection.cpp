@@ -52,6 +52,44 @@ void XConnection::Unsubscribe(int id) {
     handlers_.erase(id);
 }
 
+void XConnection::AddRootEvents(long mask) {
+    const long before = RootEvents();
+    for (std::size_t bit = 0; bit < rootEventUsers_.size(); ++bit) {
+        if (mask & (1L << bit)) {
+            ++rootEventUsers_[bit];
+        }
+    }
+    SelectRootEvents(before);
+}
+
+void XConnection::RemoveRootEvents(long mask) {
+    const long before = RootEvents();
+    for (std::size_t bit = 0; bit < rootEventUsers_.size(); ++bit) {
+        if ((mask & (1L << bit)) && rootEventUsers_[bit] > 0) {
+            --rootEventUsers_[bit];
+        }
+    }
+    SelectRootEvents(before);
+}
+
+long XConnection::RootEvents() const {
+    long mask = 0;
+    for (std::size_t bit = 0; bit < rootEventUsers_.size(); ++bit) {
+        if (rootEventUsers_[bit] > 0) {
+            mask |= 1L << bit;
+        }
+    }
+    return mask;
+}
+
+void XConnection::SelectRootEvents(long before) {
+    const long now = RootEvents();
+    if (now != before) {
+        XSelectInput(display_, root_, now);
+        XFlush(display_);
+    }
+}
+
 void XConnection::Sync() {
     XSync(display_, False);
     DispatchQueuedLater();

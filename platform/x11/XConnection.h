@@ -1,9 +1,9 @@
 #pragma once
-// One connection to the X server for the X11 services of the program (the global hotkeys now,
-// the window watcher next): the display is opened once, its events are read from the Qt event
-// loop and handed to every subscriber, and XErrorTrap catches the protocol errors that Xlib
-// reports asynchronously (BadAccess for a key another client holds, BadWindow for a window that
-// is already gone).
+// One connection to the X server for the X11 services of the program (the global hotkeys, the
+// window watcher): the display is opened once, its events are read from the Qt event loop and
+// handed to every subscriber, the events selected on the root window are the union of what the
+// services ask for, and XErrorTrap catches the protocol errors that Xlib reports asynchronously
+// (BadAccess for a key another client holds, BadWindow for a window that is already gone).
 //
 // Xlib stays out of this header: its macros (None, Bool, Status) clash with Qt's headers. The
 // .cpp files that talk to the server include <X11/Xlib.h> themselves.
@@ -13,6 +13,7 @@
 #include <QSocketNotifier>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -48,6 +49,16 @@ public:
     // Stops the handler `id`; an unknown id is ignored. Safe from inside a handler.
     void Unsubscribe(int id);
 
+    // The events of the root window this connection selects are the union of every service's
+    // request: each event bit stays selected until every Add of it is matched by a Remove.
+    // Services select root events only through these (a plain XSelectInput on the root window
+    // would replace the others' selection). The change is sent, not waited for.
+    void AddRootEvents(long mask);
+    // Each service removes what it added; bits nobody holds are left alone.
+    void RemoveRootEvents(long mask);
+    // The mask selected now.
+    long RootEvents() const;
+
     // Sends every queued request and waits until the server has processed them (XSync). Events
     // read meanwhile sit in Xlib's queue, where the socket no longer shows them: they are handed
     // out from the event loop right after.
@@ -59,6 +70,7 @@ private:
     explicit XConnection(_XDisplay* display);
     void Dispatch();
     void DispatchQueuedLater();
+    void SelectRootEvents(long before);
 
     _XDisplay* display_;
     unsigned long root_;
@@ -66,6 +78,7 @@ private:
     std::map<int, EventHandler> handlers_;
     int nextHandlerId_ = 1;
     bool dispatching_ = false;
+    std::array<int, 32> rootEventUsers_{}; // per event-mask bit: how many Adds hold it
     // Expires when the connection goes, so a dispatch whose handler ended it stops at once.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

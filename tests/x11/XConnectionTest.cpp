@@ -198,6 +198,42 @@ TEST_F(XConnectionTest, EventsReachEverySubscriberUntilItUnsubscribes) {
     EXPECT_EQ(seen.size(), 3u) << "the unsubscribed handler gets nothing more";
 }
 
+TEST_F(XConnectionTest, RootEventsStaySelectedUntilTheirLastUserRemovesThem) {
+    auto selected = [&] {
+        XWindowAttributes attributes;
+        EXPECT_NE(XGetWindowAttributes(x->display(), x->rootWindow(), &attributes), 0);
+        return attributes.your_event_mask; // this client's selection
+    };
+    struct Step {
+        const char* what;
+        bool add;
+        long mask;
+        long expected;
+    };
+    const Step steps[] = {
+        {"first user", true, SubstructureNotifyMask | PropertyChangeMask,
+         SubstructureNotifyMask | PropertyChangeMask},
+        {"second user, one bit shared", true, SubstructureNotifyMask | KeyPressMask,
+         SubstructureNotifyMask | PropertyChangeMask | KeyPressMask},
+        {"bits nobody added", false, ButtonPressMask,
+         SubstructureNotifyMask | PropertyChangeMask | KeyPressMask},
+        {"first user leaves", false, SubstructureNotifyMask | PropertyChangeMask,
+         SubstructureNotifyMask | KeyPressMask},
+        {"second user leaves", false, SubstructureNotifyMask | KeyPressMask, NoEventMask},
+        {"removed again", false, SubstructureNotifyMask, NoEventMask},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.add) {
+            x->AddRootEvents(step.mask);
+        } else {
+            x->RemoveRootEvents(step.mask);
+        }
+        EXPECT_EQ(x->RootEvents(), step.expected);
+        EXPECT_EQ(selected(), step.expected);
+    }
+}
+
 TEST_F(XConnectionTest, EventsThatASyncReadAreStillDelivered) {
     const Window w = WatchedWindow();
     int seen = 0;
