@@ -1,6 +1,7 @@
 #include "PageAbout.h"
 
 #include "CplMain.h"
+#include "LangPatch.h"
 #include "PictureButton.h"
 #include "Skin.h"
 #include "core/CplData.h"
@@ -19,7 +20,7 @@
 #include <QUrl>
 
 const QString TfmnoxAbout::kCopyRight =
-    QStringLiteral("Quivra Control Center — программа настройки трекера и индикатора Quivra.\r\n"
+    QStringLiteral("Программа настройки трекера и индикатора Quivra.\n"
                    "© 2026 Команда Quivra. Все права защищены.");
 const QString TfmnoxAbout::kBootQuestion =
     QStringLiteral("Устройство будет переведено в режим обновления микропрограммы.\r\n"
@@ -134,6 +135,7 @@ void TfmnoxAbout::LocalizeAboutPage() {
     versionWord_ = core_.Language.MsgLang(QStringLiteral("mslVersion"), QStringLiteral("Версия"));
     JvMemo1->setPlainText(
         core_.Language.MsgLang(QStringLiteral("mslCopyRight"), JvMemo1->toPlainText()));
+    ui::ApplyLangParams(*this, core_.Language); // section fmnoxAbout
     if (core_.DebugLevel != 0)
         LogMemo->show();
 }

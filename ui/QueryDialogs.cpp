@@ -1,5 +1,6 @@
 #include "QueryDialogs.h"
 
+#include "LangPatch.h"
 #include "PictureButton.h"
 #include "Skin.h"
 #include "SkinWidgets.h"
@@ -86,12 +87,12 @@ void TQueryDialog::reject() {
 
 QRegion TfmnoxSaveQuery2b::ShapeOf(const QPixmap& picture) {
     const QImage image = picture.toImage().convertToFormat(QImage::Format_RGB32);
-    return QRegion(QBitmap::fromImage(image.createMaskFromColor(kSkyBlue.rgb(), Qt::MaskOutColor)));
+    // The mask gives the sky-blue pixels the bitmap's clear colour, which a region leaves out.
+    return QRegion(QBitmap::fromImage(image.createMaskFromColor(kSkyBlue.rgb(), Qt::MaskInColor)));
 }
 
 TfmnoxSaveQuery2b::TfmnoxSaveQuery2b(const TLanguage& language)
     : TQueryDialog(QStringLiteral("fmnoxSaveQuery2b"), Qt::Dialog | Qt::FramelessWindowHint) {
-    (void)language;
     setWindowTitle(QStringLiteral("noxCloseQuery"));
     setFixedSize(320, 150);
     QPalette pal = palette();
@@ -122,6 +123,7 @@ TfmnoxSaveQuery2b::TfmnoxSaveQuery2b(const TLanguage& language)
     drag_->Watch(JvLabel1);
 
     setMask(ShapeOf(JvImage1->pixmap()));
+    ui::ApplyLangParams(*this, language); // section fmnoxSaveQuery2b
 }
 
 int TfmnoxSaveQuery2b::Ask(const QString& text) {
@@ -161,10 +163,29 @@ TfmnoxCreateFile::TfmnoxCreateFile(const TLanguage& language)
     connect(BtnCancel, &TPictureButton::clicked, this, [this] { BtnCancelClick(); });
     drag_->Watch(JvImage1);
     drag_->Watch(JvLabel1);
+    ui::ApplyLangParams(*this, language); // section fmnoxCreateFile
 }
 
 void TfmnoxCreateFile::SetLanguagePictures(const TLanguage& language) {
-    (void)language;
+    // The language folder names a cancel and an OK look (indexes 0-1 and 2-3 of the designed
+    // image list, which holds one normal and one pressed look for both buttons): each goes to
+    // its own button.
+    const auto lookOf = [&language](TPictureButton* button, const char* normal,
+                                    const char* pressed) {
+        const QSize size = button->size();
+        button->SetPictures(
+            ui::LangImage(language, QString::fromLatin1(normal), size, button->NormalPicture()),
+            ui::LangImage(language, QString::fromLatin1(pressed), size, button->PressedPicture()));
+    };
+    lookOf(BtnCancel, "window-cancel.png", "window-cancel-press.png");
+    lookOf(BtnOk, "window-ok.png", "window-ok-press.png");
+    // The pictures keep their designed places and sizes.
+    JvImage1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    JvImage2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    JvImage1->setPixmap(
+        ui::LangPicture(language, QStringLiteral("close-frame.png"), JvImage1->pixmap()));
+    JvImage2->setPixmap(
+        ui::LangPicture(language, QStringLiteral("createframe.png"), JvImage2->pixmap()));
 }
 
 QString TfmnoxCreateFile::Ask(const QString& prompt, const QWidget* over) {
