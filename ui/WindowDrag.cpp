@@ -8,6 +8,7 @@ TWindowDrag::TWindowDrag(QWidget& window)
     : QObject(&window), window_(window), mover_([](QWindow& w) { return w.startSystemMove(); }) {}
 
 void TWindowDrag::Watch(QWidget* widget) {
+    watched_.insert(widget);
     widget->installEventFilter(this);
 }
 
@@ -16,6 +17,11 @@ bool TWindowDrag::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress: {
         auto* press = static_cast<QMouseEvent*>(event);
         if (press->button() != Qt::LeftButton)
+            return false;
+        // A press a child ignored reaches its parent too: it is no drag unless the child is
+        // watched.
+        QWidget* hit = static_cast<QWidget*>(watched)->childAt(press->position().toPoint());
+        if (hit && !watched_.contains(hit))
             return false;
         QWindow* handle = window_.windowHandle();
         if (handle && mover_(*handle))

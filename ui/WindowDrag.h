@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QSet>
 
 #include <functional>
 
@@ -21,7 +22,8 @@ public:
     // `window` is the top-level widget that moves; it owns this object.
     explicit TWindowDrag(QWidget& window);
 
-    // A left press on `widget` starts a drag.
+    // A left press on `widget` starts a drag; a press on one of its children only when that
+    // child is watched too (a press a clickable picture leaves unhandled is its click).
     void Watch(QWidget* widget);
     // Replaces the call of QWindow::startSystemMove (tests see the request through it).
     void SetMover(Mover mover) { mover_ = std::move(mover); }
@@ -32,6 +34,7 @@ protected:
 private:
     QWidget& window_;
     Mover mover_;
+    QSet<QObject*> watched_;
     bool following_ = false; // the window follows the mouse itself
     QPoint grabOffset_;      // the mouse's place in the window when the drag began
 };

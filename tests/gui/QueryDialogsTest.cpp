@@ -88,6 +88,8 @@ TEST_F(QueryDialogs, SaveQueryLayout) {
     EXPECT_EQ(dialog.JvLabel1->alignment(), Qt::AlignCenter);
     EXPECT_TRUE(dialog.rect().contains(dialog.JvImage2->geometry()))
         << "the close picture can be reached";
+    dialog.JvLabel1->setText(QStringLiteral("Вы хотите сохранить профиль Default ?"));
+    EXPECT_FALSE(guitest::SaveScreenshot(dialog, QStringLiteral("query_save")).isEmpty());
 }
 
 TEST_F(QueryDialogs, CreateFileLayout) {
@@ -113,6 +115,8 @@ TEST_F(QueryDialogs, CreateFileLayout) {
     EXPECT_EQ(dialog.BtnOk->text(), QStringLiteral("Ок"));
     EXPECT_EQ(dialog.BtnCancel->text(), QStringLiteral("Отмена"));
     EXPECT_FALSE(dialog.JvEditName->hasFrame());
+    dialog.JvLabel1->setText(QStringLiteral("Введите имя профиля"));
+    EXPECT_FALSE(guitest::SaveScreenshot(dialog, QStringLiteral("query_create_file")).isEmpty());
 }
 
 TEST_F(QueryDialogs, SaveQueryAnswersYesNoOrCancel) {
@@ -265,6 +269,7 @@ TEST_F(QueryDialogs, DraggedByTheLeftButtonOnTheBackgroundOrTheText) {
         {&query, &query.WindowDrag(), query.JvLabel1, Qt::LeftButton, true},
         {&query, &query.WindowDrag(), &query, Qt::LeftButton, true},
         {&query, &query.WindowDrag(), query.JvLabel1, Qt::RightButton, false},
+        {&query, &query.WindowDrag(), query.JvImage2, Qt::LeftButton, false}, // its click
         {&query, &query.WindowDrag(), query.JvImage1, Qt::MiddleButton, false},
         {&name, &name.WindowDrag(), name.JvImage1, Qt::LeftButton, true},
         {&name, &name.WindowDrag(), name.JvLabel1, Qt::LeftButton, true},
