@@ -11,10 +11,13 @@
 #include "ui/WindowDrag.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -117,6 +120,48 @@ TEST_F(QueryDialogs, CreateFileLayout) {
     EXPECT_FALSE(dialog.JvEditName->hasFrame());
     dialog.JvLabel1->setText(QStringLiteral("Введите имя профиля"));
     EXPECT_FALSE(guitest::SaveScreenshot(dialog, QStringLiteral("query_create_file")).isEmpty());
+}
+
+// A language folder's pictures and property lines: the OK and cancel looks go to their own
+// buttons (cropped to the button, never scaled), the frames are replaced, lines move components.
+TEST_F(QueryDialogs, TheLanguageFolderReplacesPicturesAndMovesComponents) {
+    QTemporaryDir images;
+    const QDir folder(images.path() + QStringLiteral("/ENU"));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    const auto picture = [&](const char* name, QSize size, QColor colour) {
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(colour);
+        ASSERT_TRUE(image.save(folder.filePath(QString::fromLatin1(name)), "PNG"));
+    };
+    picture("window-ok.png", {150, 40}, Qt::red);
+    picture("window-ok-press.png", {130, 30}, Qt::darkRed);
+    picture("window-cancel.png", {130, 30}, Qt::blue);
+    picture("close-frame.png", {320, 150}, Qt::green);
+    QFile file(folder.filePath(QStringLiteral("Lang.Msg")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[ENU]\n[fmnoxCreateFile]\nJvLabel1.TOP=20\n[fmnoxSaveQuery2b]\nBtnNo.LEFT=130\n");
+    file.close();
+    TLanguage english;
+    english.SetLanguage(images.path() + QLatin1Char('/'),
+                        QLocale(QLocale::English, QLocale::UnitedStates));
+    ASSERT_NE(english.LangIni, nullptr);
+
+    TfmnoxCreateFile designed(language);
+    TfmnoxCreateFile name(english);
+    const auto colourOf = [](const QPixmap& p) { return QColor(p.toImage().pixel(5, 5)); };
+    EXPECT_EQ(name.BtnOk->NormalPicture().size(), QSize(130, 30));
+    EXPECT_EQ(colourOf(name.BtnOk->NormalPicture()), QColor(Qt::red));
+    EXPECT_EQ(colourOf(name.BtnOk->PressedPicture()), QColor(Qt::darkRed));
+    EXPECT_EQ(colourOf(name.BtnCancel->NormalPicture()), QColor(Qt::blue));
+    EXPECT_EQ(name.BtnCancel->PressedPicture().toImage(),
+              designed.BtnCancel->PressedPicture().toImage())
+        << "no picture in the folder: the designed one stays";
+    EXPECT_EQ(colourOf(name.JvImage1->pixmap()), QColor(Qt::green));
+    EXPECT_EQ(name.JvImage2->pixmap().toImage(), designed.JvImage2->pixmap().toImage());
+    EXPECT_EQ(name.JvLabel1->y(), 20);
+
+    TfmnoxSaveQuery2b query(english);
+    EXPECT_EQ(query.BtnNo->x(), 130);
 }
 
 TEST_F(QueryDialogs, SaveQueryAnswersYesNoOrCancel) {
