@@ -128,7 +128,8 @@ TfmnoxSaveQuery2b::TfmnoxSaveQuery2b(const TLanguage& language)
 
 int TfmnoxSaveQuery2b::Ask(const QString& text) {
     JvLabel1->setText(text);
-    return ExecAt(CentredOn(ScreenArea(), size()));
+    const int answer = ExecAt(CentredOn(ScreenArea(), size()));
+    return answer == kYes || answer == kNo ? answer : kCancel; // e.g. accept() from outside
 }
 
 // ---- TfmnoxCreateFile ----------------------------------------------------------------------

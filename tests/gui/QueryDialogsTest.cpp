@@ -177,6 +177,7 @@ TEST_F(QueryDialogs, SaveQueryAnswersYesNoOrCancel) {
         {"Отмена", [&] { QTest::mouseClick(dialog.BtnCancel, Qt::LeftButton); }, 2},
         {"close picture", [&] { QTest::mouseClick(dialog.JvImage2, Qt::LeftButton); }, 2},
         {"window closed", [&] { dialog.close(); }, 2},
+        {"accepted by the program", [&] { dialog.accept(); }, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
