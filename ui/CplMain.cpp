@@ -2,6 +2,7 @@
 #include "CplMain.h"
 
 #include "ApplicationHotKey.h"
+#include "PageAbout.h"
 #include "PageButtons.h"
 #include "PagePlaceholders.h"
 #include "PageRavadOrora.h"

@@ -1,16 +1,17 @@
 #include "GuiView.h"
 
 #include "CplMain.h"
+#include "PageAbout.h"
 #include "PageButtons.h"
 #include "PagePlaceholders.h"
 #include "PageRavadOrora.h"
 #include "PageSets.h"
 #include "PanelHosting.h"
+#include "QueryDialogs.h"
 #include "SkinWidgets.h"
 #include "Splash.h"
 #include "core/CplData.h"
 
-#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStringList>
@@ -62,10 +63,16 @@ void TGuiView::CreateForm(core::Page page, TDmTrackCpl& core) {
         core.Forms().RegisterForm(page);
         break;
     case core::Page::CreateFile:
-    case core::Page::SaveQuery:
+        createFile_ = std::make_unique<TfmnoxCreateFile>(core.Language);
+        core.Forms().RegisterForm(page);
+        return;
     case core::Page::SaveQuery2b:
+        saveQuery2b_ = std::make_unique<TfmnoxSaveQuery2b>(core.Language);
+        core.Forms().RegisterForm(page);
+        return;
+    case core::Page::SaveQuery: // a two-button dialog that no operation shows
     case core::Page::OpenGL:
-        return; // the dialogs and the orientation view arrive with later work
+        return; // the orientation view arrives with later work
     }
     HandPagesToWindow();
 }
@@ -121,24 +128,9 @@ void TGuiView::ShowMessage(const QString& text) {
 }
 
 int TGuiView::AskYesNoCancel(const QString& text) {
-    QWidget* parent = main_.isVisible() ? &main_ : nullptr;
-    const auto answer = QMessageBox::question(
-        parent, QStringLiteral("Quivra Control Center"), text,
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-    switch (answer) {
-    case QMessageBox::Yes:
-        return 6;
-    case QMessageBox::No:
-        return 7;
-    default:
-        return 2;
-    }
+    return saveQuery2b_ ? saveQuery2b_->Ask(text) : TQueryDialog::kCancel;
 }
 
 QString TGuiView::AskFileName(const QString& prompt) {
-    QWidget* parent = main_.isVisible() ? &main_ : nullptr;
-    bool ok = false;
-    const QString name = QInputDialog::getText(parent, QStringLiteral("Quivra Control Center"),
-                                               prompt, QLineEdit::Normal, QString(), &ok);
-    return ok ? name : QString();
+    return createFile_ ? createFile_->Ask(prompt, &main_) : QString();
 }

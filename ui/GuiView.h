@@ -1,7 +1,8 @@
 #pragma once
-// The window side of the core: creates the page forms when the core asks for them (each page
-// registers its own interface with the core), and carries what the core writes into the main
-// window and the questions it asks through message boxes.
+// The window side of the core: creates the page forms and the query dialogs when the core asks
+// for them (each page registers its own interface with the core), and carries what the core
+// writes into the main window, its messages (message boxes) and its questions (the query
+// dialogs).
 
 #include "core/Forms.h"
 
@@ -11,11 +12,13 @@
 #include <memory>
 
 class TfmnoxAbout;
+class TfmnoxCreateFile;
 class TfmnoxQuivraCplButtons;
 class TfmnoxQuivraCplMain;
 class TfmnoxQuivraCplProfiles;
 class TfmnoxQuivraCplRavadOrora;
 class TfmnoxQuivraCplSets;
+class TfmnoxSaveQuery2b;
 class TfmnoxSplash;
 
 class TGuiView : public core::FormFactory, public core::MainWindowView, public core::DialogView {
@@ -40,7 +43,9 @@ public:
     bool ApplicationVisible() const override;
 
     void ShowMessage(const QString& text) override;
+    // The yes / no / cancel dialog: 6, 7 or 2; 2 while the dialog is not created yet.
     int AskYesNoCancel(const QString& text) override;
+    // The name dialog, centred on the main window; empty while it is not created yet.
     QString AskFileName(const QString& prompt) override;
 
     TfmnoxQuivraCplButtons* Buttons() const { return buttons_.get(); }
@@ -48,6 +53,8 @@ public:
     TfmnoxQuivraCplRavadOrora* RavadOrora() const { return ravadOrora_.get(); }
     TfmnoxAbout* About() const { return about_.get(); }
     TfmnoxQuivraCplSets* Sets() const { return sets_.get(); }
+    TfmnoxCreateFile* CreateFileDialog() const { return createFile_.get(); }
+    TfmnoxSaveQuery2b* SaveQuery2b() const { return saveQuery2b_.get(); }
 
     // Every message box text shown, in order (the last few hundred), for diagnostics and tests.
     const QStringList& MessagesShown() const { return messages_; }
@@ -63,5 +70,7 @@ private:
     std::unique_ptr<TfmnoxQuivraCplRavadOrora> ravadOrora_;
     std::unique_ptr<TfmnoxAbout> about_;
     std::unique_ptr<TfmnoxQuivraCplSets> sets_;
+    std::unique_ptr<TfmnoxCreateFile> createFile_;
+    std::unique_ptr<TfmnoxSaveQuery2b> saveQuery2b_;
     QStringList messages_;
 };

@@ -1,6 +1,6 @@
 // What assistive technology sees: every control a person can click in the main window, on each
-// page it hosts and in the capture dialog has an accessible interface with a name and a role
-// that says what it is; clickable pictures are push buttons that can be pressed.
+// page it hosts, in the capture dialog and in the query dialogs has an accessible interface with a
+// name and a role that says what it is; clickable pictures are push buttons that can be pressed.
 #include "GuiTestSupport.h"
 #include "core/CplData.h"
 #include "ui/CplMain.h"
@@ -9,6 +9,7 @@
 #include "ui/PageButtons.h"
 #include "ui/PageRavadOrora.h"
 #include "ui/PageSets.h"
+#include "ui/QueryDialogs.h"
 #include "ui/SkinWidgets.h"
 
 #include <QAbstractButton>
@@ -110,7 +111,12 @@ TEST_F(Accessibility, EveryClickableControlOfTheWindowAndItsPagesHasANameAndRole
          {QStringLiteral("Режим"), QStringLiteral("Ось Y: Prcs"),
           QStringLiteral("Считать параметры"), QStringLiteral("Записать параметры"),
           QStringLiteral("Кнопки")}},
-        {"service", [&] { main->JvImageAboutClick(); }, {QStringLiteral("Кнопки")}},
+        {"service",
+         [&] { main->JvImageAboutClick(); },
+         {QStringLiteral("Кнопки"), QStringLiteral("Сайт Korvalis"),
+          QStringLiteral("Программное обеспечение"), QStringLiteral("Настройки по умолчанию"),
+          QStringLiteral("Трекер обновление микропрограммы"),
+          QStringLiteral("Индикатор обновление микропрограммы")}},
         {"indicator", [&] { main->JvImageTrackClick(); }, {QStringLiteral("Кнопки")}},
     };
     for (const Page& p : pages) {
@@ -130,6 +136,28 @@ TEST_F(Accessibility, CaptureDialogButtonsCarryTheirCaptions) {
     const QStringList names = CheckClickables(*dialog);
     dialog->hide();
     EXPECT_EQ(names, (QStringList{QStringLiteral("Ок"), QStringLiteral("Отмена")}));
+}
+
+TEST_F(Accessibility, QueryDialogsControlsCarryTheirNames) {
+    struct Case {
+        QDialog* dialog;
+        QStringList names;
+    };
+    TGuiView* view = running.app->View();
+    const Case cases[] = {
+        {view->SaveQuery2b(),
+         {QStringLiteral("Да"), QStringLiteral("Нет"), QStringLiteral("Отмена"),
+          QStringLiteral("Закрыть")}},
+        {view->CreateFileDialog(),
+         {QStringLiteral("Имя"), QStringLiteral("Ок"), QStringLiteral("Отмена")}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.dialog, nullptr);
+        SCOPED_TRACE(c.dialog->objectName().toStdString());
+        c.dialog->show(); // not modal here: only its widgets are looked at
+        EXPECT_EQ(CheckClickables(*c.dialog), c.names);
+        c.dialog->hide();
+    }
 }
 
 TEST_F(Accessibility, PicturesArePushButtonsOnlyWhileTheyReactToClicks) {

@@ -376,7 +376,7 @@ std::vector<PictureDef> AllPictures() {
     }
     list.push_back({"lamp_on", Lamp});
     list.push_back({"logo", Logo});
-    const QSize sizes[] = {{145, 35}, {80, 30}, {177, 30}, {100, 30}, {130, 30}};
+    const QSize sizes[] = {{145, 35}, {80, 30}, {177, 30}, {100, 30}, {130, 30}, {163, 30}};
     const std::pair<Face, const char*> faces[] = {{Face::Normal, "normal"},
                                                   {Face::Hover, "hover"},
                                                   {Face::Down, "down"},
@@ -419,6 +419,7 @@ std::vector<PictureDef> AllPictures() {
     list.push_back({"capture_background", CaptureDialogBackground});
     list.push_back({"splash1", [] { return Splash(1); }});
     list.push_back({"splash2", [] { return Splash(2); }});
+    AddDialogPictures(list);
     return list;
 }
 

@@ -13,4 +13,6 @@ struct PictureDef {
     std::function<QImage()> draw;
 };
 std::vector<PictureDef> AllPictures();
+// The query dialogs' pictures (DialogPictures.cpp).
+void AddDialogPictures(std::vector<PictureDef>& list);
 } // namespace skin
