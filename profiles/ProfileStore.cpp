@@ -157,9 +157,13 @@ int TProfileStore::SaveProfile(bool Ask, const QString& Caller) {
 std::vector<TProfileListEntry> TProfileStore::ListProfiles(const QString& folder) {
     std::vector<TProfileListEntry> entries;
     const QDir dir(folder);
-    const QStringList files =
-        dir.entryList({QStringLiteral("*.ini")}, QDir::Files | QDir::Hidden | QDir::Readable,
-                      QDir::Name | QDir::IgnoreCase);
+    QStringList files =
+        dir.entryList({QStringLiteral("*.ini")}, QDir::Files | QDir::Hidden, QDir::NoSort);
+    // By name ignoring case; names that differ only in case in a fixed order.
+    std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
     for (const QString& file : files) {
         TProfileListEntry entry;
         entry.FilePath = folder + file;

@@ -15,9 +15,6 @@ TPlaceholderPage::TPlaceholderPage(const QString& objectName, QWidget* parent) :
     frame->setGeometry(36, 21, 691, 275);
 }
 
-TfmnoxQuivraCplProfiles::TfmnoxQuivraCplProfiles(QWidget* parent)
-    : TPlaceholderPage(QStringLiteral("fmnoxQuivraCplProfiles"), parent) {}
-
 TfmnoxAbout::TfmnoxAbout(TDmTrackCpl& core, QWidget* parent)
     : TPlaceholderPage(QStringLiteral("fmnoxAbout"), parent), core_(core), coreAlive_(&core) {
     core_.Forms().RegisterServicePage(this);

@@ -17,12 +17,6 @@ public:
     TPlaceholderPage(const QString& objectName, QWidget* parent);
 };
 
-class TfmnoxQuivraCplProfiles : public TPlaceholderPage {
-    Q_OBJECT
-public:
-    explicit TfmnoxQuivraCplProfiles(QWidget* parent = nullptr);
-};
-
 class TfmnoxAbout : public TPlaceholderPage, public core::ServicePageView, public core::LogView {
     Q_OBJECT
 public:

@@ -1,0 +1,91 @@
+#include "PageProfilesGrid.h"
+
+#include "ProfilesModel.h"
+#include "Skin.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Paints every cell: the current row in the page's colours, the image columns as their image
+// at its own size, centred, the text columns as one elided line.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    explicit GridDelegate(TProfilesGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const bool current =
+            grid_->currentIndex().isValid() && grid_->currentIndex().row() == index.row();
+        painter->save();
+        painter->fillRect(option.rect, current ? grid_->CurrentRowBrush() : grid_->DataBrush());
+        const QVariant decoration = index.data(Qt::DecorationRole);
+        if (decoration.canConvert<QPixmap>() && !decoration.value<QPixmap>().isNull()) {
+            const QPixmap pixmap = decoration.value<QPixmap>();
+            const QSize size = pixmap.deviceIndependentSize().toSize();
+            QRect target(QPoint(), size);
+            target.moveCenter(option.rect.center());
+            painter->drawPixmap(target, pixmap);
+        } else {
+            painter->setFont(option.font);
+            painter->setPen(current ? grid_->CurrentRowFont() : grid_->TextColour());
+            const QRect text = option.rect.adjusted(2, 0, -2, 0);
+            painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                              option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight,
+                                                            text.width()));
+        }
+        painter->restore();
+    }
+
+private:
+    TProfilesGrid* grid_;
+};
+
+} // namespace
+
+TProfilesGrid::TProfilesGrid(QWidget* parent) : QTableView(parent) {
+    setObjectName(QStringLiteral("wwDBGrid1"));
+    setItemDelegate(new GridDelegate(this));
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setShowGrid(false);
+    setWordWrap(false);
+    horizontalHeader()->hide(); // no title row
+    verticalHeader()->hide();   // no indicator column
+    setFont(Skin::FormFont(17));
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    SetDataColor(dataColor_);
+}
+
+void TProfilesGrid::SetDataColor(int bgr) {
+    dataColor_ = bgr;
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, DataBrush());
+    setPalette(pal);
+    viewport()->update();
+}
+
+QColor TProfilesGrid::DataBrush() const {
+    return Skin::FormColour(static_cast<unsigned>(dataColor_));
+}
+
+QColor TProfilesGrid::TextColour() const {
+    return Qt::black;
+}
+
+void TProfilesGrid::SetCurrentRowColours(int brushBgr, int fontBgr) {
+    rowBrush_ = Skin::FormColour(static_cast<unsigned>(brushBgr));
+    rowFont_ = Skin::FormColour(static_cast<unsigned>(fontBgr));
+    viewport()->update();
+}
+
+void TProfilesGrid::ApplyColumnWidths() {
+    const int ch = fontMetrics().averageCharWidth();
+    const int widths[] = {10, 21, 25, 13};
+    for (int c = 0; c < TProfilesModel::ColumnCount; ++c)
+        setColumnWidth(c, widths[c] * ch);
+}
