@@ -201,7 +201,7 @@ public:
 
     // ---- Language, profile and controllers, in the designed order ---------------------------
 
-    void SetLanguage() { Language.SetLanguage(); }
+    void SetLanguage() { Language.SetLanguage(PathToImages); }
     void LoadProfile(const QString& ProfileName) { Profile.LoadProfile(ProfileName); }
     int SaveProfile(bool Ask, const QString& Caller) { return Profile.SaveProfile(Ask, Caller); }
     // Controller list: initialise the input manager again, acquire the controllers and list

@@ -3,6 +3,7 @@
 #include "CplMain.h"
 #include "GuiView.h"
 #include "PageSets.h"
+#include "QtTranslations.h"
 #include "SimPanel.h"
 #include "Skin.h"
 #include "Splash.h"
@@ -114,6 +115,7 @@ TQuivraApp::StartResult TQuivraApp::Start() {
     // 1. The application.
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quivra Control Center"));
     QApplication::setQuitOnLastWindowClosed(false); // the program lives in the tray
+    ui::InstallQtTranslations();                    // Qt's own texts in the user's language
     qApp->setStyleSheet(Skin::StyleSheet());
 
     // 2. The main window.

@@ -1,0 +1,210 @@
+#include "ui/LangPatch.h"
+
+#include "lang/Language.h"
+
+#include <QAbstractItemView>
+#include <QColor>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPalette>
+#include <QVariantMap>
+#include <QWidget>
+
+namespace ui {
+namespace {
+
+using lang::LangProperty;
+
+// A colour value $00BBGGRR: red in the low byte. The high byte (system colours of the original
+// platform) has no meaning here and is dropped.
+QColor ColorFromValue(qint32 value) {
+    const auto v = static_cast<quint32>(value);
+    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+}
+
+QWidget* FindComponent(QWidget& form, const QString& name) {
+    const QList<QWidget*> children = form.findChildren<QWidget*>();
+    for (QWidget* w : children)
+        if (w->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return w;
+    return nullptr;
+}
+
+// Edit boxes, labels and grids take the colour lines.
+bool TakesColours(const QWidget& w) {
+    return qobject_cast<const QLineEdit*>(&w) || qobject_cast<const QLabel*>(&w) ||
+           qobject_cast<const QAbstractItemView*>(&w);
+}
+
+void SetPaletteColor(QWidget& w, QPalette::ColorRole role, const QColor& c,
+                     std::initializer_list<QPalette::ColorGroup> groups) {
+    QPalette pal = w.palette();
+    for (QPalette::ColorGroup g : groups)
+        pal.setColor(g, role, c);
+    w.setPalette(pal);
+}
+
+// The skin's application style sheet colours edit boxes, and a style sheet beats the palette. So
+// the colours a language file gives an edit also go into the edit's own style sheet (which beats
+// the application's), after whatever sheet the edit had before.
+void SetEditSheetColor(QLineEdit& edit, const char* rule, const QColor& c) {
+    static constexpr char kOwnSheet[] = "qccLangOwnStyleSheet";
+    static constexpr char kRules[] = "qccLangRules";
+    if (!edit.property(kOwnSheet).isValid())
+        edit.setProperty(kOwnSheet, edit.styleSheet());
+    QVariantMap rules = edit.property(kRules).toMap();
+    rules.insert(QString::fromLatin1(rule), c.name());
+    edit.setProperty(kRules, rules);
+
+    QString sheet = edit.property(kOwnSheet).toString();
+    // A sheet of bare declarations ("color: red") takes rules after it only inside a selector.
+    if (!sheet.trimmed().isEmpty() && !sheet.contains(QLatin1Char('{')))
+        sheet = QStringLiteral("QLineEdit { %1 }").arg(sheet);
+    const auto add = [&](const char* key, const char* selector, const char* property) {
+        const auto it = rules.constFind(QString::fromLatin1(key));
+        if (it != rules.constEnd())
+            sheet += QStringLiteral("\n%1 { %2: %3; }")
+                         .arg(QLatin1String(selector), QLatin1String(property), it->toString());
+    };
+    add("base", "QLineEdit", "background");
+    add("text", "QLineEdit:enabled", "color");
+    add("disabled", "QLineEdit:disabled", "color");
+    edit.setStyleSheet(sheet);
+}
+
+// Sets the Qt property `name` when the object declares it; a widget without it stays as it is.
+void SetDeclaredColor(QWidget& w, const char* name, const QColor& c) {
+    if (w.metaObject()->indexOfProperty(name) >= 0)
+        w.setProperty(name, c);
+}
+
+const char* GridPropertyName(LangProperty p) {
+    switch (p) {
+    case LangProperty::DataColor:
+        return "DataColor";
+    case LangProperty::FixedColor:
+        return "FixedColor";
+    case LangProperty::HighlightColor:
+        return "HighlightColor";
+    case LangProperty::ShadowColor:
+        return "ShadowColor";
+    case LangProperty::TitleColor:
+        return "TitleColor";
+    default:
+        return nullptr;
+    }
+}
+
+void Apply(QWidget& target, bool isForm, const lang::LangParam& p) {
+    const std::initializer_list<QPalette::ColorGroup> kAll = {QPalette::Active, QPalette::Inactive,
+                                                              QPalette::Disabled};
+    // The normal text colour; the disabled one is DISABLEDTEXTCOLOR's.
+    const std::initializer_list<QPalette::ColorGroup> kEnabled = {QPalette::Active,
+                                                                  QPalette::Inactive};
+    const bool edit = qobject_cast<QLineEdit*>(&target) != nullptr;
+    const bool grid = qobject_cast<QAbstractItemView*>(&target) != nullptr;
+    const QColor color = ColorFromValue(p.value);
+
+    switch (p.property) {
+    case LangProperty::Visible:
+        target.setVisible(p.value != 0);
+        break;
+    case LangProperty::Left:
+        target.move(p.value, target.y());
+        break;
+    case LangProperty::Top:
+        target.move(target.x(), p.value);
+        break;
+    case LangProperty::Width:
+        target.resize(p.value, target.height());
+        break;
+    case LangProperty::Height:
+        target.resize(target.width(), p.value);
+        break;
+    case LangProperty::Color:
+        if (!TakesColours(target))
+            break;
+        if (edit || grid) {
+            SetPaletteColor(target, QPalette::Base, color, kAll);
+            if (edit)
+                SetEditSheetColor(*qobject_cast<QLineEdit*>(&target), "base", color);
+        } else {
+            SetPaletteColor(target, QPalette::Window, color, kAll);
+            target.setAutoFillBackground(true);
+        }
+        break;
+    case LangProperty::FontColor:
+        if (TakesColours(target))
+            SetPaletteColor(target, edit || grid ? QPalette::Text : QPalette::WindowText, color,
+                            kEnabled);
+        if (edit)
+            SetEditSheetColor(*qobject_cast<QLineEdit*>(&target), "text", color);
+        break;
+    case LangProperty::DisabledTextColor:
+        if (edit) {
+            SetPaletteColor(target, QPalette::Text, color, {QPalette::Disabled});
+            SetEditSheetColor(*qobject_cast<QLineEdit*>(&target), "disabled", color);
+        }
+        break;
+    case LangProperty::DataColor:
+    case LangProperty::FixedColor:
+    case LangProperty::HighlightColor:
+    case LangProperty::ShadowColor:
+    case LangProperty::TitleColor:
+        if (grid)
+            SetDeclaredColor(target, GridPropertyName(p.property), color);
+        break;
+    case LangProperty::BrushHiColor:
+        if (isForm)
+            SetDeclaredColor(target, "BrushHiColor", color);
+        break;
+    case LangProperty::FontHiColor:
+        if (isForm)
+            SetDeclaredColor(target, "FontHiColor", color);
+        break;
+    case LangProperty::ColorHighlight:
+    case LangProperty::ColorHighlightText:
+        break; // reserved for a component kind the forms do not have
+    }
+}
+
+// The picture file `imageName` of the language folder, or a null pixmap.
+QPixmap LoadLangFile(const TLanguage& language, const QString& imageName) {
+    const QString path = language.LangFolder() + imageName;
+    if (imageName.isEmpty() || !QFileInfo(path).isFile())
+        return {};
+    return QPixmap(path);
+}
+
+} // namespace
+
+void ApplyLangParams(QWidget& form, const TLanguage& language) {
+    for (const lang::LangParam& p : language.LangParams(form.objectName())) {
+        if (!p.Ok())
+            continue;
+        QWidget* target = p.self ? &form : FindComponent(form, p.component);
+        if (target)
+            Apply(*target, target == &form, p);
+    }
+}
+
+QPixmap LangPicture(const TLanguage& language, const QString& imageName, const QPixmap& current) {
+    const QPixmap picture = LoadLangFile(language, imageName);
+    return picture.isNull() ? current : picture;
+}
+
+QPixmap LangImage(const TLanguage& language, const QString& imageName, QSize size,
+                  const QPixmap& current) {
+    const QPixmap picture = LoadLangFile(language, imageName);
+    if (picture.isNull() || size.isEmpty())
+        return picture.isNull() ? current : picture;
+    QPixmap image(size);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.drawPixmap(0, 0, picture);
+    return image;
+}
+
+} // namespace ui
