@@ -1,5 +1,7 @@
 #include "PageProfiles.h"
 
+#include "LangPatch.h"
+#include "PageProfilesButton.h"
 #include "PageProfilesGrid.h"
 #include "ProfilesModel.h"
 #include "Skin.h"
@@ -8,11 +10,6 @@
 #include "core/IniDocument.h"
 #include "platform/windows/WindowWatcher.h"
 #include "profiles/ProfileStore.h"
-
-#if __has_include("ui/LangPatch.h")
-#include "ui/LangPatch.h"
-#define QCC_PROFILES_LANG_PATCH 1
-#endif
 
 #include <QAction>
 #include <QFile>
@@ -28,6 +25,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <system_error>
+#include <tuple>
 
 namespace {
 
@@ -110,16 +108,16 @@ TfmnoxQuivraCplProfiles::TfmnoxQuivraCplProfiles(TDmTrackCpl& core,
 
     const QString face = QStringLiteral("button_130x30");
     CreateButton =
-        new TJvImgBtn(QStringLiteral("CreateButton"), QStringLiteral("Создать"), face, this);
+        new TProfilesButton(QStringLiteral("CreateButton"), QStringLiteral("Создать"), face, this);
     CreateButton->move(54, 267);
     DeleteButton =
-        new TJvImgBtn(QStringLiteral("DeleteButton"), QStringLiteral("Удалить"), face, this);
+        new TProfilesButton(QStringLiteral("DeleteButton"), QStringLiteral("Удалить"), face, this);
     DeleteButton->move(228, 267);
     ImportButton =
-        new TJvImgBtn(QStringLiteral("ImportButton"), QStringLiteral("Импорт"), face, this);
+        new TProfilesButton(QStringLiteral("ImportButton"), QStringLiteral("Импорт"), face, this);
     ImportButton->move(405, 267);
     ExportButton =
-        new TJvImgBtn(QStringLiteral("ExportButton"), QStringLiteral("Экспорт"), face, this);
+        new TProfilesButton(QStringLiteral("ExportButton"), QStringLiteral("Экспорт"), face, this);
     ExportButton->move(581, 267);
     ImportButton->hide(); // a language file can show them
     ExportButton->hide();
@@ -198,8 +196,8 @@ void TfmnoxQuivraCplProfiles::BuildActions() {
 void TfmnoxQuivraCplProfiles::FormCreate() {
     loading_ = false;
     autoProcList_.clear();
-    SetBrushHiColor(0xC3F5ED);
-    SetFontHiColor(0);
+    SetBrushHiColor(Skin::FormColour(0xC3F5ED)); // a pale yellow-green
+    SetFontHiColor(Qt::black);
     if (watcher_) {
         watcher_->SetWatching(false);
         connect(watcher_, &platform::WindowWatcher::windowCreated, this,
@@ -212,8 +210,21 @@ void TfmnoxQuivraCplProfiles::FormCreate() {
 
 void TfmnoxQuivraCplProfiles::SetLanguage() {
     const TLanguage& language = core_.Language;
-#ifdef QCC_PROFILES_LANG_PATCH
-    // The buttons draw their own skin; the state images come from the language folder.
+    // Each button's normal and pressed pictures from the language folder (the designed image
+    // list's indexes 0-7 name them).
+    const std::tuple<TProfilesButton*, const char*, const char*> buttons[] = {
+        {CreateButton, "create.png", "create-press.png"},
+        {DeleteButton, "delete.png", "delete-press.png"},
+        {ImportButton, "import.png", "import-press.png"},
+        {ExportButton, "export.png", "export-press.png"}};
+    for (const auto& [button, normal, pressed] : buttons) {
+        const QPixmap picture =
+            ui::LangImage(language, QString::fromLatin1(normal), button->size(), QPixmap());
+        const QPixmap down =
+            ui::LangImage(language, QString::fromLatin1(pressed), button->size(), QPixmap());
+        button->SetPictures(picture, down);
+    }
+    // The state images from the language folder.
     std::array<QPixmap, 4> images = cdProfilesGrid->StateImages();
     const char* const names[] = {"checkbox.png", "checkbox-press.png", "radiobutton.png",
                                  "radiobutton-press.png"};
@@ -221,7 +232,6 @@ void TfmnoxQuivraCplProfiles::SetLanguage() {
     for (std::size_t i = 0; i < images.size(); ++i)
         images[i] = ui::LangImage(language, QString::fromLatin1(names[i]), size, images[i]);
     cdProfilesGrid->SetStateImages(images);
-#endif
     profileNamePrompt_ =
         language.MsgLang(QStringLiteral("mslProfileName"), QStringLiteral("Введите имя профиля"));
     deleteQuestion_ = language.MsgLang(QStringLiteral("mslConfProfileDelete"),
@@ -243,18 +253,16 @@ void TfmnoxQuivraCplProfiles::SetLanguage() {
                                                       {lbAutoActivate, "mslpflbAutoActivate"}};
     for (const auto& [label, key] : labels)
         label->setText(language.MsgLang(QString::fromLatin1(key), label->text()));
-#ifdef QCC_PROFILES_LANG_PATCH
     ui::ApplyLangParams(*this, language);
-#endif
 }
 
-void TfmnoxQuivraCplProfiles::SetBrushHiColor(int bgr) {
-    brushHiColor_ = bgr;
+void TfmnoxQuivraCplProfiles::SetBrushHiColor(const QColor& colour) {
+    brushHiColor_ = colour;
     wwDBGrid1->SetCurrentRowColours(brushHiColor_, fontHiColor_);
 }
 
-void TfmnoxQuivraCplProfiles::SetFontHiColor(int bgr) {
-    fontHiColor_ = bgr;
+void TfmnoxQuivraCplProfiles::SetFontHiColor(const QColor& colour) {
+    fontHiColor_ = colour;
     wwDBGrid1->SetCurrentRowColours(brushHiColor_, fontHiColor_);
 }
 

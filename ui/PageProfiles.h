@@ -8,6 +8,7 @@
 // A notification that arrives while an action of the page runs (its save question is open, for
 // example) waits and is handled after that action ends.
 
+#include <QColor>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -21,7 +22,7 @@ class QFileDialog;
 class QLabel;
 class QMenu;
 class TDmTrackCpl;
-class TJvImgBtn;
+class TProfilesButton;
 class TProfilesGrid;
 class TProfilesModel;
 
@@ -32,10 +33,10 @@ struct TopLevelWindow;
 
 class TfmnoxQuivraCplProfiles : public QWidget {
     Q_OBJECT
-    // The grid's current row: background and text colour (form colour values, red in the low
-    // byte); a language file sets them by these names.
-    Q_PROPERTY(int BrushHiColor READ BrushHiColor WRITE SetBrushHiColor)
-    Q_PROPERTY(int FontHiColor READ FontHiColor WRITE SetFontHiColor)
+    // The grid's current row: background and text colour; a language file sets them by these
+    // names.
+    Q_PROPERTY(QColor BrushHiColor READ BrushHiColor WRITE SetBrushHiColor)
+    Q_PROPERTY(QColor FontHiColor READ FontHiColor WRITE SetFontHiColor)
 public:
     // The core must outlive the page. `watcher` is not owned and may be null (no activation);
     // it must outlive the page when given.
@@ -43,10 +44,10 @@ public:
                             QWidget* parent = nullptr);
     ~TfmnoxQuivraCplProfiles() override;
 
-    int BrushHiColor() const { return brushHiColor_; }
-    void SetBrushHiColor(int bgr);
-    int FontHiColor() const { return fontHiColor_; }
-    void SetFontHiColor(int bgr);
+    QColor BrushHiColor() const { return brushHiColor_; }
+    void SetBrushHiColor(const QColor& colour);
+    QColor FontHiColor() const { return fontHiColor_; }
+    void SetFontHiColor(const QColor& colour);
 
     // Fills the list from the profiles folder, moves the cursor to the current profile and
     // switches the hook on exactly when some listed profile has auto-activation.
@@ -92,10 +93,10 @@ public:
     QLabel* lbAutoActivate = nullptr;
     TProfilesGrid* wwDBGrid1 = nullptr;
     TProfilesModel* cdProfilesGrid = nullptr;
-    TJvImgBtn* CreateButton = nullptr;
-    TJvImgBtn* DeleteButton = nullptr;
-    TJvImgBtn* ImportButton = nullptr;
-    TJvImgBtn* ExportButton = nullptr;
+    TProfilesButton* CreateButton = nullptr;
+    TProfilesButton* DeleteButton = nullptr;
+    TProfilesButton* ImportButton = nullptr;
+    TProfilesButton* ExportButton = nullptr;
     QMenu* JvPopupMenu1 = nullptr;
     QAction* acRenameProfile = nullptr;
     QAction* acActivateProfile = nullptr;
@@ -142,8 +143,8 @@ private:
     QPointer<platform::WindowWatcher> watcher_;
     bool loading_ = false;
     QStringList autoProcList_;
-    int brushHiColor_ = 0xC3F5ED;
-    int fontHiColor_ = 0;
+    QColor brushHiColor_;
+    QColor fontHiColor_;
     QString profileNamePrompt_;
     QString deleteQuestion_;
     bool hookActive_ = false;

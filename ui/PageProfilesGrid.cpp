@@ -20,7 +20,7 @@ public:
         const bool current =
             grid_->currentIndex().isValid() && grid_->currentIndex().row() == index.row();
         painter->save();
-        painter->fillRect(option.rect, current ? grid_->CurrentRowBrush() : grid_->DataBrush());
+        painter->fillRect(option.rect, current ? grid_->CurrentRowBrush() : grid_->DataColor());
         const QVariant decoration = index.data(Qt::DecorationRole);
         if (decoration.canConvert<QPixmap>() && !decoration.value<QPixmap>().isNull()) {
             const QPixmap pixmap = decoration.value<QPixmap>();
@@ -61,25 +61,17 @@ TProfilesGrid::TProfilesGrid(QWidget* parent) : QTableView(parent) {
     SetDataColor(dataColor_);
 }
 
-void TProfilesGrid::SetDataColor(int bgr) {
-    dataColor_ = bgr;
+void TProfilesGrid::SetDataColor(const QColor& colour) {
+    dataColor_ = colour;
     QPalette pal = palette();
-    pal.setColor(QPalette::Base, DataBrush());
+    pal.setColor(QPalette::Base, dataColor_);
     setPalette(pal);
     viewport()->update();
 }
 
-QColor TProfilesGrid::DataBrush() const {
-    return Skin::FormColour(static_cast<unsigned>(dataColor_));
-}
-
-QColor TProfilesGrid::TextColour() const {
-    return Qt::black;
-}
-
-void TProfilesGrid::SetCurrentRowColours(int brushBgr, int fontBgr) {
-    rowBrush_ = Skin::FormColour(static_cast<unsigned>(brushBgr));
-    rowFont_ = Skin::FormColour(static_cast<unsigned>(fontBgr));
+void TProfilesGrid::SetCurrentRowColours(const QColor& brush, const QColor& font) {
+    rowBrush_ = brush;
+    rowFont_ = font;
     viewport()->update();
 }
 

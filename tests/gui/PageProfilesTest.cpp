@@ -7,12 +7,13 @@
 #include "platform/windows/WindowWatcher.h"
 #include "ui/CplMain.h"
 #include "ui/GuiView.h"
+#include "ui/PageProfilesButton.h"
 #include "ui/PageProfilesGrid.h"
 #include "ui/ProfilesModel.h"
-#include "ui/SkinWidgets.h"
 
 #include <QAction>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -218,19 +219,60 @@ TEST_F(ProfilesPageTest, MenuButtonsLabelsAndColours) {
     EXPECT_EQ(page->lbActivate->geometry(), QRect(54, 26, 97, 16));
 
     // The current-row colours and the grid's colours are properties a language file sets.
-    EXPECT_EQ(page->property("BrushHiColor").toInt(), 0xC3F5ED);
-    EXPECT_EQ(page->property("FontHiColor").toInt(), 0);
-    EXPECT_TRUE(page->setProperty("BrushHiColor", 0x0000FF));
-    EXPECT_TRUE(page->setProperty("FontHiColor", 0xFF0000));
-    EXPECT_EQ(page->wwDBGrid1->CurrentRowBrush(), QColor(255, 0, 0));
-    EXPECT_EQ(page->wwDBGrid1->CurrentRowFont(), QColor(0, 0, 255));
+    EXPECT_EQ(page->property("BrushHiColor").value<QColor>(), QColor(0xED, 0xF5, 0xC3));
+    EXPECT_EQ(page->property("FontHiColor").value<QColor>(), QColor(Qt::black));
+    EXPECT_TRUE(page->setProperty("BrushHiColor", QColor(Qt::red)));
+    EXPECT_TRUE(page->setProperty("FontHiColor", QColor(Qt::blue)));
+    EXPECT_EQ(page->wwDBGrid1->CurrentRowBrush(), QColor(Qt::red));
+    EXPECT_EQ(page->wwDBGrid1->CurrentRowFont(), QColor(Qt::blue));
     for (const char* name :
          {"DataColor", "FixedColor", "HighlightColor", "ShadowColor", "TitleColor"}) {
         SCOPED_TRACE(name);
-        EXPECT_TRUE(page->wwDBGrid1->setProperty(name, 0x00FF00));
-        EXPECT_EQ(page->wwDBGrid1->property(name).toInt(), 0x00FF00);
+        EXPECT_TRUE(page->wwDBGrid1->setProperty(name, QColor(Qt::green)));
+        EXPECT_EQ(page->wwDBGrid1->property(name).value<QColor>(), QColor(Qt::green));
     }
-    EXPECT_EQ(page->wwDBGrid1->DataBrush(), QColor(0, 255, 0));
+    EXPECT_EQ(page->wwDBGrid1->palette().color(QPalette::Base), QColor(Qt::green));
+}
+
+// An English language folder: texts by key, the form's property lines, and pictures of the
+// buttons and the grid's state images.
+TEST_F(ProfilesPageTest, TheLanguageFolderGivesTextsColoursAndPictures) {
+    const QString images = dir.filePath("Images") + "/";
+    const QString folder = images + "ENU/";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Write(folder + "Lang.Msg",
+          "[ENU]\nmslpfRenameProfile=Rename\nmslpflbActivate=On/Off\n"
+          "mslProfileName=Enter the profile name\n"
+          "[fmnoxQuivraCplProfiles]\nSELF.BRUSHHICOLOR=$0000FF\nImportButton.VISIBLE=1\n"
+          "wwDBGrid1.DATACOLOR=$00FF00\n");
+    QImage create(200, 40, QImage::Format_ARGB32);
+    create.fill(Qt::magenta);
+    ASSERT_TRUE(create.save(folder + "create.png"));
+    QImage check(10, 10, QImage::Format_ARGB32);
+    check.fill(Qt::cyan);
+    ASSERT_TRUE(check.save(folder + "checkbox.png"));
+    Start();
+    core->Language.SetLanguage(images, QLocale(QLocale::English, QLocale::UnitedStates));
+    ASSERT_NE(core->Language.LangIni, nullptr);
+    core->Forms().RegisterDialogs(&dialogs);
+    page = std::make_unique<TfmnoxQuivraCplProfiles>(*core, &watcher);
+
+    EXPECT_EQ(page->acRenameProfile->text(), "Rename");
+    EXPECT_EQ(page->acActivateProfile->text(), "Задействовать "); // no key: the designed text
+    EXPECT_EQ(page->lbActivate->text(), "On/Off");
+    EXPECT_EQ(page->ProfileNamePrompt(), "Enter the profile name");
+    EXPECT_EQ(page->BrushHiColor(), QColor(Qt::red));
+    EXPECT_EQ(page->wwDBGrid1->CurrentRowBrush(), QColor(Qt::red));
+    EXPECT_EQ(page->wwDBGrid1->DataColor(), QColor(Qt::green));
+    EXPECT_TRUE(page->ImportButton->isVisibleTo(page.get()));
+    EXPECT_FALSE(page->ExportButton->isVisibleTo(page.get()));
+    EXPECT_TRUE(page->CreateButton->HasPictures());
+    EXPECT_FALSE(page->DeleteButton->HasPictures());
+    // The state image keeps its size: the picture is cropped or extended, never scaled.
+    const QImage state = page->cdProfilesGrid->StateImages()[0].toImage();
+    EXPECT_EQ(state.size(), QSize(17, 17));
+    EXPECT_EQ(state.pixelColor(5, 5), QColor(Qt::cyan));
+    EXPECT_EQ(state.pixelColor(14, 14).alpha(), 0);
 }
 
 TEST_F(ProfilesPageTest, CreateCopiesTheCurrentProfileAndMakesTheCopyCurrent) {
