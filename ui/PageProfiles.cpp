@@ -88,7 +88,7 @@ private:
 
 TfmnoxQuivraCplProfiles::TfmnoxQuivraCplProfiles(TDmTrackCpl& core,
                                                  platform::WindowWatcher* watcher, QWidget* parent)
-    : QWidget(parent), core_(core), watcher_(watcher) {
+    : QWidget(parent), core_(core), coreAlive_(&core), watcher_(watcher) {
     setObjectName(QStringLiteral("fmnoxQuivraCplProfiles"));
     resize(763, 317);
     Skin::ApplyFormLook(*this);
@@ -202,8 +202,15 @@ void TfmnoxQuivraCplProfiles::FormCreate() {
         watcher_->SetWatching(false);
         connect(watcher_, &platform::WindowWatcher::windowCreated, this,
                 [this](uint64_t window, const QString& executablePath) {
-                    JvShellHook1ShellMessage(1, window, executablePath);
+                    if (coreAlive_)
+                        JvShellHook1ShellMessage(1, window, executablePath);
                 });
+        // The core goes first at the end of the program: no window activates anything then.
+        connect(&core_, &QObject::destroyed, this, [this] {
+            hookActive_ = false;
+            if (watcher_)
+                watcher_->SetWatching(false);
+        });
     }
     SetLanguage();
 }
@@ -268,7 +275,8 @@ void TfmnoxQuivraCplProfiles::SetFontHiColor(const QColor& colour) {
 
 void TfmnoxQuivraCplProfiles::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    LoadProfiles();
+    if (coreAlive_)
+        LoadProfiles();
 }
 
 // ---- The list ------------------------------------------------------------------------------

@@ -38,8 +38,8 @@ class TfmnoxQuivraCplProfiles : public QWidget {
     Q_PROPERTY(QColor BrushHiColor READ BrushHiColor WRITE SetBrushHiColor)
     Q_PROPERTY(QColor FontHiColor READ FontHiColor WRITE SetFontHiColor)
 public:
-    // The core must outlive the page. `watcher` is not owned and may be null (no activation);
-    // it must outlive the page when given.
+    // Neither the core nor `watcher` (may be null: no activation) is owned. When the core goes
+    // before the page, the page stops watching and its showing no longer reads the folder.
     TfmnoxQuivraCplProfiles(TDmTrackCpl& core, platform::WindowWatcher* watcher,
                             QWidget* parent = nullptr);
     ~TfmnoxQuivraCplProfiles() override;
@@ -140,6 +140,7 @@ private:
     class ActionScope;
 
     TDmTrackCpl& core_;
+    QPointer<TDmTrackCpl> coreAlive_; // null once the core is gone: nothing is activated then
     QPointer<platform::WindowWatcher> watcher_;
     bool loading_ = false;
     QStringList autoProcList_;

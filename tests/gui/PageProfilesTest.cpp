@@ -650,3 +650,21 @@ TEST(ProfilesReachability, TheConfigurationKeyShowsTheNavigationButton) {
 }
 
 } // namespace
+
+namespace {
+
+// At the program's end the core goes before the pages: the hook goes off with it.
+TEST_F(ProfilesPageTest, TheHookGoesOffWithTheCore) {
+    Profile("Default", "");
+    Profile("Game", "[Common]\nApplication=SIM.EXE\nAutoPower=1\n");
+    Open();
+    ASSERT_TRUE(watcher.watching);
+    core.reset();
+    EXPECT_FALSE(watcher.watching);
+    EXPECT_FALSE(page->HookActive());
+    watcher.Create("/opt/SIM.EXE"); // reaches no core
+    page->show();
+    EXPECT_EQ(page->cdProfilesGrid->rowCount(), 2);
+}
+
+} // namespace
