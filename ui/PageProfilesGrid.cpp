@@ -76,8 +76,10 @@ void TProfilesGrid::SetCurrentRowColours(const QColor& brush, const QColor& font
 }
 
 void TProfilesGrid::ApplyColumnWidths() {
-    const int ch = fontMetrics().averageCharWidth();
-    const int widths[] = {10, 21, 25, 13};
+    // 10, 21, 25 and 13 characters of the designed 17-pixel face: each column lies under its
+    // header label (lbActivate, lbProfilename, lbApplication, lbAutoActivate), whatever face
+    // this system substitutes.
+    const int widths[] = {95, 193, 230, 121};
     for (int c = 0; c < TProfilesModel::ColumnCount; ++c)
-        setColumnWidth(c, widths[c] * ch);
+        setColumnWidth(c, widths[c]);
 }

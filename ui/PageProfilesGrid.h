@@ -37,8 +37,8 @@ public:
     QColor CurrentRowFont() const { return rowFont_; }
     QColor TextColour() const { return Qt::black; }
 
-    // Column widths in characters of the grid's font: UseImageIndex 10, Name 21,
-    // Application 25, AutoPowerImageIndex 13.
+    // Column widths: UseImageIndex, Name, Application and AutoPowerImageIndex, each under its
+    // header label.
     void ApplyColumnWidths();
 
 private:

@@ -635,13 +635,22 @@ TEST(ProfilesReachability, TheConfigurationKeyShowsTheNavigationButton) {
         EXPECT_TRUE(main->JvImageProfilesActive->isHidden());
         if (!show)
             continue;
+        const QString profiles = running.app->Core()->PathToProfiles;
+        ASSERT_TRUE(QDir().mkpath(profiles));
+        for (const char* file : {"Default.ini", "Game.ini"}) {
+            QFile f(profiles + file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("[Common]\nApplication=SIM.EXE\n");
+        }
         QTest::mouseClick(main->JvImageProfiles, Qt::LeftButton);
         TfmnoxQuivraCplProfiles* page = running.app->View()->Profiles();
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(main->HostedPage(), page);
         EXPECT_FALSE(main->JvImageProfilesActive->isHidden());
-        EXPECT_EQ(page->cdProfilesGrid->FindCurrent() >= 0,
-                  QFile::exists(running.app->Core()->Profile.CurrentProfile->FileName()));
+        guitest::SaveScreenshot(*main, QStringLiteral("main_profiles_shown"));
+        // Showing the page filled the list.
+        EXPECT_EQ(page->cdProfilesGrid->rowCount(), 2);
+        EXPECT_EQ(page->cdProfilesGrid->FindCurrent(), 0);
         // Hidden to the tray and shown again: the button stays.
         main->hide();
         main->show();
