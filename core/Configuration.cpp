@@ -72,6 +72,8 @@ TCplConfig ReadCplConfig(const IniDocument& config) {
     c.HID_Read_Interval = std::max(
         0, config.ReadInteger(QStringLiteral("HID_Read"), QStringLiteral("Interval"), 500));
     c.HID_Read_Count = config.ReadInteger(QStringLiteral("HID_Read"), QStringLiteral("Count"), 5);
+    c.ShowProfiles =
+        config.ReadBool(QStringLiteral("Common"), QStringLiteral("ShowProfiles"), false);
     return c;
 }
 

@@ -21,6 +21,9 @@ struct TCplConfig {
     // nothing is read and both stay 0.
     int HID_Read_Interval = 0;
     int HID_Read_Count = 0;
+    // "Common" "ShowProfiles": non-zero shows the profiles page's navigation button, which the
+    // main window hides otherwise. Off when missing, so existing configurations are unchanged.
+    bool ShowProfiles = false;
 };
 
 // The configuration values of `config`. Numbers are read as the INI document reads integers

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <array>
 
 namespace {
@@ -150,4 +152,65 @@ int TProfileStore::SaveProfile(bool Ask, const QString& Caller) {
         LoadProfile(GetCurrentProfileName());
     }
     return answer;
+}
+
+std::vector<TProfileListEntry> TProfileStore::ListProfiles(const QString& folder) {
+    std::vector<TProfileListEntry> entries;
+    const QDir dir(folder);
+    QStringList files =
+        dir.entryList({QStringLiteral("*.ini")}, QDir::Files | QDir::Hidden, QDir::NoSort);
+    // By name ignoring case; names that differ only in case in a fixed order.
+    std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    for (const QString& file : files) {
+        TProfileListEntry entry;
+        entry.FilePath = folder + file;
+        entry.Name = QFileInfo(file).completeBaseName();
+        core::IniDocument doc;
+        if (doc.LoadFile(entry.FilePath)) {
+            entry.Application = doc.ReadString(kCommon, kApplication, QString());
+            entry.AutoPower = doc.ReadBool(kCommon, kAutoPower, false);
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+void TProfileStore::WriteReadDefaults(core::IniDocument& doc) {
+    for (std::size_t n = 1; n <= 5; ++n) {
+        doc.WriteString(HotkeySection(n), kInputType, QString());
+        doc.WriteInteger(HotkeySection(n), kKey, 0);
+    }
+    doc.WriteBool(kOffValue, kCenter, true);
+    doc.WriteInteger(kBrightNess, kBlue, 255);
+    doc.WriteInteger(kBrightNess, kRed, 255);
+    doc.WriteInteger(kBrightNess, kIR, 125);
+}
+
+bool TProfileStore::ResetProfileValues(const QString& ProfileName) {
+    const QString path = core_.PathToProfiles + ProfileName + QStringLiteral(".ini");
+    if (CurrentProfile && CurrentProfile->FileName() == path) {
+        const core::IniDocument before = *CurrentProfile;
+        WriteReadDefaults(*CurrentProfile);
+        if (!WriteFile()) {
+            *CurrentProfile = before;
+            return false;
+        }
+        LoadProfile(QString());
+        return true;
+    }
+    core::IniDocument doc;
+    QString error;
+    if (!doc.LoadFile(path, &error) && QFileInfo::exists(path)) {
+        core_.ShowMessage(error);
+        return false;
+    }
+    WriteReadDefaults(doc);
+    if (!doc.SaveFile(path, &error)) {
+        core_.ShowMessage(error);
+        return false;
+    }
+    return true;
 }

@@ -10,8 +10,17 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class TDmTrackCpl;
+
+// One profile of the profiles folder as the profiles list and `quivractl profiles list` show it.
+struct TProfileListEntry {
+    QString Name;           // the file name without its last extension
+    QString FilePath;       // the folder as given + the file name
+    QString Application;    // Common/Application (empty when absent)
+    bool AutoPower = false; // Common/AutoPower
+};
 
 class TProfileStore {
 public:
@@ -58,6 +67,27 @@ public:
 
     // The current profile's file name without folder and last extension; empty without one.
     QString GetCurrentProfileName() const;
+
+    // The profiles of `folder` (a path ending in its delimiter, as PathToProfiles): every file
+    // ending in ".ini" (any letter case) directly in it, sorted by name ignoring case. A file
+    // that cannot be read is listed with an empty Application and AutoPower off. A missing
+    // folder gives an empty list.
+    static std::vector<TProfileListEntry> ListProfiles(const QString& folder);
+
+    // Writes the read defaults of the bindings (no device, key 0), the off-mode (return to
+    // centre) and the brightness (255, 255, 125) into `doc`; every other entry stays.
+    static void WriteReadDefaults(core::IniDocument& doc);
+
+    // Resets the bindings, off-mode and brightness of the profile `ProfileName` to the read
+    // defaults in its file. For the current profile the core takes the values too (pending
+    // edits of its document are written with it). Returns false after showing why through
+    // core.ShowMessage when the file cannot be read or written; nothing is changed then.
+    bool ResetProfileValues(const QString& ProfileName);
+
+    // The section and keys the profiles page keeps in a profile.
+    static inline const QString kCommon = QStringLiteral("Common");
+    static inline const QString kApplication = QStringLiteral("Application");
+    static inline const QString kAutoPower = QStringLiteral("AutoPower");
 
     // The message key and built-in text of the save question.
     static inline const QString kSaveQuestionKey = QStringLiteral("mslSaveProfileMsg");

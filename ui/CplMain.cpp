@@ -4,7 +4,7 @@
 #include "ApplicationHotKey.h"
 #include "PageAbout.h"
 #include "PageButtons.h"
-#include "PagePlaceholders.h"
+#include "PageProfiles.h"
 #include "PageRavadOrora.h"
 #include "PageSets.h"
 #include "PanelHosting.h"
@@ -302,9 +302,15 @@ void TfmnoxQuivraCplMain::mnuShowHideClick() {
 }
 
 void TfmnoxQuivraCplMain::showEvent(QShowEvent* event) {
-    // FormShow: the profiles page has no navigation button while the window is on screen.
-    JvImageProfiles->hide();
-    JvImageProfilesActive->hide();
+    // FormShow: the profiles page has no navigation button while the window is on screen,
+    // unless the configuration asks for it ("Common" "ShowProfiles").
+    const bool showProfiles = core_ && core_->Config.ShowProfiles;
+    if (!showProfiles) {
+        JvImageProfiles->hide();
+        JvImageProfilesActive->hide();
+    } else if (JvImageProfiles->isHidden() && JvImageProfilesActive->isHidden()) {
+        JvImageProfiles->show(); // the inactive picture until the page is chosen
+    }
     QWidget::showEvent(event);
 }
 

@@ -3,7 +3,7 @@
 #include "CplMain.h"
 #include "PageAbout.h"
 #include "PageButtons.h"
-#include "PagePlaceholders.h"
+#include "PageProfiles.h"
 #include "PageRavadOrora.h"
 #include "PageSets.h"
 #include "PanelHosting.h"
@@ -49,7 +49,7 @@ void TGuiView::CreateForm(core::Page page, TDmTrackCpl& core) {
         break;
     }
     case core::Page::Profiles:
-        profiles_ = std::make_unique<TfmnoxQuivraCplProfiles>();
+        profiles_ = std::make_unique<TfmnoxQuivraCplProfiles>(core, windowWatcher_);
         core.Forms().RegisterForm(page);
         break;
     case core::Page::RavadOrora:

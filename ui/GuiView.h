@@ -21,6 +21,10 @@ class TfmnoxQuivraCplSets;
 class TfmnoxSaveQuery2b;
 class TfmnoxSplash;
 
+namespace platform {
+class WindowWatcher;
+}
+
 class TGuiView : public core::FormFactory, public core::MainWindowView, public core::DialogView {
 public:
     // The main window must outlive the view. The view owns the pages it creates.
@@ -31,6 +35,9 @@ public:
     // pages through this view; the core's progress goes to `splash` while it is not null.
     void Attach(TDmTrackCpl& core, TfmnoxSplash* splash);
     void SetSplash(TfmnoxSplash* splash) { splash_ = splash; }
+    // The top-level window watcher the profiles page activates profiles with; not owned, may be
+    // null (no automatic activation). Set before the core creates the pages.
+    void SetWindowWatcher(platform::WindowWatcher* watcher) { windowWatcher_ = watcher; }
 
     void CreateForm(core::Page page, TDmTrackCpl& core) override;
 
@@ -64,6 +71,7 @@ private:
 
     TfmnoxQuivraCplMain& main_;
     TfmnoxSplash* splash_ = nullptr;
+    platform::WindowWatcher* windowWatcher_ = nullptr;
     QPointer<TDmTrackCpl> core_; // null once the core is gone
     std::unique_ptr<TfmnoxQuivraCplButtons> buttons_;
     std::unique_ptr<TfmnoxQuivraCplProfiles> profiles_;

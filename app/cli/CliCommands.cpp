@@ -231,6 +231,32 @@ std::optional<bool> TrackerOn(Session& s) {
     return simulator->tracker().on;
 }
 
+// The profiles of the profiles folder: name, whether it is the current one (the profile the
+// program opens at start), the bound application and its auto-activation.
+int Profiles(Session& s) {
+    TDmTrackCpl& core = s.core();
+    const QString current =
+        core.Profile.CurrentProfile ? core.Profile.CurrentProfile->FileName().toUpper() : QString();
+    QJsonArray array;
+    for (const TProfileListEntry& p : TProfileStore::ListProfiles(core.PathToProfiles)) {
+        const bool isCurrent = !current.isEmpty() && p.FilePath.toUpper() == current;
+        if (s.options().json) {
+            array.append(QJsonObject{{QStringLiteral("name"), p.Name},
+                                     {QStringLiteral("current"), isCurrent},
+                                     {QStringLiteral("application"), p.Application},
+                                     {QStringLiteral("autoActivation"), p.AutoPower}});
+        } else {
+            OutLine(QStringLiteral("%1%2\t%3\t%4")
+                        .arg(isCurrent ? QStringLiteral("* ") : QStringLiteral("  "), p.Name,
+                             p.Application.isEmpty() ? QStringLiteral("-") : p.Application,
+                             p.AutoPower ? QStringLiteral("auto") : QStringLiteral("manual")));
+        }
+    }
+    if (s.options().json)
+        OutJson(array);
+    return kExitOk;
+}
+
 int Status(Session& s) {
     TDmTrackCpl& core = s.core();
     const std::optional<bool> on = TrackerOn(s);
@@ -406,6 +432,8 @@ int Dispatch(Session& s) {
     const QStringList& a = s.options().args;
     if (c == QLatin1String("list"))
         return List(s);
+    if (c == QLatin1String("profiles"))
+        return Profiles(s); // files only: no device needed
     if (!core.ErrMsg.isEmpty()) {
         // The exit timer shows the error unless the start-up was quicker than its 500 ms.
         if (!core.tmExit.isActive())
@@ -499,6 +527,12 @@ bool CheckCommand(const Options& o, QString& error) {
         c == QLatin1String("center") || c == QLatin1String("reset-center") ||
         c == QLatin1String("clear-params"))
         return noArgs();
+    if (c == QLatin1String("profiles")) {
+        if (a.size() == 1 && a[0] == QLatin1String("list"))
+            return true;
+        error = QStringLiteral("profiles wants list");
+        return false;
+    }
     if (c == QLatin1String("params")) {
         if (a.isEmpty() || (a.size() == 1 && a[0] == QLatin1String("--raw")))
             return true;

@@ -96,6 +96,7 @@ QString UsageText() {
         "  clear-params             clear the tracker's parameters\n"
         "  restart tracker|indicator\n"
         "  boot tracker|indicator --yes   send the device to its bootloader\n"
+        "  profiles list            the profiles: current (*), name, application, auto-activation\n"
         "exit status: 0 success, 1 device missing or exchange failed, 2 usage error\n");
 }
 

@@ -1,6 +1,7 @@
 // quivractl against the simulated devices, run as a process with its own configuration.
 #include "sim/SimHid.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -170,16 +171,16 @@ TEST_P(CliUsageTest, ExitsTwoWithOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, CliUsageTest,
-    ::testing::Values(UsageCase{"no_command", {}}, UsageCase{"unknown", {"dance"}},
-                      UsageCase{"set_unknown_field", {"set", "YNQ_FOO=1"}},
-                      UsageCase{"set_not_a_number", {"set", "YNQ_CMN_dbx=abc"}},
-                      UsageCase{"set_nothing", {"set"}},
-                      UsageCase{"led_bad", {"led", "green", "on"}},
-                      UsageCase{"boot_unconfirmed", {"boot", "tracker"}},
-                      UsageCase{"restart_what", {"restart"}},
-                      UsageCase{"params_extra", {"params", "--hex"}},
-                      UsageCase{"count_bad", {"histogram", "--count", "0"}},
-                      UsageCase{"length_bad", {"--sim-report-length", "5", "status"}}),
+    ::testing::Values(
+        UsageCase{"no_command", {}}, UsageCase{"unknown", {"dance"}},
+        UsageCase{"set_unknown_field", {"set", "YNQ_FOO=1"}},
+        UsageCase{"set_not_a_number", {"set", "YNQ_CMN_dbx=abc"}},
+        UsageCase{"set_nothing", {"set"}}, UsageCase{"led_bad", {"led", "green", "on"}},
+        UsageCase{"boot_unconfirmed", {"boot", "tracker"}}, UsageCase{"restart_what", {"restart"}},
+        UsageCase{"params_extra", {"params", "--hex"}}, UsageCase{"profiles_what", {"profiles"}},
+        UsageCase{"profiles_unknown", {"profiles", "delete"}},
+        UsageCase{"count_bad", {"histogram", "--count", "0"}},
+        UsageCase{"length_bad", {"--sim-report-length", "5", "status"}}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(CliTest, MissingConfigurationFails) {
@@ -290,3 +291,58 @@ TEST_F(CliTest, CommandsThatOnlyAskLeaveTheDevicesAsTheyAre) {
 }
 
 } // namespace
+
+// The profiles of the folder "DataPathes" names (read from the configuration beside the
+// executable): the current one (Default, opened at start) marked, the application and the
+// auto-activation from each file's Common section; other files of the folder are no profiles.
+TEST_F(CliTest, ProfilesListShowsTheFolderWithCurrentApplicationAndAutoActivation) {
+    const QString exe = dir.filePath("quivractl");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QCC_QUIVRACTL), exe));
+    ASSERT_TRUE(QFile::setPermissions(exe, QFile::permissions(exe) | QFileDevice::ExeOwner));
+    const QString profiles = dir.filePath("P") + "/";
+    ASSERT_TRUE(QDir().mkpath(profiles + "sub"));
+    QFile config(exe + ".ini");
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(("[DataPathes]\nProfiles=" + profiles + "\n").toUtf8());
+    config.close();
+    const auto write = [&](const QString& name, const QByteArray& text) {
+        QFile f(profiles + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write("Default.ini", "[OffValue]\nCenter=1\n");
+    write("Game.ini", "[Common]\nApplication=SIM.EXE\nAutoPower=1\n");
+    write("Work.INI", "[Common]\nApplication=editor\n");
+    write("notes.txt", "[Common]\nAutoPower=1\n");
+    write("sub/Inner.ini", "");
+
+    QProcess p;
+    p.start(exe, {"--simulate", "--json", "profiles", "list"});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QJsonArray list = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+    struct Expected {
+        const char* name;
+        bool current;
+        const char* application;
+        bool autoActivation;
+    };
+    const Expected expected[] = {{"Default", true, "", false},
+                                 {"Game", false, "SIM.EXE", true},
+                                 {"Work", false, "editor", false}};
+    ASSERT_EQ(list.size(), std::size(expected));
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        const QJsonObject o = list[i].toObject();
+        EXPECT_EQ(o["name"].toString(), expected[i].name);
+        EXPECT_EQ(o["current"].toBool(), expected[i].current);
+        EXPECT_EQ(o["application"].toString(), expected[i].application);
+        EXPECT_EQ(o["autoActivation"].toBool(), expected[i].autoActivation);
+    }
+
+    p.start(exe, {"--simulate", "profiles", "list"});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()),
+              "* Default\t-\tmanual\n  Game\tSIM.EXE\tauto\n  Work\teditor\tmanual\n");
+}

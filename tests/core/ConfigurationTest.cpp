@@ -43,6 +43,7 @@ TEST(CplConfig, ReadsTheDocumentWithTheDefaultsOfMissingKeys) {
         const char* ini;
         int interval, count;
         uint16_t destVid, srcBootButton;
+        bool showProfiles = false;
     };
     const Case cases[] = {
         {"empty document", "", 500, 5, 0, 0},
@@ -50,6 +51,9 @@ TEST(CplConfig, ReadsTheDocumentWithTheDefaultsOfMissingKeys) {
         {"hexadecimal values", "[HID_Read]\nInterval=0x10\n[Dest]\nVID=$1209\n", 16, 5, 0x1209, 0},
         {"identifiers keep 16 bits", "[Dest]\nVID=0x11209\n[Source]\nBootButton=1\n", 500, 5,
          0x1209, 1},
+        {"profiles page shown", "[common]\nshowprofiles=1\n", 500, 5, 0, 0, true},
+        {"profiles page hidden by 0", "[Common]\nShowProfiles=0\n", 500, 5, 0, 0, false},
+        {"profiles key not a number", "[Common]\nShowProfiles=yes\n", 500, 5, 0, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -60,6 +64,7 @@ TEST(CplConfig, ReadsTheDocumentWithTheDefaultsOfMissingKeys) {
         EXPECT_EQ(config.HID_Read_Count, c.count);
         EXPECT_EQ(config.DestVid, c.destVid);
         EXPECT_EQ(config.SrcBootButton, c.srcBootButton);
+        EXPECT_EQ(config.ShowProfiles, c.showProfiles);
     }
 }
 

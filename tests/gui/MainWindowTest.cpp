@@ -10,7 +10,6 @@
 #include "ui/GuiView.h"
 #include "ui/PageAbout.h"
 #include "ui/PageButtons.h"
-#include "ui/PagePlaceholders.h"
 #include "ui/PageRavadOrora.h"
 #include "ui/PageSets.h"
 #include "ui/SimPanel.h"

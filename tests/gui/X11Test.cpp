@@ -14,7 +14,6 @@
 #include "ui/PageAbout.h"
 #include "ui/NewBtnDlg.h"
 #include "ui/PageButtons.h"
-#include "ui/PagePlaceholders.h"
 #include "ui/PageRavadOrora.h"
 
 #include <QAction>

@@ -249,15 +249,6 @@ QImage SetsBackground() {
     return img;
 }
 
-QImage PlaceholderFrame() {
-    QImage img = NewPicture(691, 275);
-    QPainter p(&img);
-    FramedPanel(p, QRectF(0, 0, 691, 275));
-    p.setOpacity(0.18);
-    MakerMark(p, QPointF(691 / 2.0 - 70, 275 / 2.0 - 70), 140, kInkSoft);
-    return img;
-}
-
 // The bindings page: a plate behind the first two rows with the column titles above it; row 3
 // and the off-mode choice sit on their own picture (BindingsArea).
 QImage BindingsBackground() {
@@ -411,7 +402,6 @@ std::vector<PictureDef> AllPictures() {
     list.push_back({"frame_common", [] { return Frame(436, 90); }});
     list.push_back({"frame_axes", [] { return Frame(436, 106); }});
     list.push_back({"sets_background", SetsBackground});
-    list.push_back({"frame_placeholder", PlaceholderFrame});
     list.push_back({"buttons_background", BindingsBackground});
     list.push_back({"buttons_area", BindingsArea});
     list.push_back({"offmode_on", [] { return OffModeMark(true); }});

@@ -1,0 +1,679 @@
+// The profiles page against a temporary profiles folder: the list, the enabling rule, the menu,
+// every file action with its question and its failures, and the activation of a profile when a
+// window of its application appears (a scripted window watcher stands in for the window system).
+#include "ui/PageProfiles.h"
+#include "../core/CoreFixture.h"
+#include "GuiTestSupport.h"
+#include "platform/windows/WindowWatcher.h"
+#include "ui/CplMain.h"
+#include "ui/GuiView.h"
+#include "ui/PageProfilesButton.h"
+#include "ui/PageProfilesGrid.h"
+#include "ui/ProfilesModel.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <deque>
+#include <system_error>
+
+namespace {
+
+// The window system as the page sees it: scripted windows and creations.
+class FakeWatcher : public platform::WindowWatcher {
+public:
+    void SetWatching(bool on) override { watching = on; }
+    bool Watching() const override { return watching; }
+    std::vector<platform::TopLevelWindow> TopLevelWindows() override { return windows; }
+    QString backendName() const override { return QStringLiteral("fake"); }
+    QString unavailableReason() const override { return reason; }
+    void Create(const QString& executable) { emit windowCreated(++lastId, executable); }
+
+    bool watching = false;
+    std::vector<platform::TopLevelWindow> windows;
+    QString reason;
+    uint64_t lastId = 100;
+};
+
+// The page's questions, answered from a script; every text asked is kept.
+class ScriptedDialogs : public core::DialogView {
+public:
+    void ShowMessage(const QString& text) override { messages.push_back(text); }
+    int AskYesNoCancel(const QString& text) override {
+        questions.push_back(text);
+        if (whileAsking)
+            std::exchange(whileAsking, nullptr)();
+        if (answers.empty())
+            return 2;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    QString AskFileName(const QString& prompt) override {
+        prompts.push_back(prompt);
+        return name;
+    }
+
+    std::vector<QString> messages, questions, prompts;
+    std::deque<int> answers;
+    QString name;
+    std::function<void()> whileAsking; // runs once inside the next question
+};
+
+QString SystemText(int error) {
+    return QString::fromStdString(std::system_category().message(error));
+}
+
+class ProfilesPageTest : public coretest::CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        waits = TCoreWaits::Short();
+        WriteConfig();
+        ASSERT_TRUE(QDir().mkpath(Folder()));
+    }
+    void TearDown() override {
+        page.reset();
+        CoreTest::TearDown();
+    }
+    QString Folder() const { return dir.filePath(QStringLiteral("Profiles")) + u'/'; }
+    QString File(const QString& name) const { return Folder() + name + QStringLiteral(".ini"); }
+    void Profile(const QString& name, const QByteArray& text) { Write(File(name), text); }
+    static void Write(const QString& path, const QByteArray& text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    QByteArray Bytes(const QString& path) const {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    // Starts the core (which opens Default) and the page, and fills the list.
+    void Open() {
+        Start();
+        core->Forms().RegisterDialogs(&dialogs);
+        page = std::make_unique<TfmnoxQuivraCplProfiles>(*core, &watcher);
+        page->LoadProfiles();
+    }
+    QString Current() const { return core->Profile.GetCurrentProfileName(); }
+    QStringList Names() const {
+        QStringList names;
+        for (const auto& row : page->cdProfilesGrid->Rows())
+            names << row.Name;
+        return names;
+    }
+    int RowOf(const QString& name) const { return static_cast<int>(Names().indexOf(name)); }
+    void Select(const QString& name) {
+        ASSERT_GE(RowOf(name), 0) << name.toStdString();
+        page->wwDBGrid1->setCurrentIndex(
+            page->cdProfilesGrid->index(RowOf(name), TProfilesModel::Name));
+    }
+    const TProfilesModel::Row& RowNamed(const QString& name) const {
+        return page->cdProfilesGrid->RowAt(RowOf(name));
+    }
+    int CursorRow() const { return page->wwDBGrid1->currentIndex().row(); }
+
+    FakeWatcher watcher;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TfmnoxQuivraCplProfiles> page;
+};
+
+TEST_F(ProfilesPageTest, ListsTheIniFilesOfTheFolderWithTheCurrentRowAndImages) {
+    Profile("Default", "[OffValue]\nCenter=1\n");
+    Profile("Game", "[Common]\nApplication=Sim.exe\nAutoPower=1\n");
+    Profile("Work", "[Common]\nApplication=EDITOR\n");
+    Write(Folder() + "notes.txt", "[Common]\nAutoPower=1\n");
+    ASSERT_TRUE(QDir().mkpath(Folder() + "sub"));
+    Write(Folder() + "sub/Inner.ini", "");
+    Open();
+
+    EXPECT_EQ(Names(), QStringList({"Default", "Game", "Work"}));
+    struct Expected {
+        const char* name;
+        int useImage, autoPowerImage;
+        const char* application;
+    };
+    for (const Expected& e : {Expected{"Default", 3, 0, ""}, Expected{"Game", 2, 1, "Sim.exe"},
+                              Expected{"Work", 2, 0, "EDITOR"}}) {
+        SCOPED_TRACE(e.name);
+        const int row = RowOf(e.name);
+        const auto* model = page->cdProfilesGrid;
+        EXPECT_EQ(
+            model->index(row, TProfilesModel::UseImageIndex).data(TProfilesModel::ImageIndexRole),
+            e.useImage);
+        EXPECT_EQ(model->index(row, TProfilesModel::AutoPowerImageIndex)
+                      .data(TProfilesModel::ImageIndexRole),
+                  e.autoPowerImage);
+        EXPECT_EQ(model->index(row, TProfilesModel::Application).data().toString(), e.application);
+        EXPECT_FALSE(model->flags(model->index(row, TProfilesModel::Name)) & Qt::ItemIsEditable);
+    }
+    EXPECT_EQ(CursorRow(), RowOf("Default"));
+    // Only the application's name counts for activation, upper-cased.
+    EXPECT_EQ(page->AutoProcList(), QStringList({"SIM.EXE"}));
+    EXPECT_TRUE(page->HookActive());
+    EXPECT_TRUE(watcher.watching);
+}
+
+TEST_F(ProfilesPageTest, RenameAndDeleteAreDisabledOnTheCurrentRowAndOnDefault) {
+    for (const char* name : {"Default", "default", "Game", "Work"})
+        Profile(name, "");
+    Open();
+    core->LoadProfile("Game");
+    page->LoadProfiles();
+    EXPECT_EQ(CursorRow(), RowOf("Game"));
+    struct Case {
+        const char* row;
+        bool enabled;
+    };
+    // The comparison with Default is exact: "default" may be renamed and deleted.
+    for (const Case c :
+         {Case{"Default", false}, Case{"default", true}, Case{"Game", false}, Case{"Work", true}}) {
+        SCOPED_TRACE(c.row);
+        Select(c.row);
+        EXPECT_EQ(page->acRenameProfile->isEnabled(), c.enabled);
+        EXPECT_EQ(page->acDeleteProfile->isEnabled(), c.enabled);
+    }
+    // The "Удалить" button deletes the current profile all the same; Default becomes current.
+    Select("Game");
+    dialogs.answers = {6};
+    page->DeleteButton->click();
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0], "Вы действительно хотите удалить профиль Game ?");
+    EXPECT_FALSE(QFile::exists(File("Game")));
+    EXPECT_EQ(Current(), "Default");
+    EXPECT_EQ(Names(), QStringList({"Default", "default", "Work"}));
+    EXPECT_EQ(RowNamed("Default").UseImage(), 3);
+
+    // Anything but yes keeps the file.
+    Select("Work");
+    dialogs.answers = {7};
+    page->acDeleteProfile->trigger();
+    EXPECT_TRUE(QFile::exists(File("Work")));
+}
+
+TEST_F(ProfilesPageTest, MenuButtonsLabelsAndColours) {
+    Open();
+    QStringList captions;
+    for (QAction* action : page->JvPopupMenu1->actions())
+        captions << action->text();
+    EXPECT_EQ(captions, QStringList({"Переименовать ", "Задействовать ", "Удалить профиль",
+                                     "Создать профиль на основе текущего", "Назначить приложение",
+                                     "Удалить приложение", "Автовключение",
+                                     "Восстановить стандартные значения"}));
+    EXPECT_EQ(page->JvPopupMenu1->defaultAction(), page->acRenameProfile);
+    EXPECT_TRUE(page->acRenameProfile->font().bold());
+    EXPECT_FALSE(page->ImportButton->isVisibleTo(page.get()));
+    EXPECT_FALSE(page->ExportButton->isVisibleTo(page.get()));
+    EXPECT_TRUE(page->DeleteButton->isVisibleTo(page.get()));
+    EXPECT_EQ(page->CreateButton->geometry(), QRect(54, 267, 130, 30));
+    EXPECT_EQ(page->ExportButton->geometry(), QRect(581, 267, 130, 30));
+    EXPECT_EQ(page->wwDBGrid1->geometry(), QRect(54, 50, 657, 200));
+    EXPECT_EQ(page->lbAutoActivate->text(), "Автовключение");
+    EXPECT_EQ(page->lbActivate->geometry(), QRect(54, 26, 97, 16));
+
+    // The current-row colours and the grid's colours are properties a language file sets.
+    EXPECT_EQ(page->property("BrushHiColor").value<QColor>(), QColor(0xED, 0xF5, 0xC3));
+    EXPECT_EQ(page->property("FontHiColor").value<QColor>(), QColor(Qt::black));
+    EXPECT_TRUE(page->setProperty("BrushHiColor", QColor(Qt::red)));
+    EXPECT_TRUE(page->setProperty("FontHiColor", QColor(Qt::blue)));
+    EXPECT_EQ(page->wwDBGrid1->CurrentRowBrush(), QColor(Qt::red));
+    EXPECT_EQ(page->wwDBGrid1->CurrentRowFont(), QColor(Qt::blue));
+    for (const char* name :
+         {"DataColor", "FixedColor", "HighlightColor", "ShadowColor", "TitleColor"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(page->wwDBGrid1->setProperty(name, QColor(Qt::green)));
+        EXPECT_EQ(page->wwDBGrid1->property(name).value<QColor>(), QColor(Qt::green));
+    }
+    EXPECT_EQ(page->wwDBGrid1->palette().color(QPalette::Base), QColor(Qt::green));
+}
+
+// An English language folder: texts by key, the form's property lines, and pictures of the
+// buttons and the grid's state images.
+TEST_F(ProfilesPageTest, TheLanguageFolderGivesTextsColoursAndPictures) {
+    const QString images = dir.filePath("Images") + "/";
+    const QString folder = images + "ENU/";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Write(folder + "Lang.Msg",
+          "[ENU]\nmslpfRenameProfile=Rename\nmslpflbActivate=On/Off\n"
+          "mslProfileName=Enter the profile name\n"
+          "[fmnoxQuivraCplProfiles]\nSELF.BRUSHHICOLOR=$0000FF\nImportButton.VISIBLE=1\n"
+          "wwDBGrid1.DATACOLOR=$00FF00\n");
+    QImage create(200, 40, QImage::Format_ARGB32);
+    create.fill(Qt::magenta);
+    ASSERT_TRUE(create.save(folder + "create.png"));
+    QImage check(10, 10, QImage::Format_ARGB32);
+    check.fill(Qt::cyan);
+    ASSERT_TRUE(check.save(folder + "checkbox.png"));
+    Start();
+    core->Language.SetLanguage(images, QLocale(QLocale::English, QLocale::UnitedStates));
+    ASSERT_NE(core->Language.LangIni, nullptr);
+    core->Forms().RegisterDialogs(&dialogs);
+    page = std::make_unique<TfmnoxQuivraCplProfiles>(*core, &watcher);
+
+    EXPECT_EQ(page->acRenameProfile->text(), "Rename");
+    EXPECT_EQ(page->acActivateProfile->text(), "Задействовать "); // no key: the designed text
+    EXPECT_EQ(page->lbActivate->text(), "On/Off");
+    EXPECT_EQ(page->ProfileNamePrompt(), "Enter the profile name");
+    EXPECT_EQ(page->BrushHiColor(), QColor(Qt::red));
+    EXPECT_EQ(page->wwDBGrid1->CurrentRowBrush(), QColor(Qt::red));
+    EXPECT_EQ(page->wwDBGrid1->DataColor(), QColor(Qt::green));
+    EXPECT_TRUE(page->ImportButton->isVisibleTo(page.get()));
+    EXPECT_FALSE(page->ExportButton->isVisibleTo(page.get()));
+    EXPECT_TRUE(page->CreateButton->HasPictures());
+    EXPECT_FALSE(page->DeleteButton->HasPictures());
+    // The state image keeps its size: the picture is cropped or extended, never scaled.
+    const QImage state = page->cdProfilesGrid->StateImages()[0].toImage();
+    EXPECT_EQ(state.size(), QSize(17, 17));
+    EXPECT_EQ(state.pixelColor(5, 5), QColor(Qt::cyan));
+    EXPECT_EQ(state.pixelColor(14, 14).alpha(), 0);
+}
+
+TEST_F(ProfilesPageTest, CreateCopiesTheCurrentProfileAndMakesTheCopyCurrent) {
+    Profile("Default", "[OffValue]\nCenter=0\n");
+    Profile("Work", "[BrightNess]\nBlue=7\n");
+    Open();
+    core->LoadProfile("Work");
+    dialogs.name = "New one";
+    page->CreateButton->click();
+    EXPECT_EQ(dialogs.prompts, std::vector<QString>{"Введите имя профиля"});
+    EXPECT_EQ(Bytes(File("New one")), Bytes(File("Work")));
+    EXPECT_EQ(Current(), "New one");
+    EXPECT_EQ(CursorRow(), RowOf("New one"));
+    EXPECT_EQ(core->Profile.BrightLedBlue, 7);
+
+    // An empty name cancels silently.
+    dialogs.name.clear();
+    page->acCreateNewProfile->trigger();
+    EXPECT_EQ(Names().size(), 3);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(ProfilesPageTest, CreateWhenTheCurrentFileIsMissingCopiesDefault) {
+    Profile("Default", "[OffValue]\nCenter=0\n");
+    Open();
+    core->LoadProfile("Ghost"); // no file
+    dialogs.name = "Copy";
+    page->acCreateNewProfile->trigger();
+    EXPECT_EQ(Bytes(File("Copy")), QByteArray("[OffValue]\nCenter=0\n"));
+    EXPECT_EQ(Current(), "Copy");
+}
+
+TEST_F(ProfilesPageTest, FailedCopiesShowTheSystemsMessageAndChangeNothing) {
+    Profile("Work", "[BrightNess]\nBlue=7\n");
+    Open(); // Default has no file
+    struct Case {
+        const char* name;
+        const char* current; // the profile current before
+        const char* target;
+        int error;
+        const char* currentAfter;
+    };
+    for (const Case c : {Case{"target exists", "Work", "Work", EEXIST, "Work"},
+                         Case{"no Default either", "Ghost", "Copy", ENOENT, "Default"}}) {
+        SCOPED_TRACE(c.name);
+        core->LoadProfile(c.current);
+        page->LoadProfiles();
+        dialogs.messages.clear();
+        dialogs.name = c.target;
+        page->acCreateNewProfile->trigger();
+        EXPECT_EQ(dialogs.messages, std::vector<QString>{SystemText(c.error)});
+        EXPECT_EQ(Current(), c.currentAfter);
+        EXPECT_EQ(Names(), QStringList({"Work"}));
+        EXPECT_EQ(Bytes(File("Work")), QByteArray("[BrightNess]\nBlue=7\n"));
+    }
+}
+
+TEST_F(ProfilesPageTest, RenameMakesTheProfileCurrentAndRefusesAnExistingName) {
+    Profile("Default", "");
+    Profile("Work", "[BrightNess]\nBlue=7\n");
+    Profile("Game", "[BrightNess]\nBlue=9\n");
+    Open();
+    Select("Work");
+    dialogs.name = "Game";
+    page->acRenameProfile->trigger();
+    EXPECT_EQ(dialogs.messages, std::vector<QString>{SystemText(EEXIST)});
+    EXPECT_EQ(Bytes(File("Game")), QByteArray("[BrightNess]\nBlue=9\n"));
+    EXPECT_EQ(Current(), "Default");
+
+    dialogs.name = "Office";
+    Select("Work");
+    page->acRenameProfile->trigger();
+    EXPECT_FALSE(QFile::exists(File("Work")));
+    EXPECT_EQ(Bytes(File("Office")), QByteArray("[BrightNess]\nBlue=7\n"));
+    EXPECT_EQ(Current(), "Office");
+    EXPECT_EQ(Names(), QStringList({"Default", "Game", "Office"}));
+}
+
+TEST_F(ProfilesPageTest, ImportStoresTheExchangeFileAsAProfileAndExportCopiesOne) {
+    Profile("Default", "");
+    Profile("Game", "[BrightNess]\nBlue=9\n");
+    Open();
+    QTemporaryDir outside;
+    const QString exchange = outside.filePath("Shared.txq");
+    Write(exchange, "[Common]\nApplication=SIM.EXE\n");
+    QString dialogName, filter;
+    bool saving = false;
+    QString answer;
+    page->RunFileDialog = [&](QFileDialog& dialog) {
+        dialogName = dialog.objectName();
+        filter = dialog.nameFilters().join(';');
+        saving = dialog.acceptMode() == QFileDialog::AcceptSave;
+        return answer;
+    };
+    answer = exchange;
+    page->ImportButton->click();
+    EXPECT_EQ(dialogName, "JvOpenDialogProfile");
+    EXPECT_EQ(filter, "Tarvex Profiles (*.txq)");
+    EXPECT_FALSE(saving);
+    EXPECT_EQ(Bytes(File("Shared")), Bytes(exchange));
+    EXPECT_EQ(RowNamed("Shared").Application, "SIM.EXE");
+    EXPECT_EQ(Current(), "Default");
+    // Again: the profile exists now.
+    page->acImportProfile->trigger();
+    EXPECT_EQ(dialogs.messages, std::vector<QString>{SystemText(EEXIST)});
+
+    dialogs.messages.clear();
+    Select("Game");
+    answer = outside.filePath("Out.txq");
+    page->ExportButton->click();
+    EXPECT_EQ(dialogName, "JvSaveDialogProfile");
+    EXPECT_EQ(filter, "Tarvex Profiles (*.txq)");
+    EXPECT_TRUE(saving);
+    EXPECT_EQ(Bytes(answer), QByteArray("[BrightNess]\nBlue=9\n"));
+    EXPECT_TRUE(dialogs.messages.empty());
+    // An existing target is not overwritten.
+    Select("Default");
+    page->acExportProfile->trigger();
+    EXPECT_EQ(dialogs.messages, std::vector<QString>{SystemText(EEXIST)});
+    EXPECT_EQ(Bytes(answer), QByteArray("[BrightNess]\nBlue=9\n"));
+
+    // A cancelled dialog does nothing.
+    answer.clear();
+    page->acImportProfile->trigger();
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+TEST_F(ProfilesPageTest, AssignAppStoresTheUpperCasedFileNameAndAutopowerToggles) {
+    Profile("Default", "");
+    Profile("Game", "[BrightNess]\nBlue=9\n");
+    Open();
+    Select("Game");
+    QString dialogName;
+    page->RunFileDialog = [&](QFileDialog& dialog) {
+        dialogName = dialog.objectName();
+        return QStringLiteral("/opt/games/sim/Sim.exe");
+    };
+    page->acAssignApp->trigger();
+    EXPECT_EQ(dialogName, "JvOpenDialogApp");
+    core::IniDocument doc;
+    ASSERT_TRUE(doc.LoadFile(File("Game")));
+    EXPECT_EQ(doc.ReadString("Common", "Application", {}), "SIM.EXE");
+    EXPECT_EQ(doc.ReadInteger("BrightNess", "Blue", 0), 9); // the rest of the file stays
+
+    // A double click in the auto-activation column toggles it and writes the file at once;
+    // the hook follows at the next list load.
+    page->wwDBGrid1DblClick(TProfilesModel::AutoPowerImageIndex);
+    ASSERT_TRUE(doc.LoadFile(File("Game")));
+    EXPECT_TRUE(doc.ReadBool("Common", "AutoPower", false));
+    EXPECT_EQ(page->AutoProcList(), QStringList({"SIM.EXE"}));
+    EXPECT_FALSE(watcher.watching);
+    page->LoadProfiles();
+    EXPECT_TRUE(watcher.watching);
+
+    Select("Game"); // the reload put the cursor on the current profile
+    page->acDeleteApp->trigger();
+    ASSERT_TRUE(doc.LoadFile(File("Game")));
+    EXPECT_EQ(doc.ReadString("Common", "Application", "x"), "");
+    // On the current profile the edit waits for the core's save.
+    Select("Default");
+    page->acAutopower->trigger();
+    EXPECT_TRUE(core->ProfileChanged());
+    EXPECT_EQ(Bytes(File("Default")), QByteArray());
+}
+
+TEST_F(ProfilesPageTest, ResetToDefaultRestoresBindingsOffModeAndBrightnessAfterAsking) {
+    const QByteArray work = "[Hotkey1]\nInputType=Keyboard\nKey=123\n[OffValue]\nCenter=0\n"
+                            "[BrightNess]\nBlue=3\nRed=4\nIR=5\n[Common]\nApplication=SIM.EXE\n";
+    Profile("Default", "");
+    Profile("Work", work);
+    Open();
+    core->LoadProfile("Work");
+    page->LoadProfiles();
+    dialogs.answers = {2};
+    page->acResettoDefault->trigger();
+    EXPECT_EQ(Bytes(File("Work")), work);
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0], "Восстановить стандартные значения Work ?");
+
+    dialogs.answers = {6};
+    view.calls.clear();
+    page->acResettoDefault->trigger();
+    core::IniDocument doc;
+    ASSERT_TRUE(doc.LoadFile(File("Work")));
+    EXPECT_EQ(doc.ReadString("Hotkey1", "InputType", "x"), "");
+    EXPECT_EQ(doc.ReadInteger("Hotkey1", "Key", -1), 0);
+    EXPECT_TRUE(doc.ReadBool("OffValue", "Center", false));
+    EXPECT_EQ(doc.ReadInteger("BrightNess", "IR", 0), 125);
+    EXPECT_EQ(doc.ReadString("Common", "Application", {}), "SIM.EXE");
+    // The core holds the current profile's values.
+    EXPECT_TRUE(core->FlgOffCenter());
+    EXPECT_EQ(core->Bindings.HotKeys[0].Key, 0);
+    EXPECT_EQ(core->Profile.BrightLedBlue, 255);
+    EXPECT_TRUE(view.Called("sliders:255,255,125"));
+    EXPECT_FALSE(core->ProfileChanged());
+}
+
+// ---- Activation --------------------------------------------------------------------------
+
+TEST_F(ProfilesPageTest, AWindowOfTheBoundApplicationActivatesItsProfileInAnyCaseAndFolder) {
+    Profile("Default", "");
+    Profile("Game", "[Common]\nApplication=SIM.EXE\nAutoPower=1\n");
+    Open();
+    struct Case {
+        const char* executable;
+        bool activates;
+    };
+    for (const Case c : {Case{"/usr/bin/simx.exe", false}, Case{"/opt/a/Sim.exe", true},
+                         Case{"/home/u/other dir/sim.EXE", true}, Case{"/x/SIM", false}}) {
+        SCOPED_TRACE(c.executable);
+        core->LoadProfile("Default");
+        page->LoadProfiles();
+        watcher.Create(c.executable);
+        EXPECT_EQ(Current(), c.activates ? "Game" : "Default");
+    }
+    // Windows whose program cannot be read change nothing.
+    core->LoadProfile("Default");
+    page->ActivateForWindow({1, QString()});
+    EXPECT_EQ(Current(), "Default");
+}
+
+TEST_F(ProfilesPageTest, TheFirstRowBoundToTheApplicationWins) {
+    Profile("Alpha", "[Common]\nApplication=sim.exe\nAutoPower=0\n");
+    Profile("Beta", "[Common]\nApplication=SIM.EXE\nAutoPower=1\n");
+    Profile("Default", "");
+    Open();
+    watcher.Create("/games/Sim.exe");
+    EXPECT_EQ(Current(), "Alpha");
+}
+
+TEST_F(ProfilesPageTest, AutoPowerWithoutApplicationMatchesNothingAndKeepsTheHookOn) {
+    Profile("Default", "");
+    Profile("Empty", "[Common]\nAutoPower=1\n");
+    Open();
+    EXPECT_EQ(page->AutoProcList(), QStringList({""}));
+    EXPECT_TRUE(watcher.watching);
+    watcher.Create("/usr/bin/anything");
+    EXPECT_EQ(Current(), "Default");
+    EXPECT_TRUE(watcher.watching);
+}
+
+TEST_F(ProfilesPageTest, TheHookIsOnOnlyWhileAListedProfileHasAutoPower) {
+    Profile("Default", "");
+    Profile("Game", "[Common]\nApplication=SIM.EXE\n");
+    Open();
+    EXPECT_FALSE(watcher.watching);
+    Select("Game");
+    page->acAutopower->trigger();
+    EXPECT_FALSE(watcher.watching); // follows at the next load
+    page->LoadProfiles();
+    EXPECT_TRUE(watcher.watching);
+    // Switched off again: a notification that finds the list empty switches the hook off.
+    Select("Game");
+    page->acAutopower->trigger();
+    EXPECT_TRUE(page->AutoProcList().isEmpty());
+    watcher.Create("/x/SIM.EXE");
+    EXPECT_FALSE(watcher.watching);
+    EXPECT_FALSE(page->HookActive());
+}
+
+TEST_F(ProfilesPageTest, PendingChangesAreAskedAboutFirstAndCancelStopsTheActivation) {
+    Profile("Default", "");
+    Profile("Game", "[Common]\nApplication=SIM.EXE\nAutoPower=1\n");
+    Open();
+    Select("Default");
+    page->RunFileDialog = [](QFileDialog&) { return QStringLiteral("/bin/Editor"); };
+    page->acAssignApp->trigger(); // a Common edit of the current profile: pending
+    ASSERT_TRUE(core->ProfileChanged());
+
+    // A second window appears while the question is open: it waits for the answer.
+    dialogs.answers = {2, 6};
+    dialogs.whileAsking = [&] { watcher.Create("/opt/Sim.exe"); };
+    watcher.Create("/opt/Sim.exe");
+    ASSERT_EQ(dialogs.questions.size(), 2u);
+    EXPECT_EQ(dialogs.questions[0], "Вы хотите сохранить профиль Default ?");
+    EXPECT_EQ(dialogs.questions[1], "Вы хотите сохранить профиль Default ?");
+    // The first was cancelled; the waiting one was answered yes: saved, then activated.
+    EXPECT_EQ(Current(), "Game");
+    core::IniDocument doc;
+    ASSERT_TRUE(doc.LoadFile(File("Default")));
+    EXPECT_EQ(doc.ReadString("Common", "Application", {}), "EDITOR");
+}
+
+TEST_F(ProfilesPageTest, CancelledQuestionLeavesTheCurrentProfile) {
+    Profile("Default", "");
+    Profile("Game", "[Common]\nApplication=SIM.EXE\nAutoPower=1\n");
+    Open();
+    Select("Default");
+    page->acAutopower->trigger();
+    dialogs.answers = {2};
+    watcher.Create("/opt/SIM.EXE");
+    EXPECT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(Current(), "Default");
+    EXPECT_TRUE(core->ProfileChanged());
+    // Double-click outside the auto-activation column activates with the same question.
+    Select("Game");
+    dialogs.answers = {7};
+    page->wwDBGrid1DblClick(TProfilesModel::Name);
+    EXPECT_EQ(Current(), "Game");
+    EXPECT_EQ(Bytes(File("Default")), QByteArray()); // "Нет": not written
+}
+
+TEST_F(ProfilesPageTest, WindowsOpenWhenTheHookFirstGoesOnActivateOnce) {
+    Profile("Default", "");
+    Profile("Game", "[Common]\nApplication=SIM.EXE\nAutoPower=1\n");
+    Profile("Work", "[Common]\nApplication=EDITOR\nAutoPower=1\n");
+    watcher.windows = {{1, "/usr/bin/editor"}, {2, ""}, {3, "/opt/Sim.exe"}, {4, "/bin/sh"}};
+    Open();
+    // Each window of a bound application activates its profile in turn: the last one stays.
+    EXPECT_EQ(Current(), "Game");
+    core->LoadProfile("Default");
+    page->LoadProfiles();
+    EXPECT_EQ(Current(), "Default");
+}
+
+TEST_F(ProfilesPageTest, AnUnavailableWatcherIsLoggedOnce) {
+    Profile("Default", "");
+    Profile("Game", "[Common]\nApplication=SIM.EXE\nAutoPower=1\n");
+    watcher.reason = "no X display";
+    Open();
+    page->LoadProfiles();
+    const auto lines = std::count_if(view.log.begin(), view.log.end(), [](const QString& line) {
+        return line.contains("no X display");
+    });
+    EXPECT_EQ(lines, 1);
+}
+
+TEST_F(ProfilesPageTest, WithoutAWatcherThePageStillWorks) {
+    Profile("Default", "");
+    Profile("Game", "[Common]\nApplication=SIM.EXE\nAutoPower=1\n");
+    Start();
+    core->Forms().RegisterDialogs(&dialogs);
+    page = std::make_unique<TfmnoxQuivraCplProfiles>(*core, nullptr);
+    page->show(); // showing fills the list
+    EXPECT_EQ(Names(), QStringList({"Default", "Game"}));
+    EXPECT_TRUE(page->HookActive());
+    Select("Game");
+    page->acActivateProfile->trigger();
+    EXPECT_EQ(Current(), "Game");
+}
+
+} // namespace
+
+namespace {
+
+// The whole program: the profiles navigation button stays hidden unless the configuration's
+// "Common" "ShowProfiles" asks for it; then it hosts the page, which lists the folder.
+TEST(ProfilesReachability, TheConfigurationKeyShowsTheNavigationButton) {
+    QFile sample(QStringLiteral(QCC_SAMPLE_CONFIG));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QString config = QString::fromUtf8(sample.readAll());
+    for (const bool show : {false, true}) {
+        SCOPED_TRACE(show);
+        guitest::RunningApp running = guitest::StartApp(
+            {}, show ? config + QStringLiteral("\n[Common]\nShowProfiles=1\n") : config);
+        TfmnoxQuivraCplMain* main = running.app->MainWindow();
+        ASSERT_NE(main, nullptr);
+        ASSERT_TRUE(main->isVisible());
+        EXPECT_EQ(main->JvImageProfiles->isHidden(), !show);
+        EXPECT_TRUE(main->JvImageProfilesActive->isHidden());
+        if (!show)
+            continue;
+        const QString profiles = running.app->Core()->PathToProfiles;
+        ASSERT_TRUE(QDir().mkpath(profiles));
+        for (const char* file : {"Default.ini", "Game.ini"}) {
+            QFile f(profiles + file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("[Common]\nApplication=SIM.EXE\n");
+        }
+        QTest::mouseClick(main->JvImageProfiles, Qt::LeftButton);
+        TfmnoxQuivraCplProfiles* page = running.app->View()->Profiles();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(main->HostedPage(), page);
+        EXPECT_FALSE(main->JvImageProfilesActive->isHidden());
+        guitest::SaveScreenshot(*main, QStringLiteral("main_profiles_shown"));
+        // Showing the page filled the list.
+        EXPECT_EQ(page->cdProfilesGrid->rowCount(), 2);
+        EXPECT_EQ(page->cdProfilesGrid->FindCurrent(), 0);
+        // Hidden to the tray and shown again: the button stays.
+        main->hide();
+        main->show();
+        EXPECT_FALSE(main->JvImageProfilesActive->isHidden());
+    }
+}
+
+} // namespace
+
+namespace {
+
+// At the program's end the core goes before the pages: the hook goes off with it.
+TEST_F(ProfilesPageTest, TheHookGoesOffWithTheCore) {
+    Profile("Default", "");
+    Profile("Game", "[Common]\nApplication=SIM.EXE\nAutoPower=1\n");
+    Open();
+    ASSERT_TRUE(watcher.watching);
+    core.reset();
+    EXPECT_FALSE(watcher.watching);
+    EXPECT_FALSE(page->HookActive());
+    watcher.Create("/opt/SIM.EXE"); // reaches no core
+    page->show();
+    EXPECT_EQ(page->cdProfilesGrid->rowCount(), 2);
+}
+
+} // namespace
