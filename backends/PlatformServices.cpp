@@ -5,6 +5,7 @@
 
 #include "platform/hotkeys/null/NullGlobalHotkeys.h"
 #include "platform/joystick/null/NullJoystickSource.h"
+#include "platform/windows/null/NullWindowWatcher.h"
 #include "sim/SimJoysticks.h"
 
 #if defined(QCC_HAVE_HID_LINUX)
@@ -15,6 +16,7 @@
 #endif
 #if defined(QCC_HAVE_X11)
 #include "platform/x11/X11GlobalHotkeys.h"
+#include "platform/x11/X11WindowWatcher.h"
 #include "platform/x11/XConnection.h"
 #endif
 
@@ -87,6 +89,20 @@ std::unique_ptr<platform::JoystickSource> PlatformServices::CreateJoysticks(QObj
 #else
     return platform::CreateNullJoystickSource(parent);
 #endif
+}
+
+// ---- Top-level windows of other programs
+// ---------------------------------------------------------
+
+std::unique_ptr<platform::WindowWatcher> PlatformServices::CreateWindowWatcher(QObject* parent) {
+#if defined(QCC_HAVE_X11)
+    if (auto x = SharedXConnection()) {
+        return platform::x11::CreateX11WindowWatcher(std::move(x), parent);
+    }
+#else
+    SharedXConnection();
+#endif
+    return platform::CreateNullWindowWatcher(xReason_, parent);
 }
 
 // ---- Autostart ----------------------------------------------------------------------------------

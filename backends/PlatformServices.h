@@ -18,6 +18,7 @@ namespace platform {
 class GlobalHotkeys;
 class HidController;
 class JoystickSource;
+class WindowWatcher;
 namespace x11 {
 class XConnection;
 }
@@ -77,9 +78,11 @@ public:
     // this build cannot read them. Never null; owned by the caller.
     std::unique_ptr<platform::JoystickSource> CreateJoysticks(QObject* parent = nullptr);
 
-    // ---- Not built here yet ---------------------------------------------------------------------
-    // The window watcher (x11 on the shared X connection, null) gets its factory here when it is
-    // written.
+    // ---- Top-level windows of other programs
+    // ----------------------------------------------------- The X11 watcher on the connection the
+    // X11 services share when the display opens, otherwise the null watcher, whose
+    // unavailableReason() says why. Never null; owned by the caller.
+    std::unique_ptr<platform::WindowWatcher> CreateWindowWatcher(QObject* parent = nullptr);
 
 private:
     // The connection the X11 services share, opened at the first request and kept; null, with

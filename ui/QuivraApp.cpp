@@ -13,6 +13,7 @@
 #include "platform/desktop/SingleInstance.h"
 #include "platform/hotkeys/GlobalHotkeys.h"
 #include "platform/joystick/JoystickSource.h"
+#include "platform/windows/WindowWatcher.h"
 #include "sim/SimHid.h"
 #include "sim/SimStateKeeper.h"
 
@@ -137,6 +138,9 @@ TQuivraApp::StartResult TQuivraApp::Start() {
 
     // 4. The core; its creation handler finds the devices.
     view_ = std::make_unique<TGuiView>(*main_);
+    windows_ = options_.WindowWatcherFactory ? options_.WindowWatcherFactory()
+                                             : services_->CreateWindowWatcher();
+    view_->SetWindowWatcher(windows_.get());
     TCoreOptions coreOptions;
     coreOptions.ExecutablePath = options_.ExecutablePath;
     coreOptions.Arguments = options_.Arguments;

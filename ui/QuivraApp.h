@@ -26,6 +26,7 @@ class GlobalHotkeys;
 class SingleInstance;
 class HidController;
 class JoystickSource;
+class WindowWatcher;
 class SessionEndWatcher;
 } // namespace platform
 namespace sim {
@@ -46,6 +47,8 @@ struct TStartOptions {
     TCoreWaits Waits;           // the core's device waits (tests shorten them)
     // The hotkey service; null: the one for this session (X11, or none).
     std::function<std::unique_ptr<platform::GlobalHotkeys>()> HotkeysFactory;
+    // The watcher of other programs' windows; null: the one for this session (X11, or none).
+    std::function<std::unique_ptr<platform::WindowWatcher>()> WindowWatcherFactory;
     // Test hook for the simulator before the core's first scan (faults, plugging).
     std::function<void(sim::SimHidController&)> PrepareSimulator;
 
@@ -90,6 +93,8 @@ private:
     std::unique_ptr<TfmnoxQuivraCplMain> main_;
     std::unique_ptr<platform::SessionEndWatcher> sessionEnd_;
     std::unique_ptr<TfmnoxSplash> splash_;
+    // Read by the profiles page, which the view owns: made before the view, gone after it.
+    std::unique_ptr<platform::WindowWatcher> windows_;
     std::unique_ptr<TGuiView> view_;
     // Declared before the core: it writes the simulator's last state while the core shuts down.
     std::unique_ptr<sim::SimStateKeeper> simState_;

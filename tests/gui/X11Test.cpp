@@ -11,8 +11,8 @@
 #include "ui/ApplicationHotKey.h"
 #include "ui/CplMain.h"
 #include "ui/GuiView.h"
-#include "ui/PageAbout.h"
 #include "ui/NewBtnDlg.h"
+#include "ui/PageAbout.h"
 #include "ui/PageButtons.h"
 #include "ui/PageRavadOrora.h"
 
