@@ -331,6 +331,15 @@ QStringList IniDocument::SectionKeys(const QString& section) const {
     return keys;
 }
 
+std::vector<std::pair<QString, QString>> IniDocument::SectionEntries(const QString& section) const {
+    std::vector<std::pair<QString, QString>> entries;
+    if (const Section* s = find(section))
+        for (const Entry& e : s->entries)
+            if (!e.verbatim)
+                entries.emplace_back(e.key, e.value);
+    return entries;
+}
+
 bool IniDocument::WriteString(const QString& section, const QString& key, const QString& value) {
     if (!IsWritableSection(section) || !IsWritableKey(key))
         return false;

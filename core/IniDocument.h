@@ -85,6 +85,9 @@ public:
     QStringList Sections() const;
     // Key names of a section in order (verbatim lines without "=" are not listed).
     QStringList SectionKeys(const QString& section) const;
+    // Every key=value entry of a section in order, repeated keys included (reads see only the
+    // first of them; a reader of the whole section sees each).
+    std::vector<std::pair<QString, QString>> SectionEntries(const QString& section) const;
 
     // Writing. Changes the first matching key in place, or appends the key to its section, or
     // appends a new section at the end. The value is cleaned as described above. Returns

@@ -123,9 +123,10 @@ LangParam ParseLangParam(const QString& entry) {
 
 std::vector<LangParam> ReadLangParams(const core::IniDocument& doc, const QString& formName) {
     std::vector<LangParam> params;
-    for (const QString& key : doc.SectionKeys(formName))
-        params.push_back(
-            ParseLangParam(key + QLatin1Char('=') + doc.ReadString(formName, key, {})));
+    // Every line, repeated keys included: a later line for the same component and property
+    // wins when they are applied in order.
+    for (const auto& [key, value] : doc.SectionEntries(formName))
+        params.push_back(ParseLangParam(key + QLatin1Char('=') + value));
     return params;
 }
 

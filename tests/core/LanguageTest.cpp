@@ -280,15 +280,17 @@ TEST(LangParamSectionTest, ReadsTheFormSectionInFileOrder) {
                       "JvLabel1.TOP=7\n"
                       "WIDTH=100\n"
                       "JvLabel2.VISIBLE=0\n"
+                      "JvLabel1.TOP=9\n"
                       "[fmnoxCreateFile]\n"
                       "JvEditName.COLOR=255\n");
     const std::vector<lang::LangParam> params = lang::ReadLangParams(doc, "fmnoxAbout");
-    ASSERT_EQ(params.size(), 4u);
+    ASSERT_EQ(params.size(), 5u);
     EXPECT_EQ(params[0].fault, F::Negative);
     EXPECT_EQ(params[1].entry, "JvLabel1.TOP=7");
     EXPECT_EQ(params[1].value, 7);
     EXPECT_EQ(params[2].fault, F::NoDot);
     EXPECT_EQ(params[3].component, "JvLabel2");
+    EXPECT_EQ(params[4].value, 9) << "a repeated line is read as written, so the later one wins";
     EXPECT_TRUE(lang::ReadLangParams(doc, "fmnoxSaveQuery2b").empty());
 
     TLanguage language;
