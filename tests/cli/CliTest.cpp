@@ -290,8 +290,6 @@ TEST_F(CliTest, CommandsThatOnlyAskLeaveTheDevicesAsTheyAre) {
     EXPECT_EQ(QJsonDocument::fromJson(off.out.toUtf8()).object()["trackerOn"], QJsonValue(false));
 }
 
-} // namespace
-
 // The profiles of the folder "DataPathes" names (read from the configuration beside the
 // executable): the current one (Default, opened at start) marked, the application and the
 // auto-activation from each file's Common section; other files of the folder are no profiles.
@@ -346,3 +344,5 @@ TEST_F(CliTest, ProfilesListShowsTheFolderWithCurrentApplicationAndAutoActivatio
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()),
               "* Default\t-\tmanual\n  Game\tSIM.EXE\tauto\n  Work\teditor\tmanual\n");
 }
+
+} // namespace
