@@ -67,7 +67,7 @@ struct LangParam {
 LangParam ParseLangParam(const QString& entry);
 
 // The entries of the section named `formName` (any letter case) in file order, each parsed.
-// Empty when the document has no such section. A key written twice reads its first value.
+// Empty when the document has no such section. A key written twice gives two lines, in order.
 std::vector<LangParam> ReadLangParams(const core::IniDocument& doc, const QString& formName);
 
 } // namespace lang

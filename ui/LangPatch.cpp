@@ -24,12 +24,30 @@ QColor ColorFromValue(qint32 value) {
     return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
 }
 
+// A control of the form by name. Windows of their own (menus, dialogs the form owns) are not
+// controls of the form: showing one from a language line would pop it up at creation.
 QWidget* FindComponent(QWidget& form, const QString& name) {
     const QList<QWidget*> children = form.findChildren<QWidget*>();
     for (QWidget* w : children)
-        if (w->objectName().compare(name, Qt::CaseInsensitive) == 0)
+        if (!w->isWindow() && w->objectName().compare(name, Qt::CaseInsensitive) == 0)
             return w;
     return nullptr;
+}
+
+// A new width or height; a control of fixed size keeps being fixed, at the new size (resize()
+// alone is held to the fixed size).
+void SetWidth(QWidget& w, int width) {
+    if (w.minimumWidth() == w.maximumWidth())
+        w.setFixedWidth(width);
+    else
+        w.resize(width, w.height());
+}
+
+void SetHeight(QWidget& w, int height) {
+    if (w.minimumHeight() == w.maximumHeight())
+        w.setFixedHeight(height);
+    else
+        w.resize(w.width(), height);
 }
 
 // Edit boxes, labels and grids take the colour lines.
@@ -118,10 +136,10 @@ void Apply(QWidget& target, bool isForm, const lang::LangParam& p) {
         target.move(target.x(), p.value);
         break;
     case LangProperty::Width:
-        target.resize(p.value, target.height());
+        SetWidth(target, p.value);
         break;
     case LangProperty::Height:
-        target.resize(target.width(), p.value);
+        SetHeight(target, p.value);
         break;
     case LangProperty::Color:
         if (!TakesColours(target))

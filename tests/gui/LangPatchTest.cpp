@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMetaProperty>
 #include <QPushButton>
 #include <QTableView>
@@ -52,6 +53,10 @@ public:
         plainGrid = Make<QTableView>(this, "wwPlain", {150, 180, 100, 50});
         auto* panel = Make<QWidget>(this, "Panel1", {10, 200, 120, 60});
         nestedLabel = Make<QLabel>(panel, "JvLabel2", {5, 5, 60, 20});
+        fixedButton = Make<QPushButton>(this, "JvFixedButton", {260, 240, 80, 25});
+        fixedButton->setFixedSize(80, 25);
+        menu = new QMenu(this); // a window of its own, not a control of the form
+        menu->setObjectName(QStringLiteral("JvPopupMenu1"));
     }
 
     template <class W> static W* Make(QWidget* parent, const char* name, QRect geometry) {
@@ -69,6 +74,8 @@ public:
     TestGrid* grid;
     QTableView* plainGrid;
     QLabel* nestedLabel;
+    QPushButton* fixedButton;
+    QMenu* menu;
 };
 
 // Everything a property line can change, for the form and each of its widgets.
@@ -158,6 +165,11 @@ TEST_F(ApplyLangParamsTest, EachLineOnAFreshForm) {
         {"fmnoxTest", "JvLabel1.WIDTH=150", [](TestForm& f) { f.label1->resize(150, 20); }},
         {"fmnoxTest", "JvLabel1.HEIGHT=0", [](TestForm& f) { f.label1->resize(100, 0); }},
         {"fmnoxTest", "SELF.WIDTH=300", [](TestForm& f) { f.resize(300, 300); }},
+        {"fmnoxTest", "JvFixedButton.WIDTH=120",
+         [](TestForm& f) { f.fixedButton->setFixedWidth(120); }},
+        {"fmnoxTest", "JvFixedButton.HEIGHT=40",
+         [](TestForm& f) { f.fixedButton->setFixedHeight(40); }},
+        {"fmnoxTest", "JvPopupMenu1.VISIBLE=1", nullptr},
         {"fmnoxTest", "JvLabel1.LEFT=-5", nullptr},
         {"fmnoxTest", "JvLabel1.LEFT=abc", nullptr},
         // Colours $00BBGGRR on labels, edits and grids.
