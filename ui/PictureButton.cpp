@@ -21,6 +21,11 @@ void TPictureButton::SetPictures(const QPixmap& normal, const QPixmap& pressed) 
     update();
 }
 
+void TPictureButton::SetCaptionInPictures(bool inPictures) {
+    captionInPictures_ = inPictures;
+    update();
+}
+
 void TPictureButton::SetTextColour(const QColor& colour) {
     textColour_ = colour;
     update();
@@ -34,13 +39,15 @@ void TPictureButton::SetWordWrap(bool wrap) {
 void TPictureButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.drawPixmap(0, 0, isDown() && !pressed_.isNull() ? pressed_ : normal_);
-    QRect textRect = rect().adjusted(2, 0, -2, -1);
-    if (isDown())
-        textRect.translate(0, 1);
-    p.setFont(font());
-    p.setPen(isEnabled() ? textColour_ : QColor(0x80, 0x88, 0x60));
-    const int flags = Qt::AlignCenter | (wordWrap_ ? Qt::TextWordWrap : 0);
-    p.drawText(textRect, flags, text());
+    if (!captionInPictures_) {
+        QRect textRect = rect().adjusted(2, 0, -2, -1);
+        if (isDown())
+            textRect.translate(0, 1);
+        p.setFont(font());
+        p.setPen(isEnabled() ? textColour_ : QColor(0x80, 0x88, 0x60));
+        const int flags = Qt::AlignCenter | (wordWrap_ ? Qt::TextWordWrap : 0);
+        p.drawText(textRect, flags, text());
+    }
     if (hasFocus()) {
         p.setPen(QPen(QColor(255, 255, 255, 150), 1, Qt::DotLine));
         p.drawRoundedRect(rect().adjusted(3, 3, -4, -5), 4, 4);

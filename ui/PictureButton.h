@@ -18,6 +18,11 @@ public:
     const QPixmap& NormalPicture() const { return normal_; }
     const QPixmap& PressedPicture() const { return pressed_; }
 
+    // The pictures carry the caption (a language folder's pictures do): it is not drawn again.
+    // The caption stays the button's text for assistive technology.
+    void SetCaptionInPictures(bool inPictures);
+    bool CaptionInPictures() const { return captionInPictures_; }
+
     void SetTextColour(const QColor& colour);
     // Breaks the caption between words when it does not fit on one line.
     void SetWordWrap(bool wrap);
@@ -31,6 +36,7 @@ private:
     QPixmap normal_, pressed_;
     QColor textColour_{Qt::black};
     bool wordWrap_ = false;
+    bool captionInPictures_ = false;
 };
 
 // A label that opens something when clicked: its text with a hand cursor, underlined while the

@@ -174,9 +174,12 @@ void TfmnoxCreateFile::SetLanguagePictures(const TLanguage& language) {
     const auto lookOf = [&language](TPictureButton* button, const char* normal,
                                     const char* pressed) {
         const QSize size = button->size();
+        const QPixmap designed = button->NormalPicture();
         button->SetPictures(
-            ui::LangImage(language, QString::fromLatin1(normal), size, button->NormalPicture()),
+            ui::LangImage(language, QString::fromLatin1(normal), size, designed),
             ui::LangImage(language, QString::fromLatin1(pressed), size, button->PressedPicture()));
+        // A language's button pictures carry their captions.
+        button->SetCaptionInPictures(button->NormalPicture().cacheKey() != designed.cacheKey());
     };
     lookOf(BtnCancel, "window-cancel.png", "window-cancel-press.png");
     lookOf(BtnOk, "window-ok.png", "window-ok-press.png");

@@ -159,6 +159,11 @@ TEST_F(QueryDialogs, TheLanguageFolderReplacesPicturesAndMovesComponents) {
     EXPECT_EQ(colourOf(name.JvImage1->pixmap()), QColor(Qt::green));
     EXPECT_EQ(name.JvImage2->pixmap().toImage(), designed.JvImage2->pixmap().toImage());
     EXPECT_EQ(name.JvLabel1->y(), 20);
+    // A language's button picture carries its caption; the designed faces get theirs drawn.
+    EXPECT_TRUE(name.BtnOk->CaptionInPictures());
+    EXPECT_TRUE(name.BtnCancel->CaptionInPictures());
+    EXPECT_FALSE(designed.BtnOk->CaptionInPictures());
+    EXPECT_EQ(name.BtnOk->text(), QStringLiteral("Ок")) << "still named for a screen reader";
 
     TfmnoxSaveQuery2b query(english);
     EXPECT_EQ(query.BtnNo->x(), 130);
@@ -385,6 +390,25 @@ TEST(QueryDialogsInTheProgram, TheCoresQuestionsGoThroughTheDialogs) {
     EXPECT_EQ(view->AskFileName(QStringLiteral("Введите имя профиля")), QStringLiteral(" Новый "));
     EXPECT_LE(std::abs(centre.x() - main->geometry().center().x()), 1) << centre.x();
     EXPECT_LE(std::abs(centre.y() - main->geometry().center().y()), 1) << centre.y();
+}
+
+} // namespace
+
+namespace {
+
+// The English folder the program ships: the name dialog's buttons take its captioned pictures.
+TEST(QueryDialogsShippedLanguage, TheEnglishFolderGivesTheNameDialogEnglishButtons) {
+    const QString images = QFileInfo(QStringLiteral(QCC_SAMPLE_CONFIG))
+                               .dir()
+                               .filePath(QStringLiteral("../data/Images/"));
+    TLanguage english;
+    english.SetLanguage(QDir::cleanPath(images) + QLatin1Char('/'),
+                        QLocale(QLocale::English, QLocale::UnitedStates));
+    ASSERT_NE(english.LangIni, nullptr) << images.toStdString();
+    TfmnoxCreateFile name(english);
+    EXPECT_TRUE(name.BtnOk->CaptionInPictures());
+    EXPECT_TRUE(name.BtnCancel->CaptionInPictures());
+    EXPECT_EQ(name.BtnOk->NormalPicture().size(), QSize(130, 30));
 }
 
 } // namespace

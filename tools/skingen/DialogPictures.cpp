@@ -91,6 +91,10 @@ QImage DialogButton(int w, int h, bool pressed) {
 
 } // namespace
 
+QImage DialogButtonFace(int w, int h, bool pressed) {
+    return DialogButton(w, h, pressed);
+}
+
 void AddDialogPictures(std::vector<PictureDef>& list) {
     list.push_back({"query_background", QueryBackground});
     list.push_back({"query_close", QueryClose});

@@ -121,6 +121,14 @@ QImage Button(int w, int h, Face face, bool lit = false) {
     return img;
 }
 
+} // namespace
+
+QImage CommandButtonFace(int w, int h, bool pressed) {
+    return Button(w, h, pressed ? Face::Down : Face::Normal);
+}
+
+namespace {
+
 QImage Thumb(const QColor& led, bool focus) {
     QImage img = NewPicture(22, 28);
     QPainter p(&img);

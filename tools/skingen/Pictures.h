@@ -15,4 +15,10 @@ struct PictureDef {
 std::vector<PictureDef> AllPictures();
 // The query dialogs' pictures (DialogPictures.cpp).
 void AddDialogPictures(std::vector<PictureDef>& list);
+// Button faces without captions: the green command face and the light dialog face.
+QImage CommandButtonFace(int w, int h, bool pressed);
+QImage DialogButtonFace(int w, int h, bool pressed);
+// The pictures of the English language folder (Images/ENU): the buttons whose pictures a
+// language replaces, with their English captions drawn in (LanguagePictures.cpp).
+std::vector<PictureDef> EnglishPictures();
 } // namespace skin

@@ -1,4 +1,5 @@
-// Writes every picture of the skin as a PNG file into the folder given on the command line.
+// Writes every picture of the skin as a PNG file into the folder given on the command line, and
+// with a second folder the English language folder's pictures into that one.
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -10,21 +11,28 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTextStream err(stderr);
-    if (argc != 2) {
-        err << "usage: qcc_skingen <output folder>\n";
+    if (argc != 2 && argc != 3) {
+        err << "usage: qcc_skingen <output folder> [<English language folder>]\n";
         return 2;
     }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
-    if (!out.exists() && !QDir().mkpath(out.path())) {
-        err << "cannot create " << out.path() << "\n";
-        return 1;
-    }
-    for (const skin::PictureDef& def : skin::AllPictures()) {
-        const QString path = out.filePath(def.name + ".png");
-        if (!def.draw().save(path, "PNG")) {
-            err << "cannot write " << path << "\n";
-            return 1;
+    const auto write = [&err](const QString& folder, const std::vector<skin::PictureDef>& list) {
+        const QDir out(folder);
+        if (!out.exists() && !QDir().mkpath(out.path())) {
+            err << "cannot create " << out.path() << "\n";
+            return false;
         }
-    }
+        for (const skin::PictureDef& def : list) {
+            const QString path = out.filePath(def.name + ".png");
+            if (!def.draw().save(path, "PNG")) {
+                err << "cannot write " << path << "\n";
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!write(QString::fromLocal8Bit(argv[1]), skin::AllPictures()))
+        return 1;
+    if (argc == 3 && !write(QString::fromLocal8Bit(argv[2]), skin::EnglishPictures()))
+        return 1;
     return 0;
 }
