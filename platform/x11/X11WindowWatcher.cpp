@@ -5,6 +5,7 @@
 
 #include <QTimer>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -67,7 +68,7 @@ public:
         // owned by its process; its client list names the applications' own windows instead.
         std::optional<std::vector<Window>> candidates = ClientList();
         if (!candidates) {
-            candidates = RootChildren(); // no window manager: the clients' windows themselves
+            candidates = ClientsUnderRoot();
         }
         std::vector<TopLevelWindow> windows;
         windows.reserve(candidates->size());
@@ -112,15 +113,67 @@ private:
         return std::vector<Window>(items, items + count);
     }
 
-    // The root window's children, bottom to top as the server stacks them; empty when the
-    // server does not answer.
-    std::vector<Window> RootChildren() {
+    // The root window's children, bottom to top as the server stacks them, each replaced by
+    // the client window inside it when it is the frame of a window manager without a client
+    // list (one that marks its clients with WM_STATE only). Without a window manager nothing
+    // carries WM_STATE and the children are the clients' windows themselves.
+    std::vector<Window> ClientsUnderRoot() {
+        std::vector<Window> windows = Children(x_->rootWindow());
+        const Atom wmState = XInternAtom(x_->display(), "WM_STATE", True);
+        if (wmState != None) { // else no client has ever named it, let alone set it
+            for (Window& window : windows) {
+                window = ClientWindowOf(window, wmState);
+            }
+        }
+        return windows;
+    }
+
+    // `top` when it carries WM_STATE, else the first window below it that does (nearest
+    // first), else `top` itself.
+    Window ClientWindowOf(Window top, Atom wmState) {
+        if (HasProperty(top, wmState)) {
+            return top;
+        }
+        std::deque<Window> pending;
+        for (const Window child : Children(top)) {
+            pending.push_back(child);
+        }
+        while (!pending.empty()) {
+            const Window window = pending.front();
+            pending.pop_front();
+            if (HasProperty(window, wmState)) {
+                return window;
+            }
+            for (const Window child : Children(window)) {
+                pending.push_back(child);
+            }
+        }
+        return top;
+    }
+
+    // Whether `window` exists and carries `property`.
+    bool HasProperty(Window window, Atom property) {
+        XErrorTrap trap(*x_);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long bytesAfter = 0;
+        unsigned char* data = nullptr;
+        const int status =
+            XGetWindowProperty(x_->display(), window, property, 0, 0, False, AnyPropertyType, &type,
+                               &format, &count, &bytesAfter, &data);
+        const std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
+        return status == Success && type != None;
+    }
+
+    // `window`'s children, bottom to top; empty when it has none or no longer exists.
+    std::vector<Window> Children(Window window) {
         Window root = 0;
         Window parent = 0;
         Window* children = nullptr;
         unsigned count = 0;
         XErrorTrap trap(*x_);
-        if (!XQueryTree(x_->display(), x_->rootWindow(), &root, &parent, &children, &count)) {
+        if (!XQueryTree(x_->display(), window, &root, &parent, &children, &count)) {
             return {};
         }
         const std::unique_ptr<Window, XFreeDeleter> owned(children);

@@ -12,7 +12,8 @@
 //
 // The existing windows are the ones the window manager lists in the root's _NET_CLIENT_LIST,
 // in that order: a reparenting manager (mutter, kwin, xfwm4) makes its own frames the root's
-// children. Without that list (no window manager) they are the root's children, bottom to top.
+// children. Without that list they are the root's children, bottom to top, each frame of a
+// manager that only marks its clients with WM_STATE replaced by the client window inside it.
 
 #include "platform/windows/WindowWatcher.h"
 

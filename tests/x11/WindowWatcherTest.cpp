@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,7 @@
 // Xlib last: its macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -390,21 +392,47 @@ TEST_F(WindowWatcherTest, TopLevelWindowsFollowTheWindowManagersClientList) {
 TEST_F(WindowWatcherTest, AFrameAroundTheClientDoesNotHideIt) {
     const QString simApp = CopyClient(QStringLiteral("SimApp"));
     const QString frameMaker = CopyClient(QStringLiteral("FrameMaker"));
-    ClientRun client;
-    ASSERT_TRUE(client.Start(simApp, {QStringLiteral("window")}));
-    ClientRun frames; // in the window manager's place: its window becomes the frame
-    ASSERT_TRUE(frames.Start(frameMaker, {QStringLiteral("window")}));
-    const uint64_t window = client.Window(QStringLiteral("window"));
-    const uint64_t frame = frames.Window(QStringLiteral("window"));
     ASSERT_NE(Manager(), nullptr);
-    XReparentWindow(Manager(), window, frame, 0, 0);
-    XSync(Manager(), False);
+    const Atom wmState = XInternAtom(Manager(), "WM_STATE", False);
+    // How a window manager tells which window in its frame is the client's.
+    const struct {
+        const char* manager;
+        bool clientList; // names the client in the root's _NET_CLIENT_LIST
+        bool wmState;    // marks the client with WM_STATE
+    } cases[] = {
+        {"with a client list (EWMH)", true, false},
+        {"marking its clients with WM_STATE only", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.manager);
+        ClientRun client;
+        ASSERT_TRUE(client.Start(simApp, {QStringLiteral("window")}));
+        ClientRun frames; // in the window manager's place: its window becomes the frame
+        ASSERT_TRUE(frames.Start(frameMaker, {QStringLiteral("window")}));
+        const uint64_t window = client.Window(QStringLiteral("window"));
+        const uint64_t frame = frames.Window(QStringLiteral("window"));
+        XReparentWindow(Manager(), window, frame, 0, 0);
+        if (c.wmState) {
+            const unsigned long normalState[2] = {NormalState, 0}; // state, icon window
+            XChangeProperty(Manager(), window, wmState, wmState, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(normalState), 2);
+        }
+        XSync(Manager(), False);
 
-    const ClientListOnRoot list(Manager(), {window});
-    const auto windows = watcher->TopLevelWindows();
-    EXPECT_EQ(Ids(windows), (std::vector<uint64_t>{window})) << "the client, not its frame";
-    ASSERT_EQ(windows.size(), 1u);
-    EXPECT_EQ(windows[0].executablePath.toStdString(), simApp.toStdString());
+        std::optional<ClientListOnRoot> list;
+        if (c.clientList) {
+            list.emplace(Manager(), std::vector<uint64_t>{window});
+        }
+        const auto windows = watcher->TopLevelWindows();
+        const auto find = [&](uint64_t id) {
+            return std::find_if(windows.begin(), windows.end(),
+                                [&](const platform::TopLevelWindow& w) { return w.id == id; });
+        };
+        const auto it = find(window);
+        ASSERT_NE(it, windows.end()) << "the client's window";
+        EXPECT_EQ(it->executablePath.toStdString(), simApp.toStdString());
+        EXPECT_EQ(find(frame), windows.end()) << "the frame, whose program is the manager's";
+    }
 }
 
 TEST_F(WindowWatcherTest, AnExecutableDeletedSinceKeepsItsPath) {
