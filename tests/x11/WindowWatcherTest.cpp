@@ -241,6 +241,7 @@ private:
 
 std::vector<uint64_t> Ids(const std::vector<platform::TopLevelWindow>& windows) {
     std::vector<uint64_t> ids;
+    ids.reserve(windows.size());
     for (const platform::TopLevelWindow& w : windows) {
         ids.push_back(w.id);
     }
