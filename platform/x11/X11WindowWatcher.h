@@ -9,6 +9,11 @@
 // windows that are gone before they can be asked about. The creator is looked up at once, while
 // the event is read; the notification itself is queued, so a receiver that opens a modal dialog
 // does not hold up the connection's other events (the hotkeys' key presses).
+//
+// The existing windows are the ones the window manager lists in the root's _NET_CLIENT_LIST,
+// in that order: a reparenting manager (mutter, kwin, xfwm4) makes its own frames the root's
+// children. Without that list they are the root's children, bottom to top, each frame of a
+// manager that only marks its clients with WM_STATE replaced by the client window inside it.
 
 #include "platform/windows/WindowWatcher.h"
 

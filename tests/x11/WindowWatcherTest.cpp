@@ -21,13 +21,16 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include <unistd.h>
 
 // Xlib last: its macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -156,6 +159,17 @@ protected:
         return w;
     }
 
+    // A second connection of the test, acting as a window manager does on the root window.
+    Display* Manager() {
+        if (!manager) {
+            manager.reset(XOpenDisplay(nullptr));
+            if (!manager) {
+                ADD_FAILURE() << "cannot open a connection for the window manager's part";
+            }
+        }
+        return manager.get();
+    }
+
     bool Reported(uint64_t window, const QString& path) const {
         return std::any_of(reports.begin(), reports.end(),
                            [&](const Report& r) { return r.window == window && r.path == path; });
@@ -169,7 +183,70 @@ protected:
         void operator()(Display* d) const { XCloseDisplay(d); }
     };
     std::unique_ptr<Display, CloseDisplay> own;
+    std::unique_ptr<Display, CloseDisplay> manager;
 };
+
+// Sets the root's _NET_CLIENT_LIST as a window manager keeps it, and puts back what was there
+// (nothing, on a server without a window manager) when it goes, so that later tests see the
+// root as before. The watcher tests hold a lock against each other for it (CMakeLists.txt).
+class ClientListOnRoot {
+public:
+    ClientListOnRoot(Display* display, const std::vector<uint64_t>& windows)
+        : display_(display), property_(XInternAtom(display, "_NET_CLIENT_LIST", False)) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, DefaultRootWindow(display_), property_, 0, 1L << 16, False,
+                               AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+            type != None) {
+            hadOne_ = true;
+            type_ = type;
+            format_ = format;
+            const auto* items = reinterpret_cast<const unsigned long*>(data);
+            before_.assign(items, items + (format == 32 ? count : 0));
+        }
+        if (data) {
+            XFree(data);
+        }
+        Set(XA_WINDOW, 32, std::vector<unsigned long>(windows.begin(), windows.end()));
+    }
+    ~ClientListOnRoot() {
+        if (hadOne_) {
+            Set(type_, format_, before_);
+        } else {
+            XDeleteProperty(display_, DefaultRootWindow(display_), property_);
+            XSync(display_, False);
+        }
+    }
+    ClientListOnRoot(const ClientListOnRoot&) = delete;
+    ClientListOnRoot& operator=(const ClientListOnRoot&) = delete;
+
+private:
+    void Set(Atom type, int format, const std::vector<unsigned long>& items) {
+        XChangeProperty(display_, DefaultRootWindow(display_), property_, type, format,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(items.data()),
+                        static_cast<int>(items.size()));
+        XSync(display_, False);
+    }
+
+    Display* display_;
+    Atom property_;
+    bool hadOne_ = false;
+    Atom type_ = None;
+    int format_ = 0;
+    std::vector<unsigned long> before_;
+};
+
+std::vector<uint64_t> Ids(const std::vector<platform::TopLevelWindow>& windows) {
+    std::vector<uint64_t> ids;
+    ids.reserve(windows.size());
+    for (const platform::TopLevelWindow& w : windows) {
+        ids.push_back(w.id);
+    }
+    return ids;
+}
 
 TEST_F(WindowWatcherTest, ReportsTheWindowOfAnotherProgramWithItsExecutable) {
     const QString simApp = CopyClient(QStringLiteral("SimApp"));
@@ -282,6 +359,81 @@ TEST_F(WindowWatcherTest, TopLevelWindowsListsOtherProgramsInStackingOrder) {
     EXPECT_LT(a - windows.begin(), b - windows.begin()) << "bottom to top: the newer one is above";
     EXPECT_EQ(find(ownWindow), windows.end()) << "a window of this process";
     EXPECT_EQ(find(first.Window(QStringLiteral("popup"))), windows.end());
+}
+
+TEST_F(WindowWatcherTest, TopLevelWindowsFollowTheWindowManagersClientList) {
+    const QString simApp = CopyClient(QStringLiteral("SimApp"));
+    const QString other = CopyClient(QStringLiteral("OtherApp"));
+    const Window ownWindow = OwnWindow();
+    ASSERT_NE(ownWindow, 0u);
+    ClientRun first;
+    ASSERT_TRUE(first.Start(simApp, {QStringLiteral("popup"), QStringLiteral("window")}));
+    ClientRun second;
+    ASSERT_TRUE(second.Start(other, {QStringLiteral("window")}));
+    const uint64_t a = first.Window(QStringLiteral("window"));
+    const uint64_t b = second.Window(QStringLiteral("window"));
+    const Window gone =
+        XCreateSimpleWindow(own.get(), DefaultRootWindow(own.get()), 0, 0, 8, 8, 0, 0, 0);
+    XDestroyWindow(own.get(), gone);
+    XSync(own.get(), False);
+    ASSERT_NE(Manager(), nullptr);
+
+    // Newer first, against the stacking order; among them entries that are not listed: this
+    // process's window, a popup and a window that no longer exists.
+    const ClientListOnRoot list(Manager(),
+                                {b, ownWindow, first.Window(QStringLiteral("popup")), gone, a});
+    const auto windows = watcher->TopLevelWindows();
+    EXPECT_EQ(Ids(windows), (std::vector<uint64_t>{b, a}))
+        << "the client list's windows in its order, and nothing else on the server";
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(windows[0].executablePath.toStdString(), other.toStdString());
+    EXPECT_EQ(windows[1].executablePath.toStdString(), simApp.toStdString());
+}
+
+TEST_F(WindowWatcherTest, AFrameAroundTheClientDoesNotHideIt) {
+    const QString simApp = CopyClient(QStringLiteral("SimApp"));
+    const QString frameMaker = CopyClient(QStringLiteral("FrameMaker"));
+    ASSERT_NE(Manager(), nullptr);
+    const Atom wmState = XInternAtom(Manager(), "WM_STATE", False);
+    // How a window manager tells which window in its frame is the client's.
+    const struct {
+        const char* manager;
+        bool clientList; // names the client in the root's _NET_CLIENT_LIST
+        bool wmState;    // marks the client with WM_STATE
+    } cases[] = {
+        {"with a client list (EWMH)", true, false},
+        {"marking its clients with WM_STATE only", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.manager);
+        ClientRun client;
+        ASSERT_TRUE(client.Start(simApp, {QStringLiteral("window")}));
+        ClientRun frames; // in the window manager's place: its window becomes the frame
+        ASSERT_TRUE(frames.Start(frameMaker, {QStringLiteral("window")}));
+        const uint64_t window = client.Window(QStringLiteral("window"));
+        const uint64_t frame = frames.Window(QStringLiteral("window"));
+        XReparentWindow(Manager(), window, frame, 0, 0);
+        if (c.wmState) {
+            const unsigned long normalState[2] = {NormalState, 0}; // state, icon window
+            XChangeProperty(Manager(), window, wmState, wmState, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(normalState), 2);
+        }
+        XSync(Manager(), False);
+
+        std::optional<ClientListOnRoot> list;
+        if (c.clientList) {
+            list.emplace(Manager(), std::vector<uint64_t>{window});
+        }
+        const auto windows = watcher->TopLevelWindows();
+        const auto find = [&](uint64_t id) {
+            return std::find_if(windows.begin(), windows.end(),
+                                [&](const platform::TopLevelWindow& w) { return w.id == id; });
+        };
+        const auto it = find(window);
+        ASSERT_NE(it, windows.end()) << "the client's window";
+        EXPECT_EQ(it->executablePath.toStdString(), simApp.toStdString());
+        EXPECT_EQ(find(frame), windows.end()) << "the frame, whose program is the manager's";
+    }
 }
 
 TEST_F(WindowWatcherTest, AnExecutableDeletedSinceKeepsItsPath) {
