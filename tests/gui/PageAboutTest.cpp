@@ -161,6 +161,37 @@ TEST_F(ServicePage, TheLanguageFileGivesTheVersionWordTheNoticeAndMovesComponent
     core->Forms().RegisterLog(page);
 }
 
+// The folder the program ships: English texts for an English locale; a Russian locale, which has
+// no file there, keeps the designed Russian ones.
+TEST_F(ServicePage, TheShippedLanguageFolderGivesEnglishAndLeavesRussianAlone) {
+    Start();
+    const QString images = QDir::cleanPath(QFileInfo(QStringLiteral(QCC_SAMPLE_CONFIG))
+                                               .dir()
+                                               .filePath(QStringLiteral("../data/Images")));
+    const QString version = QString::fromLatin1(version::kVersion);
+    struct Case {
+        QLocale locale;
+        QString versionLine;
+        bool englishNotice;
+    };
+    const Case cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("Version ") + version,
+         true},
+        {QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("Версия ") + version, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        core->Language.SetLanguage(images + QLatin1Char('/'), c.locale);
+        TfmnoxAbout shown(*core);
+        EXPECT_EQ(shown.JvLabel1->text(), c.versionLine);
+        EXPECT_EQ(shown.JvLabel2->text().startsWith(QStringLiteral("Quivra Control Center, the")),
+                  c.englishNotice)
+            << shown.JvLabel2->text().toStdString();
+    }
+    core->Forms().RegisterServicePage(page); // the program's page again
+    core->Forms().RegisterLog(page);
+}
+
 TEST_F(ServicePage, LinksHoldTheirAddressesAndOpenThemOnAClick) {
     Start();
     EXPECT_EQ(page->JvLabel3->toolTip(), QString::fromLatin1(kMakerSite));
