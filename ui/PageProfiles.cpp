@@ -113,20 +113,20 @@ TfmnoxQuivraCplProfiles::TfmnoxQuivraCplProfiles(TDmTrackCpl& core,
     DeleteButton =
         new TProfilesButton(QStringLiteral("DeleteButton"), QStringLiteral("Удалить"), face, this);
     DeleteButton->move(228, 267);
-    ImportButton =
-        new TProfilesButton(QStringLiteral("ImportButton"), QStringLiteral("Импорт"), face, this);
-    ImportButton->move(405, 267);
+    JvTransparentButton2 = new TProfilesButton(QStringLiteral("JvTransparentButton2"),
+                                               QStringLiteral("Импорт"), face, this);
+    JvTransparentButton2->move(405, 267);
     ExportButton =
         new TProfilesButton(QStringLiteral("ExportButton"), QStringLiteral("Экспорт"), face, this);
     ExportButton->move(581, 267);
-    ImportButton->hide(); // a language file can show them
+    JvTransparentButton2->hide(); // a language file can show them
     ExportButton->hide();
 
     BuildActions();
 
     connect(CreateButton, &TJvImgBtn::clicked, this, [this] { acCreateNewProfileExecute(); });
     connect(DeleteButton, &TJvImgBtn::clicked, this, [this] { acDeleteProfileExecute(); });
-    connect(ImportButton, &TJvImgBtn::clicked, this, [this] { acImportProfileExecute(); });
+    connect(JvTransparentButton2, &TJvImgBtn::clicked, this, [this] { acImportProfileExecute(); });
     connect(ExportButton, &TJvImgBtn::clicked, this, [this] { acExportProfileExecute(); });
     connect(wwDBGrid1, &QTableView::doubleClicked, this,
             [this](const QModelIndex& index) { wwDBGrid1DblClick(index.column()); });
@@ -222,7 +222,7 @@ void TfmnoxQuivraCplProfiles::SetLanguage() {
     const std::tuple<TProfilesButton*, const char*, const char*> buttons[] = {
         {CreateButton, "create.png", "create-press.png"},
         {DeleteButton, "delete.png", "delete-press.png"},
-        {ImportButton, "import.png", "import-press.png"},
+        {JvTransparentButton2, "import.png", "import-press.png"},
         {ExportButton, "export.png", "export-press.png"}};
     for (const auto& [button, normal, pressed] : buttons) {
         const QPixmap picture =

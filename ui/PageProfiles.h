@@ -95,7 +95,9 @@ public:
     TProfilesModel* cdProfilesGrid = nullptr;
     TProfilesButton* CreateButton = nullptr;
     TProfilesButton* DeleteButton = nullptr;
-    TProfilesButton* ImportButton = nullptr;
+    // "Импорт" and "Экспорт", hidden: a language file shows them by name ("Импорт" is
+    // JvTransparentButton2 there).
+    TProfilesButton* JvTransparentButton2 = nullptr;
     TProfilesButton* ExportButton = nullptr;
     QMenu* JvPopupMenu1 = nullptr;
     QAction* acRenameProfile = nullptr;

@@ -209,7 +209,7 @@ TEST_F(ProfilesPageTest, MenuButtonsLabelsAndColours) {
                                      "Восстановить стандартные значения"}));
     EXPECT_EQ(page->JvPopupMenu1->defaultAction(), page->acRenameProfile);
     EXPECT_TRUE(page->acRenameProfile->font().bold());
-    EXPECT_FALSE(page->ImportButton->isVisibleTo(page.get()));
+    EXPECT_FALSE(page->JvTransparentButton2->isVisibleTo(page.get()));
     EXPECT_FALSE(page->ExportButton->isVisibleTo(page.get()));
     EXPECT_TRUE(page->DeleteButton->isVisibleTo(page.get()));
     EXPECT_EQ(page->CreateButton->geometry(), QRect(54, 267, 130, 30));
@@ -243,7 +243,7 @@ TEST_F(ProfilesPageTest, TheLanguageFolderGivesTextsColoursAndPictures) {
     Write(folder + "Lang.Msg",
           "[ENU]\nmslpfRenameProfile=Rename\nmslpflbActivate=On/Off\n"
           "mslProfileName=Enter the profile name\n"
-          "[fmnoxQuivraCplProfiles]\nSELF.BRUSHHICOLOR=$0000FF\nImportButton.VISIBLE=1\n"
+          "[fmnoxQuivraCplProfiles]\nSELF.BRUSHHICOLOR=$0000FF\nJvTransparentButton2.VISIBLE=1\n"
           "wwDBGrid1.DATACOLOR=$00FF00\n");
     QImage create(200, 40, QImage::Format_ARGB32);
     create.fill(Qt::magenta);
@@ -264,7 +264,7 @@ TEST_F(ProfilesPageTest, TheLanguageFolderGivesTextsColoursAndPictures) {
     EXPECT_EQ(page->BrushHiColor(), QColor(Qt::red));
     EXPECT_EQ(page->wwDBGrid1->CurrentRowBrush(), QColor(Qt::red));
     EXPECT_EQ(page->wwDBGrid1->DataColor(), QColor(Qt::green));
-    EXPECT_TRUE(page->ImportButton->isVisibleTo(page.get()));
+    EXPECT_TRUE(page->JvTransparentButton2->isVisibleTo(page.get()));
     EXPECT_FALSE(page->ExportButton->isVisibleTo(page.get()));
     EXPECT_TRUE(page->CreateButton->HasPictures());
     EXPECT_FALSE(page->DeleteButton->HasPictures());
@@ -273,6 +273,34 @@ TEST_F(ProfilesPageTest, TheLanguageFolderGivesTextsColoursAndPictures) {
     EXPECT_EQ(state.size(), QSize(17, 17));
     EXPECT_EQ(state.pixelColor(5, 5), QColor(Qt::cyan));
     EXPECT_EQ(state.pixelColor(14, 14).alpha(), 0);
+}
+
+// The hidden import button is JvTransparentButton2 in the page's section of the language file
+// beside the program; only a true value shows it.
+TEST_F(ProfilesPageTest, TheLanguageFileShowsTheImportButtonByItsName) {
+    Start();
+    core->Forms().RegisterDialogs(&dialogs);
+    const QString folder = core->PathToImages + "ENU/";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct Case {
+        const char* line;
+        bool shown;
+    };
+    for (const Case c :
+         {Case{"JvTransparentButton2.VISIBLE=1", true},
+          Case{"jvtransparentbutton2.visible=TRUE", true},
+          Case{"JvTransparentButton2.VISIBLE=yes", false}, Case{"ImportButton.VISIBLE=1", false}}) {
+        SCOPED_TRACE(c.line);
+        Write(folder + "Lang.Msg", QByteArray("[ENU]\n[fmnoxQuivraCplProfiles]\n") + c.line + "\n");
+        core->Language.SetLanguage(core->PathToImages,
+                                   QLocale(QLocale::English, QLocale::UnitedStates));
+        ASSERT_NE(core->Language.LangIni, nullptr);
+        page = std::make_unique<TfmnoxQuivraCplProfiles>(*core, &watcher);
+        EXPECT_EQ(page->JvTransparentButton2->objectName(), "JvTransparentButton2");
+        EXPECT_EQ(page->JvTransparentButton2->text(), "Импорт");
+        EXPECT_EQ(page->JvTransparentButton2->isVisibleTo(page.get()), c.shown);
+        EXPECT_FALSE(page->ExportButton->isVisibleTo(page.get()));
+    }
 }
 
 TEST_F(ProfilesPageTest, CreateCopiesTheCurrentProfileAndMakesTheCopyCurrent) {
@@ -368,7 +396,7 @@ TEST_F(ProfilesPageTest, ImportStoresTheExchangeFileAsAProfileAndExportCopiesOne
         return answer;
     };
     answer = exchange;
-    page->ImportButton->click();
+    page->JvTransparentButton2->click();
     EXPECT_EQ(dialogName, "JvOpenDialogProfile");
     EXPECT_EQ(filter, "Tarvex Profiles (*.txq)");
     EXPECT_FALSE(saving);
