@@ -20,8 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
+#include <map>
 #include <system_error>
 
 namespace {
@@ -231,7 +233,61 @@ TEST_F(ProfilesPageTest, MenuButtonsLabelsAndColours) {
         EXPECT_TRUE(page->wwDBGrid1->setProperty(name, QColor(Qt::green)));
         EXPECT_EQ(page->wwDBGrid1->property(name).value<QColor>(), QColor(Qt::green));
     }
-    EXPECT_EQ(page->wwDBGrid1->palette().color(QPalette::Base), QColor(Qt::green));
+    // The line colours are only kept: the cells stay white with black text.
+    EXPECT_EQ(page->wwDBGrid1->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_EQ(page->wwDBGrid1->palette().color(QPalette::Text), QColor(Qt::black));
+}
+
+// How often each colour occurs in `rect` of `image`.
+std::map<QRgb, int> ColourCounts(const QImage& image, const QRect& rect) {
+    std::map<QRgb, int> counts;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xFF000000u];
+    return counts;
+}
+
+// COLOR and FONTCOLOR of the grid paint every row but the current one, which keeps the page's
+// current-row colours; DATACOLOR (lines between cells, none drawn here) paints nothing.
+TEST_F(ProfilesPageTest, TheGridPaintsRowsInItsColoursAndTheCurrentRowInTheHighlight) {
+    Profile("Default", "");
+    Profile("Game", "[Common]\nApplication=SIM.EXE\n");
+    Start();
+    const QString folder = core->PathToImages + "ENU/";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // Red in the low byte: $FF0000 is blue, $0000FF red, $00FF00 green.
+    Write(folder + "Lang.Msg", "[ENU]\n[fmnoxQuivraCplProfiles]\nwwDBGrid1.COLOR=$FF0000\n"
+                               "wwDBGrid1.FONTCOLOR=$0000FF\nwwDBGrid1.DATACOLOR=$00FF00\n"
+                               "SELF.FONTHICOLOR=$FFFFFF\n");
+    core->Language.SetLanguage(core->PathToImages,
+                               QLocale(QLocale::English, QLocale::UnitedStates));
+    core->Forms().RegisterDialogs(&dialogs);
+    page = std::make_unique<TfmnoxQuivraCplProfiles>(*core, &watcher);
+    page->LoadProfiles();
+    ASSERT_EQ(CursorRow(), RowOf("Default"));
+
+    const QImage image = page->wwDBGrid1->viewport()->grab().toImage();
+    const QRgb hiBrush = QColor(0xED, 0xF5, 0xC3).rgb();
+    struct Case {
+        const char* row;
+        QRgb background, text;
+    };
+    for (const Case c : {Case{"Default", hiBrush, QColor(Qt::white).rgb()},
+                         Case{"Game", QColor(Qt::blue).rgb(), QColor(Qt::red).rgb()}}) {
+        SCOPED_TRACE(c.row);
+        const QRect cell = page->wwDBGrid1->visualRect(
+            page->cdProfilesGrid->index(RowOf(c.row), TProfilesModel::Name));
+        ASSERT_FALSE(cell.isEmpty());
+        const std::map<QRgb, int> counts = ColourCounts(image, cell);
+        const auto most = std::max_element(counts.begin(), counts.end(),
+                                           [](auto& a, auto& b) { return a.second < b.second; });
+        EXPECT_EQ(QColor(most->first).name(), QColor(c.background).name());
+        EXPECT_GT(counts.count(c.text), 0u) << "the name is drawn in the text colour";
+        EXPECT_EQ(counts.count(QColor(Qt::green).rgb()), 0u);
+    }
+    // Below the rows the grid shows its background too.
+    const QRgb bottom = image.pixel(image.width() / 2, image.height() - 2) | 0xFF000000u;
+    EXPECT_EQ(QColor(bottom).name(), QColor(Qt::blue).name());
 }
 
 // An English language folder: texts by key, the form's property lines, and pictures of the
