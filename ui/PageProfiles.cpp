@@ -282,8 +282,11 @@ void TfmnoxQuivraCplProfiles::showEvent(QShowEvent* event) {
 // ---- The list ------------------------------------------------------------------------------
 
 void TfmnoxQuivraCplProfiles::LoadProfiles() {
+    // The hook is re-decided at the end, and the watcher is told only when that changes its
+    // state: switching it off would drop the windows it has already queued (the load runs
+    // inside an activation, so those are the rest of the batch that caused it). Nothing here
+    // runs the event loop, so no notification arrives while the list is half filled.
     loading_ = true;
-    SetHook(false);
     bool anyAutoPower = false;
     autoProcList_.clear();
     const QString current = CurrentProfileFile();
@@ -605,7 +608,8 @@ void TfmnoxQuivraCplProfiles::SetHook(bool on) {
         core_.LogMessage(QStringLiteral("Автовключение профилей недоступно: ") +
                          watcher_->unavailableReason());
     }
-    watcher_->SetWatching(on);
+    if (watcher_->Watching() != on)
+        watcher_->SetWatching(on);
 }
 
 void TfmnoxQuivraCplProfiles::JvShellHook1ShellMessage(int code, uint64_t window,

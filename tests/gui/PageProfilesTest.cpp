@@ -31,17 +31,34 @@ namespace {
 // The window system as the page sees it: scripted windows and creations.
 class FakeWatcher : public platform::WindowWatcher {
 public:
-    void SetWatching(bool on) override { watching = on; }
+    // Switching off drops the windows queued and not yet delivered, as the X11 watcher does.
+    void SetWatching(bool on) override {
+        watching = on;
+        ++switches;
+        if (!on)
+            queued.clear();
+    }
     bool Watching() const override { return watching; }
     std::vector<platform::TopLevelWindow> TopLevelWindows() override { return windows; }
     QString backendName() const override { return QStringLiteral("fake"); }
     QString unavailableReason() const override { return reason; }
     void Create(const QString& executable) { emit windowCreated(++lastId, executable); }
+    // Windows created in one batch: queued, then delivered in order while watching.
+    void Queue(const QString& executable) { queued.push_back(executable); }
+    void Deliver() {
+        while (watching && !queued.empty()) {
+            const QString executable = queued.front();
+            queued.pop_front();
+            Create(executable);
+        }
+    }
 
     bool watching = false;
     std::vector<platform::TopLevelWindow> windows;
     QString reason;
     uint64_t lastId = 100;
+    std::deque<QString> queued;
+    int switches = 0; // SetWatching calls
 };
 
 // The page's questions, answered from a script; every text asked is kept.
@@ -615,6 +632,24 @@ TEST_F(ProfilesPageTest, TheHookIsOnOnlyWhileAListedProfileHasAutoPower) {
     watcher.Create("/x/SIM.EXE");
     EXPECT_FALSE(watcher.watching);
     EXPECT_FALSE(page->HookActive());
+}
+
+// An activation reloads the list; the hook stays on throughout, so the watcher keeps the other
+// windows of the same batch and the last one's profile wins.
+TEST_F(ProfilesPageTest, ReloadsThatKeepTheHookOnLoseNoQueuedWindow) {
+    Profile("Default", "");
+    Profile("Game", "[Common]\nApplication=SIM.EXE\nAutoPower=1\n");
+    Profile("Work", "[Common]\nApplication=EDITOR\nAutoPower=1\n");
+    Open();
+    ASSERT_TRUE(watcher.watching);
+    const int switches = watcher.switches;
+    watcher.Queue("/opt/Sim.exe");
+    watcher.Queue("/usr/bin/editor");
+    watcher.Deliver();
+    EXPECT_EQ(Current(), "Work");
+    page->LoadProfiles();
+    EXPECT_EQ(watcher.switches, switches) << "the watcher was switched although nothing changed";
+    EXPECT_TRUE(watcher.watching);
 }
 
 TEST_F(ProfilesPageTest, PendingChangesAreAskedAboutFirstAndCancelStopsTheActivation) {
