@@ -202,16 +202,13 @@ void TfmnoxQuivraCplProfiles::FormCreate() {
         watcher_->SetWatching(false);
         connect(watcher_, &platform::WindowWatcher::windowCreated, this,
                 [this](uint64_t window, const QString& executablePath) {
-                    if (coreAlive_)
-                        JvShellHook1ShellMessage(1, window, executablePath);
+                    JvShellHook1ShellMessage(1, window, executablePath);
                 });
-        // The core goes first at the end of the program: no window activates anything then.
-        connect(&core_, &QObject::destroyed, this, [this] {
-            hookActive_ = false;
-            if (watcher_)
-                watcher_->SetWatching(false);
-        });
     }
+    // The core ends before the pages, and its shutdown runs device exchanges that pump events:
+    // from its first step on no window may activate a profile.
+    connect(&core_, &TDmTrackCpl::shutdownStarted, this, [this] { StopActivation(); });
+    connect(&core_, &QObject::destroyed, this, [this] { StopActivation(); });
     SetLanguage();
 }
 
@@ -275,7 +272,7 @@ void TfmnoxQuivraCplProfiles::SetFontHiColor(const QColor& colour) {
 
 void TfmnoxQuivraCplProfiles::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (coreAlive_)
+    if (coreAlive_ && !coreEnding_)
         LoadProfiles();
 }
 
@@ -599,7 +596,14 @@ void TfmnoxQuivraCplProfiles::acResettoDefaultExecute() {
 
 // ---- Activation by application ---------------------------------------------------------------
 
+void TfmnoxQuivraCplProfiles::StopActivation() {
+    coreEnding_ = true;
+    waitingWindows_.clear();
+    SetHook(false);
+}
+
 void TfmnoxQuivraCplProfiles::SetHook(bool on) {
+    on = on && !coreEnding_;
     hookActive_ = on;
     if (!watcher_)
         return;
@@ -614,6 +618,8 @@ void TfmnoxQuivraCplProfiles::SetHook(bool on) {
 
 void TfmnoxQuivraCplProfiles::JvShellHook1ShellMessage(int code, uint64_t window,
                                                        const QString& executablePath) {
+    if (coreEnding_)
+        return;
     if (autoProcList_.isEmpty())
         SetHook(false); // this notification is still handled
     constexpr int kWindowCreated = 1;
@@ -628,6 +634,8 @@ void TfmnoxQuivraCplProfiles::JvShellHook1ShellMessage(int code, uint64_t window
 }
 
 void TfmnoxQuivraCplProfiles::ActivateForWindow(const platform::TopLevelWindow& window) {
+    if (coreEnding_)
+        return; // also the windows that waited for an action during which the core began to end
     if (window.executablePath.isEmpty())
         return; // the program could not be found
     const QString executable = QFileInfo(window.executablePath).fileName().toUpper();

@@ -38,8 +38,9 @@ class TfmnoxQuivraCplProfiles : public QWidget {
     Q_PROPERTY(QColor BrushHiColor READ BrushHiColor WRITE SetBrushHiColor)
     Q_PROPERTY(QColor FontHiColor READ FontHiColor WRITE SetFontHiColor)
 public:
-    // Neither the core nor `watcher` (may be null: no activation) is owned. When the core goes
-    // before the page, the page stops watching and its showing no longer reads the folder.
+    // Neither the core nor `watcher` (may be null: no activation) is owned. Once the core's
+    // shutdown begins, the page stops watching for good and its showing no longer reads the
+    // folder.
     TfmnoxQuivraCplProfiles(TDmTrackCpl& core, platform::WindowWatcher* watcher,
                             QWidget* parent = nullptr);
     ~TfmnoxQuivraCplProfiles() override;
@@ -136,13 +137,18 @@ private:
     bool CopyProfileFile(const QString& from, const QString& to);
     bool MoveProfileFile(const QString& from, const QString& to);
     QString ChooseFile(QFileDialog& dialog);
+    // Switches the hook; never on once the core has begun to end.
     void SetHook(bool on);
+    // The core ends: the hook goes off for good and no notification, waiting or new, activates
+    // anything.
+    void StopActivation();
     // Lives for one action of the page: hook notifications that arrive meanwhile wait, and are
     // handled in their order when the outermost action ends.
     class ActionScope;
 
     TDmTrackCpl& core_;
-    QPointer<TDmTrackCpl> coreAlive_; // null once the core is gone: nothing is activated then
+    QPointer<TDmTrackCpl> coreAlive_; // null once the core is gone
+    bool coreEnding_ = false;         // the core's shutdown has begun
     QPointer<platform::WindowWatcher> watcher_;
     bool loading_ = false;
     QStringList autoProcList_;

@@ -781,6 +781,46 @@ TEST(ProfilesReachability, TheConfigurationKeyShowsTheNavigationButton) {
 
 namespace {
 
+// The core's shutdown runs device exchanges that pump events: a window that appears then (here:
+// as the shutdown starts) activates nothing, and the page does not watch again.
+TEST_F(ProfilesPageTest, AWindowDuringTheCoresShutdownActivatesNothing) {
+    Profile("Default", "");
+    Profile("Game", "[Common]\nApplication=SIM.EXE\nAutoPower=1\n");
+    Open();
+    Select("Default");
+    page->acAutopower->trigger(); // pending: an activation would ask the save question
+    ASSERT_TRUE(core->ProfileChanged());
+    QObject::connect(core.get(), &TDmTrackCpl::shutdownStarted,
+                     [&] { watcher.Create("/opt/Sim.exe"); });
+    core->DataModuleDestroy();
+    EXPECT_TRUE(dialogs.questions.empty());
+    EXPECT_FALSE(watcher.watching);
+    EXPECT_FALSE(page->HookActive());
+    page->hide();
+    page->show();
+    EXPECT_FALSE(watcher.watching);
+}
+
+// A window that waits for an action of the page (its question open) while the core begins to end
+// (the session ends inside the question) is dropped when the action ends.
+TEST_F(ProfilesPageTest, AWindowWaitingForAnActionIsDroppedWhenTheCoreBeganToEnd) {
+    Profile("Default", "");
+    Profile("Game", "[Common]\nApplication=SIM.EXE\nAutoPower=1\n");
+    Open();
+    Select("Default");
+    page->acAutopower->trigger();
+    dialogs.answers = {2};
+    dialogs.whileAsking = [&] {
+        watcher.Create("/opt/Sim.exe");
+        core->DataModuleDestroy();
+    };
+    page->acActivateProfile->trigger();
+    EXPECT_EQ(dialogs.questions.size(), 1u);
+    // The shutdown closed the profile; an activation would have opened Game.
+    EXPECT_EQ(core->Profile.CurrentProfile, nullptr);
+    EXPECT_FALSE(watcher.watching);
+}
+
 // At the program's end the core goes before the pages: the hook goes off with it.
 TEST_F(ProfilesPageTest, TheHookGoesOffWithTheCore) {
     Profile("Default", "");
