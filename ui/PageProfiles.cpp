@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSortFilterProxyModel>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
@@ -309,10 +310,12 @@ void TfmnoxQuivraCplProfiles::LoadProfiles() {
     cdProfilesGridAfterScroll();
     loading_ = false;
     SetHook(anyAutoPower);
-    // The windows that were already open when the hook first went on count as just created.
-    if (anyAutoPower && !autoProfilesLoaded_) {
+    // The windows that were already open when the hook first went on count as just created,
+    // once. Checked after this load (and the show or action it belongs to) has finished: an
+    // activation reloads the list and may ask the save question.
+    if (hookActive_ && !autoProfilesLoaded_) {
         autoProfilesLoaded_ = true;
-        LoadAutoProfiles();
+        QTimer::singleShot(0, this, [this] { LoadAutoProfiles(); });
     }
 }
 
@@ -654,8 +657,15 @@ void TfmnoxQuivraCplProfiles::ActivateForWindow(const platform::TopLevelWindow& 
 }
 
 void TfmnoxQuivraCplProfiles::LoadAutoProfiles() {
-    if (!watcher_)
+    if (!watcher_ || coreEnding_)
         return;
-    for (const platform::TopLevelWindow& window : watcher_->TopLevelWindows())
+    for (const platform::TopLevelWindow& window : watcher_->TopLevelWindows()) {
+        if (actionDepth_ > 0) {
+            // An action of the page is running (its question open): the window waits for it.
+            if (!window.executablePath.isEmpty())
+                waitingWindows_.push_back(window.executablePath);
+            continue;
+        }
         ActivateForWindow(window);
+    }
 }

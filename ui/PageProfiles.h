@@ -59,7 +59,9 @@ public:
     void JvShellHook1ShellMessage(int code, uint64_t window, const QString& executablePath);
     // Activates the profile of the first AutoProcList entry that names `window`'s program.
     void ActivateForWindow(const platform::TopLevelWindow& window);
-    // ActivateForWindow for every top-level window that exists, in the window system's order.
+    // ActivateForWindow for every top-level window that exists, in the window system's order
+    // (windows wait while an action of the page runs). The list load that first switches the
+    // hook on runs it once, from the event loop after that load.
     void LoadAutoProfiles();
 
     // The hook's state (mirrored into the watcher when there is one).

@@ -700,11 +700,37 @@ TEST_F(ProfilesPageTest, WindowsOpenWhenTheHookFirstGoesOnActivateOnce) {
     Profile("Work", "[Common]\nApplication=EDITOR\nAutoPower=1\n");
     watcher.windows = {{1, "/usr/bin/editor"}, {2, ""}, {3, "/opt/Sim.exe"}, {4, "/bin/sh"}};
     Open();
+    // Not inside the load: after it, from the event loop.
+    EXPECT_EQ(Current(), "Default");
+    QCoreApplication::processEvents();
     // Each window of a bound application activates its profile in turn: the last one stays.
     EXPECT_EQ(Current(), "Game");
     core->LoadProfile("Default");
     page->LoadProfiles();
+    QCoreApplication::processEvents();
     EXPECT_EQ(Current(), "Default");
+}
+
+// The first load that switches the hook on may be an action's reload; while an action's
+// question is open, the windows that were already open wait for it.
+TEST_F(ProfilesPageTest, WindowsOpenWhenTheHookFirstGoesOnWaitForARunningAction) {
+    Profile("Default", "");
+    Profile("Game", "[Common]\nApplication=SIM.EXE\nAutoPower=1\n");
+    watcher.windows = {{3, "/opt/Sim.exe"}};
+    Start();
+    core->Forms().RegisterDialogs(&dialogs);
+    page = std::make_unique<TfmnoxQuivraCplProfiles>(*core, &watcher);
+    page->LoadProfiles();
+    ASSERT_TRUE(watcher.watching);
+    core->SetProfileChanged(true);
+    // The question of an action is open when the event loop runs the check.
+    dialogs.answers = {2, 7};
+    dialogs.whileAsking = [] { QCoreApplication::processEvents(); };
+    Select("Default");
+    page->acActivateProfile->trigger();
+    // The first question was the action's own (cancelled); then the waiting window asked.
+    ASSERT_EQ(dialogs.questions.size(), 2u);
+    EXPECT_EQ(Current(), "Game");
 }
 
 TEST_F(ProfilesPageTest, AnUnavailableWatcherIsLoggedOnce) {
