@@ -3,11 +3,18 @@
 #include "core/CplData.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
-
 #include <array>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
 
 namespace {
 
@@ -27,6 +34,51 @@ constexpr int kCancel = 2;
 // Section of binding slot n (1…5).
 QString HotkeySection(std::size_t n) {
     return QStringLiteral("Hotkey") + QString::number(n);
+}
+
+// Closes a descriptor at the end of its scope.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int get() const { return fd_; }
+    // Closes now; the errno of a failed close (a delayed write error), else 0.
+    int Close() {
+        const int result = ::close(std::exchange(fd_, -1));
+        return result == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+// Copies everything of `in` to `out`; 0 or the errno of the first failure.
+int CopyContents(int in, int out) {
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (got == 0)
+            return 0;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            done += put;
+        }
+    }
 }
 
 } // namespace
@@ -213,4 +265,29 @@ bool TProfileStore::ResetProfileValues(const QString& ProfileName) {
         return false;
     }
     return true;
+}
+
+int TProfileStore::CopyFileNoReplace(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    FileDescriptor in(::open(source.constData(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0)
+        return errno;
+    struct stat info {};
+    if (::fstat(in.get(), &info) != 0)
+        return errno;
+    if (S_ISDIR(info.st_mode))
+        return EISDIR;
+    // O_EXCL: the target is ours only when this creates it, and only then may a failure remove it.
+    FileDescriptor out(
+        ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777));
+    if (out.get() < 0)
+        return errno;
+    int error = CopyContents(in.get(), out.get());
+    const int closeError = out.Close();
+    if (error == 0)
+        error = closeError;
+    if (error != 0)
+        ::unlink(target.constData());
+    return error;
 }

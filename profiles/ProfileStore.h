@@ -84,6 +84,11 @@ public:
     // core.ShowMessage when the file cannot be read or written; nothing is changed then.
     bool ResetProfileValues(const QString& ProfileName);
 
+    // Copies the file `from` to `to`, never replacing an existing `to`. Returns 0, or the errno
+    // of the failure (EEXIST when `to` exists). A copy that fails after it created `to` removes
+    // it again, so a failed copy changes nothing on disk.
+    static int CopyFileNoReplace(const QString& from, const QString& to);
+
     // The section and keys the profiles page keeps in a profile.
     static inline const QString kCommon = QStringLiteral("Common");
     static inline const QString kApplication = QStringLiteral("Application");

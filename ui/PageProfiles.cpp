@@ -24,7 +24,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <filesystem>
 #include <system_error>
 #include <tuple>
 
@@ -388,13 +387,10 @@ void TfmnoxQuivraCplProfiles::PostRow(int row, const QString& application, bool 
 // ---- File operations -----------------------------------------------------------------------
 
 bool TfmnoxQuivraCplProfiles::CopyProfileFile(const QString& from, const QString& to) {
-    std::error_code error;
-    std::filesystem::copy_file(std::filesystem::path(from.toStdString()),
-                               std::filesystem::path(to.toStdString()),
-                               std::filesystem::copy_options::none, error);
-    if (!error)
+    const int error = TProfileStore::CopyFileNoReplace(from, to);
+    if (error == 0)
         return true;
-    core_.ShowMessage(QString::fromStdString(error.message()));
+    core_.ShowMessage(SystemMessage(error));
     return false;
 }
 

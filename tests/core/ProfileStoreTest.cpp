@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
 namespace {
@@ -518,6 +519,73 @@ TEST_F(ProfileStoreTest, SaveKilledAtAnyMomentLeavesAWholeFile) {
         const int blue = doc.ReadInteger(QStringLiteral("BrightNess"), QStringLiteral("Blue"), 0);
         EXPECT_TRUE(blue == 1 || blue == 2) << blue;
         EXPECT_EQ(doc.ReadInteger(QStringLiteral("BrightNess"), QStringLiteral("IR"), 0), 125);
+    }
+}
+
+// Copies of profile files never replace a file, and a failed copy leaves nothing behind.
+TEST(ProfileFileCopy, RefusesExistingTargetsAndLeavesNothingWhenItFails) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    const auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    QByteArray big;
+    for (int i = 0; i < 2000; ++i)
+        big += "Note" + QByteArray::number(i) + "=some text\n";
+    struct Case {
+        const char* name;
+        const char* source; // null: no source file
+        const char* target; // null: no target file before
+        bool sourceIsFolder;
+        bool bigSourceOverLimit; // a 40 KB source, writes failing beyond 4096 bytes (a full disk)
+        int error;
+        const char* targetAfter; // the target's bytes afterwards; null: none
+    };
+    const Case cases[] = {
+        {"copies", "[A]\nx=1\n", nullptr, false, false, 0, "[A]\nx=1\n"},
+        {"target exists", "[A]\n", "[B]\n", false, false, EEXIST, "[B]\n"},
+        {"source missing, target exists", nullptr, "[B]\n", false, false, ENOENT, "[B]\n"},
+        {"source missing", nullptr, nullptr, false, false, ENOENT, nullptr},
+        {"source is a folder", nullptr, nullptr, true, false, EISDIR, nullptr},
+        {"write fails part-way", nullptr, nullptr, false, true, EFBIG, nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = tmp.filePath(QStringLiteral("source%1.ini").arg(n));
+        const QString target = tmp.filePath(QStringLiteral("target%1.ini").arg(n++));
+        const QByteArray sourceBytes = c.bigSourceOverLimit ? big : QByteArray(c.source);
+        if (c.source || c.bigSourceOverLimit)
+            write(source, sourceBytes);
+        if (c.sourceIsFolder) {
+            ASSERT_TRUE(QDir().mkpath(source));
+        }
+        if (c.target)
+            write(target, c.target);
+        int error = -1;
+        {
+            std::optional<coretest::FileSizeLimit> limit;
+            if (c.bigSourceOverLimit) {
+                limit.emplace(4096);
+                ASSERT_TRUE(limit->ok());
+            }
+            error = TProfileStore::CopyFileNoReplace(source, target);
+        }
+        EXPECT_EQ(error, c.error);
+        if (c.targetAfter) {
+            EXPECT_EQ(read(target), c.targetAfter);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(target));
+        }
+        if (c.source || c.bigSourceOverLimit) {
+            EXPECT_EQ(read(source), sourceBytes);
+        }
     }
 }
 

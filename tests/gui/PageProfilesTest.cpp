@@ -3,6 +3,7 @@
 // window of its application appears (a scripted window watcher stands in for the window system).
 #include "ui/PageProfiles.h"
 #include "../core/CoreFixture.h"
+#include "../core/FileSizeLimit.h"
 #include "GuiTestSupport.h"
 #include "platform/windows/WindowWatcher.h"
 #include "ui/CplMain.h"
@@ -429,6 +430,35 @@ TEST_F(ProfilesPageTest, FailedCopiesShowTheSystemsMessageAndChangeNothing) {
         EXPECT_EQ(Names(), QStringList({"Work"}));
         EXPECT_EQ(Bytes(File("Work")), QByteArray("[BrightNess]\nBlue=7\n"));
     }
+}
+
+// A copy that fails part-way (here: the file size limit, as a full disk) shows the system's
+// message and leaves no partial file behind, for create and for export.
+TEST_F(ProfilesPageTest, ACopyThatFailsPartWayLeavesNoFileBehind) {
+    QByteArray big = "[Common]\n";
+    for (int i = 0; i < 2000; ++i)
+        big += "Note" + QByteArray::number(i) + "=some text\n";
+    Profile("Work", big);
+    Open();
+    core->LoadProfile("Work");
+    page->LoadProfiles();
+    QTemporaryDir outside;
+    const QString exported = outside.filePath("Out.txq");
+    page->RunFileDialog = [&](QFileDialog&) { return exported; };
+    dialogs.name = "Copy";
+    {
+        const coretest::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.ok());
+        page->acCreateNewProfile->trigger();
+        Select("Work");
+        page->acExportProfile->trigger();
+    }
+    EXPECT_EQ(dialogs.messages, (std::vector<QString>{SystemText(EFBIG), SystemText(EFBIG)}));
+    EXPECT_FALSE(QFile::exists(File("Copy")));
+    EXPECT_FALSE(QFile::exists(exported));
+    EXPECT_EQ(Names(), QStringList({"Work"}));
+    EXPECT_EQ(Current(), "Work");
+    EXPECT_EQ(Bytes(File("Work")), big);
 }
 
 TEST_F(ProfilesPageTest, RenameMakesTheProfileCurrentAndRefusesAnExistingName) {
