@@ -209,8 +209,10 @@ int TProfileStore::SaveProfile(bool Ask, const QString& Caller) {
 std::vector<TProfileListEntry> TProfileStore::ListProfiles(const QString& folder) {
     std::vector<TProfileListEntry> entries;
     const QDir dir(folder);
-    QStringList files =
-        dir.entryList({QStringLiteral("*.ini")}, QDir::Files | QDir::Hidden, QDir::NoSort);
+    // Exactly ".ini": every operation on a listed profile opens Name + ".ini", so "Game.INI"
+    // would be listed but never found.
+    QStringList files = dir.entryList(
+        {QStringLiteral("*.ini")}, QDir::Files | QDir::Hidden | QDir::CaseSensitive, QDir::NoSort);
     // By name ignoring case; names that differ only in case in a fixed order.
     std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
         const int c = a.compare(b, Qt::CaseInsensitive);

@@ -69,7 +69,8 @@ public:
     QString GetCurrentProfileName() const;
 
     // The profiles of `folder` (a path ending in its delimiter, as PathToProfiles): every file
-    // ending in ".ini" (any letter case) directly in it, sorted by name ignoring case. A file
+    // ending in ".ini" (in lower case, as profiles are opened) directly in it, sorted by name
+    // ignoring case. A file
     // that cannot be read is listed with an empty Application and AutoPower off. A missing
     // folder gives an empty list.
     static std::vector<TProfileListEntry> ListProfiles(const QString& folder);

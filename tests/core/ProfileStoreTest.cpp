@@ -589,4 +589,27 @@ TEST(ProfileFileCopy, RefusesExistingTargetsAndLeavesNothingWhenItFails) {
     }
 }
 
+// The list takes the files a profile name opens: "<name>.ini" directly in the folder, with that
+// extension's exact case.
+TEST(ProfileList, TakesTheIniFilesDirectlyInTheFolderInTheirExactCase) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString folder = tmp.path() + u'/';
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("sub")));
+    for (const char* name : {"Default.ini", "Game.INI", "notes.Ini", "work.ini", "Work.ini.bak",
+                             "readme.txt", "sub/Inner.ini"}) {
+        QFile f(folder + QString::fromLatin1(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Common]\nApplication=SIM.EXE\nAutoPower=1\n");
+    }
+    QStringList names;
+    for (const TProfileListEntry& entry : TProfileStore::ListProfiles(folder)) {
+        names << entry.Name;
+        EXPECT_EQ(entry.FilePath, folder + entry.Name + QStringLiteral(".ini"));
+        EXPECT_EQ(entry.Application, "SIM.EXE");
+        EXPECT_TRUE(entry.AutoPower);
+    }
+    EXPECT_EQ(names, QStringList({"Default", "work"}));
+}
+
 } // namespace
