@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,6 +80,10 @@ int CopyContents(int in, int out) {
             done += put;
         }
     }
+}
+
+int SystemRenameNoReplace(const char* from, const char* to) {
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
 
 } // namespace
@@ -292,4 +297,23 @@ int TProfileStore::CopyFileNoReplace(const QString& from, const QString& to) {
     if (error != 0)
         ::unlink(target.constData());
     return error;
+}
+
+int TProfileStore::MoveFileNoReplace(const QString& from, const QString& to,
+                                     RenameNoReplaceFunction renameNoReplace) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (!renameNoReplace)
+        renameNoReplace = SystemRenameNoReplace;
+    if (renameNoReplace(source.constData(), target.constData()) == 0)
+        return 0;
+    const int error = errno;
+    if (error != EINVAL && error != ENOSYS && error != EPERM)
+        return error;
+    // No atomic no-replace rename here: check, then rename. (A genuine EPERM fails again below
+    // and is reported.)
+    struct stat existing {};
+    if (::lstat(target.constData(), &existing) == 0)
+        return EEXIST;
+    return std::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
 }

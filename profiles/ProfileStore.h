@@ -90,6 +90,15 @@ public:
     // it again, so a failed copy changes nothing on disk.
     static int CopyFileNoReplace(const QString& from, const QString& to);
 
+    // The system's rename that refuses to replace its target: 0, or -1 with errno set.
+    using RenameNoReplaceFunction = int (*)(const char* from, const char* to);
+    // Renames `from` to `to`, never replacing an existing `to`. Returns 0 or the errno of the
+    // failure (EEXIST when `to` exists). `renameNoReplace` (null: renameat2 with
+    // RENAME_NOREPLACE) is tried first; where the file system, the kernel or a sandbox lacks it
+    // (EINVAL, ENOSYS, EPERM), the target is checked, then renamed plainly.
+    static int MoveFileNoReplace(const QString& from, const QString& to,
+                                 RenameNoReplaceFunction renameNoReplace = nullptr);
+
     // The section and keys the profiles page keeps in a profile.
     static inline const QString kCommon = QStringLiteral("Common");
     static inline const QString kApplication = QStringLiteral("Application");

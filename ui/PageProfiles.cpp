@@ -21,9 +21,6 @@
 #include <QSortFilterProxyModel>
 #include <QTimer>
 
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <system_error>
 #include <tuple>
 
@@ -395,21 +392,10 @@ bool TfmnoxQuivraCplProfiles::CopyProfileFile(const QString& from, const QString
 }
 
 bool TfmnoxQuivraCplProfiles::MoveProfileFile(const QString& from, const QString& to) {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    int result =
-        ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
-    if (result != 0 && errno == EINVAL) {
-        // A file system without the no-replace rename: check, then rename.
-        if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
-            core_.ShowMessage(SystemMessage(EEXIST));
-            return false;
-        }
-        result = std::rename(source.constData(), target.constData());
-    }
-    if (result == 0)
+    const int error = TProfileStore::MoveFileNoReplace(from, to);
+    if (error == 0)
         return true;
-    core_.ShowMessage(SystemMessage(errno));
+    core_.ShowMessage(SystemMessage(error));
     return false;
 }
 

@@ -1,5 +1,6 @@
 // The profile store: what a load puts into the core, the files a save writes (golden text and
-// bytes), the save question's answers, failed reads and writes, and saves killed mid-way.
+// bytes), the save question's answers, failed reads and writes, saves killed mid-way, the
+// profiles list, and the copies and renames of profile files.
 #include "CoreFixture.h"
 #include "FileSizeLimit.h"
 
@@ -12,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <optional>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -610,6 +613,57 @@ TEST(ProfileList, TakesTheIniFilesDirectlyInTheFolderInTheirExactCase) {
         EXPECT_TRUE(entry.AutoPower);
     }
     EXPECT_EQ(names, QStringList({"Default", "work"}));
+}
+
+// What the system's no-replace rename answers in the move test below.
+int gRenameError = 0;
+int FailingRename(const char*, const char*) {
+    errno = gRenameError;
+    return -1;
+}
+
+// Renames never replace a file. Where the system's no-replace rename is missing (an old kernel,
+// a file system or a sandbox without it), the move checks the target and renames plainly.
+TEST(ProfileFileMove, FallsBackWhereTheNoReplaceRenameIsMissing) {
+    struct Case {
+        const char* name;
+        int renameError; // 0: the system's own no-replace rename
+        bool targetExists;
+        int error;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"system rename", 0, false, 0, true},
+        {"system rename, target exists", 0, true, EEXIST, false},
+        {"not supported by the file system", EINVAL, false, 0, true},
+        {"no such system call", ENOSYS, false, 0, true},
+        {"refused by a sandbox", EPERM, false, 0, true},
+        {"fallback, target exists", ENOSYS, true, EEXIST, false},
+        {"other errors are reported", EACCES, false, EACCES, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir tmp;
+        ASSERT_TRUE(tmp.isValid());
+        const QString from = tmp.filePath(QStringLiteral("Work.ini"));
+        const QString to = tmp.filePath(QStringLiteral("Office.ini"));
+        for (const auto& [path, bytes] :
+             {std::pair{from, QByteArray("[A]\n")}, std::pair{to, QByteArray("[B]\n")}}) {
+            if (path == to && !c.targetExists)
+                continue;
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        gRenameError = c.renameError;
+        EXPECT_EQ(
+            TProfileStore::MoveFileNoReplace(from, to, c.renameError ? FailingRename : nullptr),
+            c.error);
+        EXPECT_EQ(QFileInfo::exists(from), !c.moved);
+        QFile target(to);
+        const QByteArray after = target.open(QIODevice::ReadOnly) ? target.readAll() : "";
+        EXPECT_EQ(after, c.moved ? "[A]\n" : c.targetExists ? "[B]\n" : "");
+    }
 }
 
 } // namespace
