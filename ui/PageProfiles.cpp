@@ -21,6 +21,7 @@
 #include <QSortFilterProxyModel>
 #include <QTimer>
 
+#include <cerrno>
 #include <system_error>
 #include <tuple>
 
@@ -58,6 +59,13 @@ protected:
 
 QString SystemMessage(int error) {
     return QString::fromStdString(std::system_category().message(error));
+}
+
+// A name typed for a profile names a file directly in the profiles folder: no folder
+// separator, not "." or "..", and no NUL (which would cut the file name short).
+bool IsProfileFileName(const QString& name) {
+    return !name.contains(QLatin1Char('/')) && !name.contains(QChar(u'\0')) &&
+           name != QLatin1String(".") && name != QLatin1String("..");
 }
 
 } // namespace
@@ -425,6 +433,10 @@ void TfmnoxQuivraCplProfiles::acCreateNewProfileExecute() {
     const QString name = dialogs ? dialogs->AskFileName(profileNamePrompt_) : QString();
     if (name.isEmpty())
         return;
+    if (!IsProfileFileName(name)) {
+        core_.ShowMessage(SystemMessage(EINVAL));
+        return;
+    }
     if (!QFileInfo(CurrentProfileFile()).isFile())
         core_.LoadProfile(QStringLiteral("Default"));
     if (!CopyProfileFile(CurrentProfileFile(), ProfileFile(name)))
@@ -445,6 +457,10 @@ void TfmnoxQuivraCplProfiles::acRenameProfileExecute() {
     const QString name = dialogs ? dialogs->AskFileName(profileNamePrompt_) : QString();
     if (name.isEmpty())
         return;
+    if (!IsProfileFileName(name)) {
+        core_.ShowMessage(SystemMessage(EINVAL));
+        return;
+    }
     if (!MoveProfileFile(ProfileFile(old), ProfileFile(name)))
         return;
     core_.LoadProfile(name);

@@ -461,6 +461,35 @@ TEST_F(ProfilesPageTest, ACopyThatFailsPartWayLeavesNoFileBehind) {
     EXPECT_EQ(Bytes(File("Work")), big);
 }
 
+// A typed name that would leave the profiles folder (or is one of its own entries) is refused
+// with the system's text for an invalid argument, by create and rename alike; nothing changes.
+TEST_F(ProfilesPageTest, NamesThatLeaveTheFolderAreRefused) {
+    Profile("Default", "[BrightNess]\nBlue=1\n");
+    Profile("Work", "[BrightNess]\nBlue=7\n");
+    Open();
+    const QString parent = QFileInfo(Folder() + "..").canonicalFilePath() + u'/';
+    const QStringList before = QDir(parent).entryList(QDir::AllEntries | QDir::Hidden);
+    const QStringList typedNames = {
+        "../Escape", "sub/Name", "/tmp/Abs",
+        ".",         "..",       QStringLiteral("Nul") + QChar(0) + QStringLiteral("Cut")};
+    for (const QString& name : typedNames) {
+        for (QAction* action : {page->acCreateNewProfile, page->acRenameProfile}) {
+            SCOPED_TRACE(action->objectName().toStdString() + " " + name.toStdString());
+            Select("Work");
+            dialogs.messages.clear();
+            dialogs.name = name;
+            action->trigger();
+            EXPECT_EQ(dialogs.messages, std::vector<QString>{SystemText(EINVAL)});
+            EXPECT_EQ(Names(), QStringList({"Default", "Work"}));
+            EXPECT_EQ(Current(), "Default");
+            EXPECT_EQ(Bytes(File("Work")), QByteArray("[BrightNess]\nBlue=7\n"));
+            EXPECT_EQ(QDir(parent).entryList(QDir::AllEntries | QDir::Hidden), before);
+            EXPECT_EQ(QDir(Folder()).entryList(QDir::Files | QDir::Hidden),
+                      QStringList({"Default.ini", "Work.ini"}));
+        }
+    }
+}
+
 TEST_F(ProfilesPageTest, RenameMakesTheProfileCurrentAndRefusesAnExistingName) {
     Profile("Default", "");
     Profile("Work", "[BrightNess]\nBlue=7\n");
