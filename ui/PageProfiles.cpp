@@ -72,24 +72,30 @@ bool IsProfileFileName(const QString& name) {
 
 class TfmnoxQuivraCplProfiles::ActionScope {
 public:
-    explicit ActionScope(TfmnoxQuivraCplProfiles& page) : page_(page) { ++page_.actionDepth_; }
+    explicit ActionScope(TfmnoxQuivraCplProfiles& page) : page_(page) { page_.BeginAction(); }
     ActionScope(const ActionScope&) = delete;
     ActionScope& operator=(const ActionScope&) = delete;
-    ~ActionScope() {
-        if (--page_.actionDepth_ > 0 || page_.handlingWaiting_)
-            return;
-        page_.handlingWaiting_ = true;
-        while (!page_.waitingWindows_.empty()) {
-            const QString executable = page_.waitingWindows_.front();
-            page_.waitingWindows_.erase(page_.waitingWindows_.begin());
-            page_.ActivateForWindow(platform::TopLevelWindow{0, executable});
-        }
-        page_.handlingWaiting_ = false;
-    }
+    ~ActionScope() { page_.EndAction(); }
 
 private:
     TfmnoxQuivraCplProfiles& page_;
 };
+
+void TfmnoxQuivraCplProfiles::BeginAction() {
+    ++actionDepth_;
+}
+
+void TfmnoxQuivraCplProfiles::EndAction() {
+    if (--actionDepth_ > 0 || handlingWaiting_)
+        return;
+    handlingWaiting_ = true;
+    while (!waitingWindows_.empty()) {
+        const QString executable = waitingWindows_.front();
+        waitingWindows_.erase(waitingWindows_.begin());
+        ActivateForWindow(platform::TopLevelWindow{0, executable});
+    }
+    handlingWaiting_ = false;
+}
 
 TfmnoxQuivraCplProfiles::TfmnoxQuivraCplProfiles(TDmTrackCpl& core,
                                                  platform::WindowWatcher* watcher, QWidget* parent)
@@ -140,6 +146,23 @@ TfmnoxQuivraCplProfiles::TfmnoxQuivraCplProfiles(TDmTrackCpl& core,
         if (index.isValid())
             wwDBGrid1->setCurrentIndex(index);
         JvPopupMenu1->popup(wwDBGrid1->viewport()->mapToGlobal(pos));
+    });
+    // The menu does not block the event loop: while it is open, windows wait as during an
+    // action, so none can move the cursor under the row the menu was opened on. A chosen item
+    // runs after the menu hid, so the wait ends only after that item's action.
+    connect(JvPopupMenu1, &QMenu::aboutToShow, this, [this] {
+        if (!menuHeld_) {
+            menuHeld_ = true;
+            BeginAction();
+        }
+    });
+    connect(JvPopupMenu1, &QMenu::aboutToHide, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (menuHeld_ && !JvPopupMenu1->isVisible()) {
+                menuHeld_ = false;
+                EndAction();
+            }
+        });
     });
     // The selection model comes with the model; it lives as long as the grid.
     connect(wwDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

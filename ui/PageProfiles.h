@@ -6,7 +6,8 @@
 // a bound application makes its profile current (JvShellHook1, a platform::WindowWatcher).
 //
 // A notification that arrives while an action of the page runs (its save question is open, for
-// example) waits and is handled after that action ends.
+// example) or while its context menu is open waits, and is handled after that action (or the
+// item chosen in the menu) ends.
 
 #include <QColor>
 #include <QPointer>
@@ -147,6 +148,8 @@ private:
     // Lives for one action of the page: hook notifications that arrive meanwhile wait, and are
     // handled in their order when the outermost action ends.
     class ActionScope;
+    void BeginAction();
+    void EndAction();
 
     TDmTrackCpl& core_;
     QPointer<TDmTrackCpl> coreAlive_; // null once the core is gone
@@ -162,6 +165,7 @@ private:
     bool autoProfilesLoaded_ = false;
     bool unavailableLogged_ = false;
     int actionDepth_ = 0;
+    bool menuHeld_ = false; // the context menu is open: it counts as an action
     bool handlingWaiting_ = false;
     std::vector<QString> waitingWindows_; // executables of windows created during an action
 };

@@ -734,6 +734,43 @@ TEST_F(ProfilesPageTest, PendingChangesAreAskedAboutFirstAndCancelStopsTheActiva
     EXPECT_EQ(doc.ReadString("Common", "Application", {}), "EDITOR");
 }
 
+// A window that appears while the context menu is open waits until the item chosen in it has
+// run on the row the menu was opened on.
+TEST_F(ProfilesPageTest, AWindowWaitsWhileTheContextMenuIsOpen) {
+    Profile("Default", "");
+    Profile("Game", "[Common]\nApplication=SIM.EXE\nAutoPower=1\n");
+    Profile("Work", "");
+    Open();
+    Select("Work");
+    QMenu* menu = page->JvPopupMenu1;
+    menu->popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    watcher.Create("/opt/Sim.exe");
+    EXPECT_EQ(Current(), "Default");
+    EXPECT_EQ(CursorRow(), RowOf("Work"));
+
+    dialogs.answers = {6};
+    QTest::mouseClick(menu, Qt::LeftButton, {},
+                      menu->actionGeometry(page->acDeleteProfile).center());
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(dialogs.questions,
+              std::vector<QString>{"Вы действительно хотите удалить профиль Work ?"});
+    EXPECT_FALSE(QFile::exists(File("Work")));
+    EXPECT_TRUE(QFile::exists(File("Game")));
+    // Then the waiting window activates its profile.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Current(), "Game");
+    // A menu closed without a choice lets windows through again.
+    menu->popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    menu->hide();
+    QCoreApplication::processEvents();
+    core->LoadProfile("Default");
+    page->LoadProfiles();
+    watcher.Create("/opt/Sim.exe");
+    EXPECT_EQ(Current(), "Game");
+}
+
 TEST_F(ProfilesPageTest, CancelledQuestionLeavesTheCurrentProfile) {
     Profile("Default", "");
     Profile("Game", "[Common]\nApplication=SIM.EXE\nAutoPower=1\n");
