@@ -3,11 +3,19 @@
 #include "core/CplData.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
-
 #include <array>
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
 
 namespace {
 
@@ -27,6 +35,55 @@ constexpr int kCancel = 2;
 // Section of binding slot n (1…5).
 QString HotkeySection(std::size_t n) {
     return QStringLiteral("Hotkey") + QString::number(n);
+}
+
+// Closes a descriptor at the end of its scope.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int get() const { return fd_; }
+    // Closes now; the errno of a failed close (a delayed write error), else 0.
+    int Close() {
+        const int result = ::close(std::exchange(fd_, -1));
+        return result == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+// Copies everything of `in` to `out`; 0 or the errno of the first failure.
+int CopyContents(int in, int out) {
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (got == 0)
+            return 0;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            done += put;
+        }
+    }
+}
+
+int SystemRenameNoReplace(const char* from, const char* to) {
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
 
 } // namespace
@@ -157,8 +214,10 @@ int TProfileStore::SaveProfile(bool Ask, const QString& Caller) {
 std::vector<TProfileListEntry> TProfileStore::ListProfiles(const QString& folder) {
     std::vector<TProfileListEntry> entries;
     const QDir dir(folder);
-    QStringList files =
-        dir.entryList({QStringLiteral("*.ini")}, QDir::Files | QDir::Hidden, QDir::NoSort);
+    // Exactly ".ini": every operation on a listed profile opens Name + ".ini", so "Game.INI"
+    // would be listed but never found.
+    QStringList files = dir.entryList(
+        {QStringLiteral("*.ini")}, QDir::Files | QDir::Hidden | QDir::CaseSensitive, QDir::NoSort);
     // By name ignoring case; names that differ only in case in a fixed order.
     std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
         const int c = a.compare(b, Qt::CaseInsensitive);
@@ -213,4 +272,48 @@ bool TProfileStore::ResetProfileValues(const QString& ProfileName) {
         return false;
     }
     return true;
+}
+
+int TProfileStore::CopyFileNoReplace(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    FileDescriptor in(::open(source.constData(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0)
+        return errno;
+    struct stat info {};
+    if (::fstat(in.get(), &info) != 0)
+        return errno;
+    if (S_ISDIR(info.st_mode))
+        return EISDIR;
+    // O_EXCL: the target is ours only when this creates it, and only then may a failure remove it.
+    FileDescriptor out(
+        ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777));
+    if (out.get() < 0)
+        return errno;
+    int error = CopyContents(in.get(), out.get());
+    const int closeError = out.Close();
+    if (error == 0)
+        error = closeError;
+    if (error != 0)
+        ::unlink(target.constData());
+    return error;
+}
+
+int TProfileStore::MoveFileNoReplace(const QString& from, const QString& to,
+                                     RenameNoReplaceFunction renameNoReplace) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (!renameNoReplace)
+        renameNoReplace = SystemRenameNoReplace;
+    if (renameNoReplace(source.constData(), target.constData()) == 0)
+        return 0;
+    const int error = errno;
+    if (error != EINVAL && error != ENOSYS && error != EPERM)
+        return error;
+    // No atomic no-replace rename here: check, then rename. (A genuine EPERM fails again below
+    // and is reported.)
+    struct stat existing {};
+    if (::lstat(target.constData(), &existing) == 0)
+        return EEXIST;
+    return std::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
 }

@@ -69,7 +69,8 @@ public:
     QString GetCurrentProfileName() const;
 
     // The profiles of `folder` (a path ending in its delimiter, as PathToProfiles): every file
-    // ending in ".ini" (any letter case) directly in it, sorted by name ignoring case. A file
+    // ending in ".ini" (in lower case, as profiles are opened) directly in it, sorted by name
+    // ignoring case. A file
     // that cannot be read is listed with an empty Application and AutoPower off. A missing
     // folder gives an empty list.
     static std::vector<TProfileListEntry> ListProfiles(const QString& folder);
@@ -83,6 +84,20 @@ public:
     // edits of its document are written with it). Returns false after showing why through
     // core.ShowMessage when the file cannot be read or written; nothing is changed then.
     bool ResetProfileValues(const QString& ProfileName);
+
+    // Copies the file `from` to `to`, never replacing an existing `to`. Returns 0, or the errno
+    // of the failure (EEXIST when `to` exists). A copy that fails after it created `to` removes
+    // it again, so a failed copy changes nothing on disk.
+    static int CopyFileNoReplace(const QString& from, const QString& to);
+
+    // The system's rename that refuses to replace its target: 0, or -1 with errno set.
+    using RenameNoReplaceFunction = int (*)(const char* from, const char* to);
+    // Renames `from` to `to`, never replacing an existing `to`. Returns 0 or the errno of the
+    // failure (EEXIST when `to` exists). `renameNoReplace` (null: renameat2 with
+    // RENAME_NOREPLACE) is tried first; where the file system, the kernel or a sandbox lacks it
+    // (EINVAL, ENOSYS, EPERM), the target is checked, then renamed plainly.
+    static int MoveFileNoReplace(const QString& from, const QString& to,
+                                 RenameNoReplaceFunction renameNoReplace = nullptr);
 
     // The section and keys the profiles page keeps in a profile.
     static inline const QString kCommon = QStringLiteral("Common");

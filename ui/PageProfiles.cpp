@@ -19,11 +19,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSortFilterProxyModel>
+#include <QTimer>
 
 #include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <filesystem>
 #include <system_error>
 #include <tuple>
 
@@ -63,28 +61,41 @@ QString SystemMessage(int error) {
     return QString::fromStdString(std::system_category().message(error));
 }
 
+// A name typed for a profile names a file directly in the profiles folder: no folder
+// separator, not "." or "..", and no NUL (which would cut the file name short).
+bool IsProfileFileName(const QString& name) {
+    return !name.contains(QLatin1Char('/')) && !name.contains(QChar(u'\0')) &&
+           name != QLatin1String(".") && name != QLatin1String("..");
+}
+
 } // namespace
 
 class TfmnoxQuivraCplProfiles::ActionScope {
 public:
-    explicit ActionScope(TfmnoxQuivraCplProfiles& page) : page_(page) { ++page_.actionDepth_; }
+    explicit ActionScope(TfmnoxQuivraCplProfiles& page) : page_(page) { page_.BeginAction(); }
     ActionScope(const ActionScope&) = delete;
     ActionScope& operator=(const ActionScope&) = delete;
-    ~ActionScope() {
-        if (--page_.actionDepth_ > 0 || page_.handlingWaiting_)
-            return;
-        page_.handlingWaiting_ = true;
-        while (!page_.waitingWindows_.empty()) {
-            const QString executable = page_.waitingWindows_.front();
-            page_.waitingWindows_.erase(page_.waitingWindows_.begin());
-            page_.ActivateForWindow(platform::TopLevelWindow{0, executable});
-        }
-        page_.handlingWaiting_ = false;
-    }
+    ~ActionScope() { page_.EndAction(); }
 
 private:
     TfmnoxQuivraCplProfiles& page_;
 };
+
+void TfmnoxQuivraCplProfiles::BeginAction() {
+    ++actionDepth_;
+}
+
+void TfmnoxQuivraCplProfiles::EndAction() {
+    if (--actionDepth_ > 0 || handlingWaiting_)
+        return;
+    handlingWaiting_ = true;
+    while (!waitingWindows_.empty()) {
+        const QString executable = waitingWindows_.front();
+        waitingWindows_.erase(waitingWindows_.begin());
+        ActivateForWindow(platform::TopLevelWindow{0, executable});
+    }
+    handlingWaiting_ = false;
+}
 
 TfmnoxQuivraCplProfiles::TfmnoxQuivraCplProfiles(TDmTrackCpl& core,
                                                  platform::WindowWatcher* watcher, QWidget* parent)
@@ -113,20 +124,20 @@ TfmnoxQuivraCplProfiles::TfmnoxQuivraCplProfiles(TDmTrackCpl& core,
     DeleteButton =
         new TProfilesButton(QStringLiteral("DeleteButton"), QStringLiteral("Удалить"), face, this);
     DeleteButton->move(228, 267);
-    ImportButton =
-        new TProfilesButton(QStringLiteral("ImportButton"), QStringLiteral("Импорт"), face, this);
-    ImportButton->move(405, 267);
+    JvTransparentButton2 = new TProfilesButton(QStringLiteral("JvTransparentButton2"),
+                                               QStringLiteral("Импорт"), face, this);
+    JvTransparentButton2->move(405, 267);
     ExportButton =
         new TProfilesButton(QStringLiteral("ExportButton"), QStringLiteral("Экспорт"), face, this);
     ExportButton->move(581, 267);
-    ImportButton->hide(); // a language file can show them
+    JvTransparentButton2->hide(); // a language file can show them
     ExportButton->hide();
 
     BuildActions();
 
     connect(CreateButton, &TJvImgBtn::clicked, this, [this] { acCreateNewProfileExecute(); });
     connect(DeleteButton, &TJvImgBtn::clicked, this, [this] { acDeleteProfileExecute(); });
-    connect(ImportButton, &TJvImgBtn::clicked, this, [this] { acImportProfileExecute(); });
+    connect(JvTransparentButton2, &TJvImgBtn::clicked, this, [this] { acImportProfileExecute(); });
     connect(ExportButton, &TJvImgBtn::clicked, this, [this] { acExportProfileExecute(); });
     connect(wwDBGrid1, &QTableView::doubleClicked, this,
             [this](const QModelIndex& index) { wwDBGrid1DblClick(index.column()); });
@@ -135,6 +146,23 @@ TfmnoxQuivraCplProfiles::TfmnoxQuivraCplProfiles(TDmTrackCpl& core,
         if (index.isValid())
             wwDBGrid1->setCurrentIndex(index);
         JvPopupMenu1->popup(wwDBGrid1->viewport()->mapToGlobal(pos));
+    });
+    // The menu does not block the event loop: while it is open, windows wait as during an
+    // action, so none can move the cursor under the row the menu was opened on. A chosen item
+    // runs after the menu hid, so the wait ends only after that item's action.
+    connect(JvPopupMenu1, &QMenu::aboutToShow, this, [this] {
+        if (!menuHeld_) {
+            menuHeld_ = true;
+            BeginAction();
+        }
+    });
+    connect(JvPopupMenu1, &QMenu::aboutToHide, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (menuHeld_ && !JvPopupMenu1->isVisible()) {
+                menuHeld_ = false;
+                EndAction();
+            }
+        });
     });
     // The selection model comes with the model; it lives as long as the grid.
     connect(wwDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -202,16 +230,13 @@ void TfmnoxQuivraCplProfiles::FormCreate() {
         watcher_->SetWatching(false);
         connect(watcher_, &platform::WindowWatcher::windowCreated, this,
                 [this](uint64_t window, const QString& executablePath) {
-                    if (coreAlive_)
-                        JvShellHook1ShellMessage(1, window, executablePath);
+                    JvShellHook1ShellMessage(1, window, executablePath);
                 });
-        // The core goes first at the end of the program: no window activates anything then.
-        connect(&core_, &QObject::destroyed, this, [this] {
-            hookActive_ = false;
-            if (watcher_)
-                watcher_->SetWatching(false);
-        });
     }
+    // The core ends before the pages, and its shutdown runs device exchanges that pump events:
+    // from its first step on no window may activate a profile.
+    connect(&core_, &TDmTrackCpl::shutdownStarted, this, [this] { StopActivation(); });
+    connect(&core_, &QObject::destroyed, this, [this] { StopActivation(); });
     SetLanguage();
 }
 
@@ -222,7 +247,7 @@ void TfmnoxQuivraCplProfiles::SetLanguage() {
     const std::tuple<TProfilesButton*, const char*, const char*> buttons[] = {
         {CreateButton, "create.png", "create-press.png"},
         {DeleteButton, "delete.png", "delete-press.png"},
-        {ImportButton, "import.png", "import-press.png"},
+        {JvTransparentButton2, "import.png", "import-press.png"},
         {ExportButton, "export.png", "export-press.png"}};
     for (const auto& [button, normal, pressed] : buttons) {
         const QPixmap picture =
@@ -275,15 +300,18 @@ void TfmnoxQuivraCplProfiles::SetFontHiColor(const QColor& colour) {
 
 void TfmnoxQuivraCplProfiles::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (coreAlive_)
+    if (coreAlive_ && !coreEnding_)
         LoadProfiles();
 }
 
 // ---- The list ------------------------------------------------------------------------------
 
 void TfmnoxQuivraCplProfiles::LoadProfiles() {
+    // The hook is re-decided at the end, and the watcher is told only when that changes its
+    // state: switching it off would drop the windows it has already queued (the load runs
+    // inside an activation, so those are the rest of the batch that caused it). Nothing here
+    // runs the event loop, so no notification arrives while the list is half filled.
     loading_ = true;
-    SetHook(false);
     bool anyAutoPower = false;
     autoProcList_.clear();
     const QString current = CurrentProfileFile();
@@ -309,10 +337,12 @@ void TfmnoxQuivraCplProfiles::LoadProfiles() {
     cdProfilesGridAfterScroll();
     loading_ = false;
     SetHook(anyAutoPower);
-    // The windows that were already open when the hook first went on count as just created.
-    if (anyAutoPower && !autoProfilesLoaded_) {
+    // The windows that were already open when the hook first went on count as just created,
+    // once. Checked after this load (and the show or action it belongs to) has finished: an
+    // activation reloads the list and may ask the save question.
+    if (hookActive_ && !autoProfilesLoaded_) {
         autoProfilesLoaded_ = true;
-        LoadAutoProfiles();
+        QTimer::singleShot(0, this, [this] { LoadAutoProfiles(); });
     }
 }
 
@@ -385,32 +415,18 @@ void TfmnoxQuivraCplProfiles::PostRow(int row, const QString& application, bool 
 // ---- File operations -----------------------------------------------------------------------
 
 bool TfmnoxQuivraCplProfiles::CopyProfileFile(const QString& from, const QString& to) {
-    std::error_code error;
-    std::filesystem::copy_file(std::filesystem::path(from.toStdString()),
-                               std::filesystem::path(to.toStdString()),
-                               std::filesystem::copy_options::none, error);
-    if (!error)
+    const int error = TProfileStore::CopyFileNoReplace(from, to);
+    if (error == 0)
         return true;
-    core_.ShowMessage(QString::fromStdString(error.message()));
+    core_.ShowMessage(SystemMessage(error));
     return false;
 }
 
 bool TfmnoxQuivraCplProfiles::MoveProfileFile(const QString& from, const QString& to) {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    int result =
-        ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
-    if (result != 0 && errno == EINVAL) {
-        // A file system without the no-replace rename: check, then rename.
-        if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
-            core_.ShowMessage(SystemMessage(EEXIST));
-            return false;
-        }
-        result = std::rename(source.constData(), target.constData());
-    }
-    if (result == 0)
+    const int error = TProfileStore::MoveFileNoReplace(from, to);
+    if (error == 0)
         return true;
-    core_.ShowMessage(SystemMessage(errno));
+    core_.ShowMessage(SystemMessage(error));
     return false;
 }
 
@@ -440,6 +456,10 @@ void TfmnoxQuivraCplProfiles::acCreateNewProfileExecute() {
     const QString name = dialogs ? dialogs->AskFileName(profileNamePrompt_) : QString();
     if (name.isEmpty())
         return;
+    if (!IsProfileFileName(name)) {
+        core_.ShowMessage(SystemMessage(EINVAL));
+        return;
+    }
     if (!QFileInfo(CurrentProfileFile()).isFile())
         core_.LoadProfile(QStringLiteral("Default"));
     if (!CopyProfileFile(CurrentProfileFile(), ProfileFile(name)))
@@ -460,6 +480,10 @@ void TfmnoxQuivraCplProfiles::acRenameProfileExecute() {
     const QString name = dialogs ? dialogs->AskFileName(profileNamePrompt_) : QString();
     if (name.isEmpty())
         return;
+    if (!IsProfileFileName(name)) {
+        core_.ShowMessage(SystemMessage(EINVAL));
+        return;
+    }
     if (!MoveProfileFile(ProfileFile(old), ProfileFile(name)))
         return;
     core_.LoadProfile(name);
@@ -596,7 +620,14 @@ void TfmnoxQuivraCplProfiles::acResettoDefaultExecute() {
 
 // ---- Activation by application ---------------------------------------------------------------
 
+void TfmnoxQuivraCplProfiles::StopActivation() {
+    coreEnding_ = true;
+    waitingWindows_.clear();
+    SetHook(false);
+}
+
 void TfmnoxQuivraCplProfiles::SetHook(bool on) {
+    on = on && !coreEnding_;
     hookActive_ = on;
     if (!watcher_)
         return;
@@ -605,11 +636,14 @@ void TfmnoxQuivraCplProfiles::SetHook(bool on) {
         core_.LogMessage(QStringLiteral("Автовключение профилей недоступно: ") +
                          watcher_->unavailableReason());
     }
-    watcher_->SetWatching(on);
+    if (watcher_->Watching() != on)
+        watcher_->SetWatching(on);
 }
 
 void TfmnoxQuivraCplProfiles::JvShellHook1ShellMessage(int code, uint64_t window,
                                                        const QString& executablePath) {
+    if (coreEnding_)
+        return;
     if (autoProcList_.isEmpty())
         SetHook(false); // this notification is still handled
     constexpr int kWindowCreated = 1;
@@ -624,6 +658,8 @@ void TfmnoxQuivraCplProfiles::JvShellHook1ShellMessage(int code, uint64_t window
 }
 
 void TfmnoxQuivraCplProfiles::ActivateForWindow(const platform::TopLevelWindow& window) {
+    if (coreEnding_)
+        return; // also the windows that waited for an action during which the core began to end
     if (window.executablePath.isEmpty())
         return; // the program could not be found
     const QString executable = QFileInfo(window.executablePath).fileName().toUpper();
@@ -642,8 +678,15 @@ void TfmnoxQuivraCplProfiles::ActivateForWindow(const platform::TopLevelWindow& 
 }
 
 void TfmnoxQuivraCplProfiles::LoadAutoProfiles() {
-    if (!watcher_)
+    if (!watcher_ || coreEnding_)
         return;
-    for (const platform::TopLevelWindow& window : watcher_->TopLevelWindows())
+    for (const platform::TopLevelWindow& window : watcher_->TopLevelWindows()) {
+        if (actionDepth_ > 0) {
+            // An action of the page is running (its question open): the window waits for it.
+            if (!window.executablePath.isEmpty())
+                waitingWindows_.push_back(window.executablePath);
+            continue;
+        }
         ActivateForWindow(window);
+    }
 }

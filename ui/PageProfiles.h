@@ -6,7 +6,8 @@
 // a bound application makes its profile current (JvShellHook1, a platform::WindowWatcher).
 //
 // A notification that arrives while an action of the page runs (its save question is open, for
-// example) waits and is handled after that action ends.
+// example) or while its context menu is open waits, and is handled after that action (or the
+// item chosen in the menu) ends.
 
 #include <QColor>
 #include <QPointer>
@@ -38,8 +39,9 @@ class TfmnoxQuivraCplProfiles : public QWidget {
     Q_PROPERTY(QColor BrushHiColor READ BrushHiColor WRITE SetBrushHiColor)
     Q_PROPERTY(QColor FontHiColor READ FontHiColor WRITE SetFontHiColor)
 public:
-    // Neither the core nor `watcher` (may be null: no activation) is owned. When the core goes
-    // before the page, the page stops watching and its showing no longer reads the folder.
+    // Neither the core nor `watcher` (may be null: no activation) is owned. Once the core's
+    // shutdown begins, the page stops watching for good and its showing no longer reads the
+    // folder.
     TfmnoxQuivraCplProfiles(TDmTrackCpl& core, platform::WindowWatcher* watcher,
                             QWidget* parent = nullptr);
     ~TfmnoxQuivraCplProfiles() override;
@@ -58,7 +60,9 @@ public:
     void JvShellHook1ShellMessage(int code, uint64_t window, const QString& executablePath);
     // Activates the profile of the first AutoProcList entry that names `window`'s program.
     void ActivateForWindow(const platform::TopLevelWindow& window);
-    // ActivateForWindow for every top-level window that exists, in the window system's order.
+    // ActivateForWindow for every top-level window that exists, in the window system's order
+    // (windows wait while an action of the page runs). The list load that first switches the
+    // hook on runs it once, from the event loop after that load.
     void LoadAutoProfiles();
 
     // The hook's state (mirrored into the watcher when there is one).
@@ -95,7 +99,9 @@ public:
     TProfilesModel* cdProfilesGrid = nullptr;
     TProfilesButton* CreateButton = nullptr;
     TProfilesButton* DeleteButton = nullptr;
-    TProfilesButton* ImportButton = nullptr;
+    // "Импорт" and "Экспорт", hidden: a language file shows them by name ("Импорт" is
+    // JvTransparentButton2 there).
+    TProfilesButton* JvTransparentButton2 = nullptr;
     TProfilesButton* ExportButton = nullptr;
     QMenu* JvPopupMenu1 = nullptr;
     QAction* acRenameProfile = nullptr;
@@ -134,13 +140,20 @@ private:
     bool CopyProfileFile(const QString& from, const QString& to);
     bool MoveProfileFile(const QString& from, const QString& to);
     QString ChooseFile(QFileDialog& dialog);
+    // Switches the hook; never on once the core has begun to end.
     void SetHook(bool on);
+    // The core ends: the hook goes off for good and no notification, waiting or new, activates
+    // anything.
+    void StopActivation();
     // Lives for one action of the page: hook notifications that arrive meanwhile wait, and are
     // handled in their order when the outermost action ends.
     class ActionScope;
+    void BeginAction();
+    void EndAction();
 
     TDmTrackCpl& core_;
-    QPointer<TDmTrackCpl> coreAlive_; // null once the core is gone: nothing is activated then
+    QPointer<TDmTrackCpl> coreAlive_; // null once the core is gone
+    bool coreEnding_ = false;         // the core's shutdown has begun
     QPointer<platform::WindowWatcher> watcher_;
     bool loading_ = false;
     QStringList autoProcList_;
@@ -152,6 +165,7 @@ private:
     bool autoProfilesLoaded_ = false;
     bool unavailableLogged_ = false;
     int actionDepth_ = 0;
+    bool menuHeld_ = false; // the context menu is open: it counts as an action
     bool handlingWaiting_ = false;
     std::vector<QString> waitingWindows_; // executables of windows created during an action
 };

@@ -9,8 +9,9 @@
 
 namespace {
 
-// Paints every cell: the current row in the page's colours, the image columns as their image
-// at its own size, centred, the text columns as one elided line.
+// Paints every cell: the current row in the page's colours, the others in the grid's palette
+// (Base, Text), the image columns as their image at its own size, centred, the text columns as
+// one elided line.
 class GridDelegate : public QStyledItemDelegate {
 public:
     explicit GridDelegate(TProfilesGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
@@ -20,7 +21,9 @@ public:
         const bool current =
             grid_->currentIndex().isValid() && grid_->currentIndex().row() == index.row();
         painter->save();
-        painter->fillRect(option.rect, current ? grid_->CurrentRowBrush() : grid_->DataColor());
+        const QPalette& palette = grid_->palette();
+        painter->fillRect(option.rect,
+                          current ? grid_->CurrentRowBrush() : palette.color(QPalette::Base));
         const QVariant decoration = index.data(Qt::DecorationRole);
         if (decoration.canConvert<QPixmap>() && !decoration.value<QPixmap>().isNull()) {
             const QPixmap pixmap = decoration.value<QPixmap>();
@@ -30,7 +33,7 @@ public:
             painter->drawPixmap(target, pixmap);
         } else {
             painter->setFont(option.font);
-            painter->setPen(current ? grid_->CurrentRowFont() : grid_->TextColour());
+            painter->setPen(current ? grid_->CurrentRowFont() : palette.color(QPalette::Text));
             const QRect text = option.rect.adjusted(2, 0, -2, 0);
             painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                               option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight,
@@ -58,15 +61,14 @@ TProfilesGrid::TProfilesGrid(QWidget* parent) : QTableView(parent) {
     verticalHeader()->hide();   // no indicator column
     setFont(Skin::FormFont(17));
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    SetDataColor(dataColor_);
-}
-
-void TProfilesGrid::SetDataColor(const QColor& colour) {
-    dataColor_ = colour;
+    // White with black text, whatever the desktop's colours.
     QPalette pal = palette();
-    pal.setColor(QPalette::Base, dataColor_);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Base, Qt::white);
+        pal.setColor(group, QPalette::Text, Qt::black);
+    }
+    pal.setColor(QPalette::Disabled, QPalette::Base, Qt::white);
     setPalette(pal);
-    viewport()->update();
 }
 
 void TProfilesGrid::SetCurrentRowColours(const QColor& brush, const QColor& font) {

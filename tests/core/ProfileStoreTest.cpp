@@ -1,5 +1,6 @@
 // The profile store: what a load puts into the core, the files a save writes (golden text and
-// bytes), the save question's answers, failed reads and writes, and saves killed mid-way.
+// bytes), the save question's answers, failed reads and writes, saves killed mid-way, the
+// profiles list, and the copies and renames of profile files.
 #include "CoreFixture.h"
 #include "FileSizeLimit.h"
 
@@ -12,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <optional>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -518,6 +522,147 @@ TEST_F(ProfileStoreTest, SaveKilledAtAnyMomentLeavesAWholeFile) {
         const int blue = doc.ReadInteger(QStringLiteral("BrightNess"), QStringLiteral("Blue"), 0);
         EXPECT_TRUE(blue == 1 || blue == 2) << blue;
         EXPECT_EQ(doc.ReadInteger(QStringLiteral("BrightNess"), QStringLiteral("IR"), 0), 125);
+    }
+}
+
+// Copies of profile files never replace a file, and a failed copy leaves nothing behind.
+TEST(ProfileFileCopy, RefusesExistingTargetsAndLeavesNothingWhenItFails) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    const auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    QByteArray big;
+    for (int i = 0; i < 2000; ++i)
+        big += "Note" + QByteArray::number(i) + "=some text\n";
+    struct Case {
+        const char* name;
+        const char* source; // null: no source file
+        const char* target; // null: no target file before
+        bool sourceIsFolder;
+        bool bigSourceOverLimit; // a 40 KB source, writes failing beyond 4096 bytes (a full disk)
+        int error;
+        const char* targetAfter; // the target's bytes afterwards; null: none
+    };
+    const Case cases[] = {
+        {"copies", "[A]\nx=1\n", nullptr, false, false, 0, "[A]\nx=1\n"},
+        {"target exists", "[A]\n", "[B]\n", false, false, EEXIST, "[B]\n"},
+        {"source missing, target exists", nullptr, "[B]\n", false, false, ENOENT, "[B]\n"},
+        {"source missing", nullptr, nullptr, false, false, ENOENT, nullptr},
+        {"source is a folder", nullptr, nullptr, true, false, EISDIR, nullptr},
+        {"write fails part-way", nullptr, nullptr, false, true, EFBIG, nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = tmp.filePath(QStringLiteral("source%1.ini").arg(n));
+        const QString target = tmp.filePath(QStringLiteral("target%1.ini").arg(n++));
+        const QByteArray sourceBytes = c.bigSourceOverLimit ? big : QByteArray(c.source);
+        if (c.source || c.bigSourceOverLimit)
+            write(source, sourceBytes);
+        if (c.sourceIsFolder) {
+            ASSERT_TRUE(QDir().mkpath(source));
+        }
+        if (c.target)
+            write(target, c.target);
+        int error = -1;
+        {
+            std::optional<coretest::FileSizeLimit> limit;
+            if (c.bigSourceOverLimit) {
+                limit.emplace(4096);
+                ASSERT_TRUE(limit->ok());
+            }
+            error = TProfileStore::CopyFileNoReplace(source, target);
+        }
+        EXPECT_EQ(error, c.error);
+        if (c.targetAfter) {
+            EXPECT_EQ(read(target), c.targetAfter);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(target));
+        }
+        if (c.source || c.bigSourceOverLimit) {
+            EXPECT_EQ(read(source), sourceBytes);
+        }
+    }
+}
+
+// The list takes the files a profile name opens: "<name>.ini" directly in the folder, with that
+// extension's exact case.
+TEST(ProfileList, TakesTheIniFilesDirectlyInTheFolderInTheirExactCase) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString folder = tmp.path() + u'/';
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("sub")));
+    for (const char* name : {"Default.ini", "Game.INI", "notes.Ini", "work.ini", "Work.ini.bak",
+                             "readme.txt", "sub/Inner.ini"}) {
+        QFile f(folder + QString::fromLatin1(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Common]\nApplication=SIM.EXE\nAutoPower=1\n");
+    }
+    QStringList names;
+    for (const TProfileListEntry& entry : TProfileStore::ListProfiles(folder)) {
+        names << entry.Name;
+        EXPECT_EQ(entry.FilePath, folder + entry.Name + QStringLiteral(".ini"));
+        EXPECT_EQ(entry.Application, "SIM.EXE");
+        EXPECT_TRUE(entry.AutoPower);
+    }
+    EXPECT_EQ(names, QStringList({"Default", "work"}));
+}
+
+// What the system's no-replace rename answers in the move test below.
+int gRenameError = 0;
+int FailingRename(const char*, const char*) {
+    errno = gRenameError;
+    return -1;
+}
+
+// Renames never replace a file. Where the system's no-replace rename is missing (an old kernel,
+// a file system or a sandbox without it), the move checks the target and renames plainly.
+TEST(ProfileFileMove, FallsBackWhereTheNoReplaceRenameIsMissing) {
+    struct Case {
+        const char* name;
+        int renameError; // 0: the system's own no-replace rename
+        bool targetExists;
+        int error;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"system rename", 0, false, 0, true},
+        {"system rename, target exists", 0, true, EEXIST, false},
+        {"not supported by the file system", EINVAL, false, 0, true},
+        {"no such system call", ENOSYS, false, 0, true},
+        {"refused by a sandbox", EPERM, false, 0, true},
+        {"fallback, target exists", ENOSYS, true, EEXIST, false},
+        {"other errors are reported", EACCES, false, EACCES, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir tmp;
+        ASSERT_TRUE(tmp.isValid());
+        const QString from = tmp.filePath(QStringLiteral("Work.ini"));
+        const QString to = tmp.filePath(QStringLiteral("Office.ini"));
+        for (const auto& [path, bytes] :
+             {std::pair{from, QByteArray("[A]\n")}, std::pair{to, QByteArray("[B]\n")}}) {
+            if (path == to && !c.targetExists)
+                continue;
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        gRenameError = c.renameError;
+        EXPECT_EQ(
+            TProfileStore::MoveFileNoReplace(from, to, c.renameError ? FailingRename : nullptr),
+            c.error);
+        EXPECT_EQ(QFileInfo::exists(from), !c.moved);
+        QFile target(to);
+        const QByteArray after = target.open(QIODevice::ReadOnly) ? target.readAll() : "";
+        EXPECT_EQ(after, c.moved ? "[A]\n" : c.targetExists ? "[B]\n" : "");
     }
 }
 

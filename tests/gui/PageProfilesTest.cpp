@@ -3,6 +3,7 @@
 // window of its application appears (a scripted window watcher stands in for the window system).
 #include "ui/PageProfiles.h"
 #include "../core/CoreFixture.h"
+#include "../core/FileSizeLimit.h"
 #include "GuiTestSupport.h"
 #include "platform/windows/WindowWatcher.h"
 #include "ui/CplMain.h"
@@ -20,8 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
+#include <map>
 #include <system_error>
 
 namespace {
@@ -29,17 +32,34 @@ namespace {
 // The window system as the page sees it: scripted windows and creations.
 class FakeWatcher : public platform::WindowWatcher {
 public:
-    void SetWatching(bool on) override { watching = on; }
+    // Switching off drops the windows queued and not yet delivered, as the X11 watcher does.
+    void SetWatching(bool on) override {
+        watching = on;
+        ++switches;
+        if (!on)
+            queued.clear();
+    }
     bool Watching() const override { return watching; }
     std::vector<platform::TopLevelWindow> TopLevelWindows() override { return windows; }
     QString backendName() const override { return QStringLiteral("fake"); }
     QString unavailableReason() const override { return reason; }
     void Create(const QString& executable) { emit windowCreated(++lastId, executable); }
+    // Windows created in one batch: queued, then delivered in order while watching.
+    void Queue(const QString& executable) { queued.push_back(executable); }
+    void Deliver() {
+        while (watching && !queued.empty()) {
+            const QString executable = queued.front();
+            queued.pop_front();
+            Create(executable);
+        }
+    }
 
     bool watching = false;
     std::vector<platform::TopLevelWindow> windows;
     QString reason;
     uint64_t lastId = 100;
+    std::deque<QString> queued;
+    int switches = 0; // SetWatching calls
 };
 
 // The page's questions, answered from a script; every text asked is kept.
@@ -209,7 +229,7 @@ TEST_F(ProfilesPageTest, MenuButtonsLabelsAndColours) {
                                      "Восстановить стандартные значения"}));
     EXPECT_EQ(page->JvPopupMenu1->defaultAction(), page->acRenameProfile);
     EXPECT_TRUE(page->acRenameProfile->font().bold());
-    EXPECT_FALSE(page->ImportButton->isVisibleTo(page.get()));
+    EXPECT_FALSE(page->JvTransparentButton2->isVisibleTo(page.get()));
     EXPECT_FALSE(page->ExportButton->isVisibleTo(page.get()));
     EXPECT_TRUE(page->DeleteButton->isVisibleTo(page.get()));
     EXPECT_EQ(page->CreateButton->geometry(), QRect(54, 267, 130, 30));
@@ -231,7 +251,61 @@ TEST_F(ProfilesPageTest, MenuButtonsLabelsAndColours) {
         EXPECT_TRUE(page->wwDBGrid1->setProperty(name, QColor(Qt::green)));
         EXPECT_EQ(page->wwDBGrid1->property(name).value<QColor>(), QColor(Qt::green));
     }
-    EXPECT_EQ(page->wwDBGrid1->palette().color(QPalette::Base), QColor(Qt::green));
+    // The line colours are only kept: the cells stay white with black text.
+    EXPECT_EQ(page->wwDBGrid1->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_EQ(page->wwDBGrid1->palette().color(QPalette::Text), QColor(Qt::black));
+}
+
+// How often each colour occurs in `rect` of `image`.
+std::map<QRgb, int> ColourCounts(const QImage& image, const QRect& rect) {
+    std::map<QRgb, int> counts;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xFF000000u];
+    return counts;
+}
+
+// COLOR and FONTCOLOR of the grid paint every row but the current one, which keeps the page's
+// current-row colours; DATACOLOR (lines between cells, none drawn here) paints nothing.
+TEST_F(ProfilesPageTest, TheGridPaintsRowsInItsColoursAndTheCurrentRowInTheHighlight) {
+    Profile("Default", "");
+    Profile("Game", "[Common]\nApplication=SIM.EXE\n");
+    Start();
+    const QString folder = core->PathToImages + "ENU/";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // Red in the low byte: $FF0000 is blue, $0000FF red, $00FF00 green.
+    Write(folder + "Lang.Msg", "[ENU]\n[fmnoxQuivraCplProfiles]\nwwDBGrid1.COLOR=$FF0000\n"
+                               "wwDBGrid1.FONTCOLOR=$0000FF\nwwDBGrid1.DATACOLOR=$00FF00\n"
+                               "SELF.FONTHICOLOR=$FFFFFF\n");
+    core->Language.SetLanguage(core->PathToImages,
+                               QLocale(QLocale::English, QLocale::UnitedStates));
+    core->Forms().RegisterDialogs(&dialogs);
+    page = std::make_unique<TfmnoxQuivraCplProfiles>(*core, &watcher);
+    page->LoadProfiles();
+    ASSERT_EQ(CursorRow(), RowOf("Default"));
+
+    const QImage image = page->wwDBGrid1->viewport()->grab().toImage();
+    const QRgb hiBrush = QColor(0xED, 0xF5, 0xC3).rgb();
+    struct Case {
+        const char* row;
+        QRgb background, text;
+    };
+    for (const Case c : {Case{"Default", hiBrush, QColor(Qt::white).rgb()},
+                         Case{"Game", QColor(Qt::blue).rgb(), QColor(Qt::red).rgb()}}) {
+        SCOPED_TRACE(c.row);
+        const QRect cell = page->wwDBGrid1->visualRect(
+            page->cdProfilesGrid->index(RowOf(c.row), TProfilesModel::Name));
+        ASSERT_FALSE(cell.isEmpty());
+        const std::map<QRgb, int> counts = ColourCounts(image, cell);
+        const auto most = std::max_element(counts.begin(), counts.end(),
+                                           [](auto& a, auto& b) { return a.second < b.second; });
+        EXPECT_EQ(QColor(most->first).name(), QColor(c.background).name());
+        EXPECT_GT(counts.count(c.text), 0u) << "the name is drawn in the text colour";
+        EXPECT_EQ(counts.count(QColor(Qt::green).rgb()), 0u);
+    }
+    // Below the rows the grid shows its background too.
+    const QRgb bottom = image.pixel(image.width() / 2, image.height() - 2) | 0xFF000000u;
+    EXPECT_EQ(QColor(bottom).name(), QColor(Qt::blue).name());
 }
 
 // An English language folder: texts by key, the form's property lines, and pictures of the
@@ -243,7 +317,7 @@ TEST_F(ProfilesPageTest, TheLanguageFolderGivesTextsColoursAndPictures) {
     Write(folder + "Lang.Msg",
           "[ENU]\nmslpfRenameProfile=Rename\nmslpflbActivate=On/Off\n"
           "mslProfileName=Enter the profile name\n"
-          "[fmnoxQuivraCplProfiles]\nSELF.BRUSHHICOLOR=$0000FF\nImportButton.VISIBLE=1\n"
+          "[fmnoxQuivraCplProfiles]\nSELF.BRUSHHICOLOR=$0000FF\nJvTransparentButton2.VISIBLE=1\n"
           "wwDBGrid1.DATACOLOR=$00FF00\n");
     QImage create(200, 40, QImage::Format_ARGB32);
     create.fill(Qt::magenta);
@@ -264,7 +338,7 @@ TEST_F(ProfilesPageTest, TheLanguageFolderGivesTextsColoursAndPictures) {
     EXPECT_EQ(page->BrushHiColor(), QColor(Qt::red));
     EXPECT_EQ(page->wwDBGrid1->CurrentRowBrush(), QColor(Qt::red));
     EXPECT_EQ(page->wwDBGrid1->DataColor(), QColor(Qt::green));
-    EXPECT_TRUE(page->ImportButton->isVisibleTo(page.get()));
+    EXPECT_TRUE(page->JvTransparentButton2->isVisibleTo(page.get()));
     EXPECT_FALSE(page->ExportButton->isVisibleTo(page.get()));
     EXPECT_TRUE(page->CreateButton->HasPictures());
     EXPECT_FALSE(page->DeleteButton->HasPictures());
@@ -273,6 +347,34 @@ TEST_F(ProfilesPageTest, TheLanguageFolderGivesTextsColoursAndPictures) {
     EXPECT_EQ(state.size(), QSize(17, 17));
     EXPECT_EQ(state.pixelColor(5, 5), QColor(Qt::cyan));
     EXPECT_EQ(state.pixelColor(14, 14).alpha(), 0);
+}
+
+// The hidden import button is JvTransparentButton2 in the page's section of the language file
+// beside the program; only a true value shows it.
+TEST_F(ProfilesPageTest, TheLanguageFileShowsTheImportButtonByItsName) {
+    Start();
+    core->Forms().RegisterDialogs(&dialogs);
+    const QString folder = core->PathToImages + "ENU/";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct Case {
+        const char* line;
+        bool shown;
+    };
+    for (const Case c :
+         {Case{"JvTransparentButton2.VISIBLE=1", true},
+          Case{"jvtransparentbutton2.visible=TRUE", true},
+          Case{"JvTransparentButton2.VISIBLE=yes", false}, Case{"ImportButton.VISIBLE=1", false}}) {
+        SCOPED_TRACE(c.line);
+        Write(folder + "Lang.Msg", QByteArray("[ENU]\n[fmnoxQuivraCplProfiles]\n") + c.line + "\n");
+        core->Language.SetLanguage(core->PathToImages,
+                                   QLocale(QLocale::English, QLocale::UnitedStates));
+        ASSERT_NE(core->Language.LangIni, nullptr);
+        page = std::make_unique<TfmnoxQuivraCplProfiles>(*core, &watcher);
+        EXPECT_EQ(page->JvTransparentButton2->objectName(), "JvTransparentButton2");
+        EXPECT_EQ(page->JvTransparentButton2->text(), "Импорт");
+        EXPECT_EQ(page->JvTransparentButton2->isVisibleTo(page.get()), c.shown);
+        EXPECT_FALSE(page->ExportButton->isVisibleTo(page.get()));
+    }
 }
 
 TEST_F(ProfilesPageTest, CreateCopiesTheCurrentProfileAndMakesTheCopyCurrent) {
@@ -330,6 +432,64 @@ TEST_F(ProfilesPageTest, FailedCopiesShowTheSystemsMessageAndChangeNothing) {
     }
 }
 
+// A copy that fails part-way (here: the file size limit, as a full disk) shows the system's
+// message and leaves no partial file behind, for create and for export.
+TEST_F(ProfilesPageTest, ACopyThatFailsPartWayLeavesNoFileBehind) {
+    QByteArray big = "[Common]\n";
+    for (int i = 0; i < 2000; ++i)
+        big += "Note" + QByteArray::number(i) + "=some text\n";
+    Profile("Work", big);
+    Open();
+    core->LoadProfile("Work");
+    page->LoadProfiles();
+    QTemporaryDir outside;
+    const QString exported = outside.filePath("Out.txq");
+    page->RunFileDialog = [&](QFileDialog&) { return exported; };
+    dialogs.name = "Copy";
+    {
+        const coretest::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.ok());
+        page->acCreateNewProfile->trigger();
+        Select("Work");
+        page->acExportProfile->trigger();
+    }
+    EXPECT_EQ(dialogs.messages, (std::vector<QString>{SystemText(EFBIG), SystemText(EFBIG)}));
+    EXPECT_FALSE(QFile::exists(File("Copy")));
+    EXPECT_FALSE(QFile::exists(exported));
+    EXPECT_EQ(Names(), QStringList({"Work"}));
+    EXPECT_EQ(Current(), "Work");
+    EXPECT_EQ(Bytes(File("Work")), big);
+}
+
+// A typed name that would leave the profiles folder (or is one of its own entries) is refused
+// with the system's text for an invalid argument, by create and rename alike; nothing changes.
+TEST_F(ProfilesPageTest, NamesThatLeaveTheFolderAreRefused) {
+    Profile("Default", "[BrightNess]\nBlue=1\n");
+    Profile("Work", "[BrightNess]\nBlue=7\n");
+    Open();
+    const QString parent = QFileInfo(Folder() + "..").canonicalFilePath() + u'/';
+    const QStringList before = QDir(parent).entryList(QDir::AllEntries | QDir::Hidden);
+    const QStringList typedNames = {
+        "../Escape", "sub/Name", "/tmp/Abs",
+        ".",         "..",       QStringLiteral("Nul") + QChar(0) + QStringLiteral("Cut")};
+    for (const QString& name : typedNames) {
+        for (QAction* action : {page->acCreateNewProfile, page->acRenameProfile}) {
+            SCOPED_TRACE(action->objectName().toStdString() + " " + name.toStdString());
+            Select("Work");
+            dialogs.messages.clear();
+            dialogs.name = name;
+            action->trigger();
+            EXPECT_EQ(dialogs.messages, std::vector<QString>{SystemText(EINVAL)});
+            EXPECT_EQ(Names(), QStringList({"Default", "Work"}));
+            EXPECT_EQ(Current(), "Default");
+            EXPECT_EQ(Bytes(File("Work")), QByteArray("[BrightNess]\nBlue=7\n"));
+            EXPECT_EQ(QDir(parent).entryList(QDir::AllEntries | QDir::Hidden), before);
+            EXPECT_EQ(QDir(Folder()).entryList(QDir::Files | QDir::Hidden),
+                      QStringList({"Default.ini", "Work.ini"}));
+        }
+    }
+}
+
 TEST_F(ProfilesPageTest, RenameMakesTheProfileCurrentAndRefusesAnExistingName) {
     Profile("Default", "");
     Profile("Work", "[BrightNess]\nBlue=7\n");
@@ -368,7 +528,7 @@ TEST_F(ProfilesPageTest, ImportStoresTheExchangeFileAsAProfileAndExportCopiesOne
         return answer;
     };
     answer = exchange;
-    page->ImportButton->click();
+    page->JvTransparentButton2->click();
     EXPECT_EQ(dialogName, "JvOpenDialogProfile");
     EXPECT_EQ(filter, "Tarvex Profiles (*.txq)");
     EXPECT_FALSE(saving);
@@ -533,6 +693,24 @@ TEST_F(ProfilesPageTest, TheHookIsOnOnlyWhileAListedProfileHasAutoPower) {
     EXPECT_FALSE(page->HookActive());
 }
 
+// An activation reloads the list; the hook stays on throughout, so the watcher keeps the other
+// windows of the same batch and the last one's profile wins.
+TEST_F(ProfilesPageTest, ReloadsThatKeepTheHookOnLoseNoQueuedWindow) {
+    Profile("Default", "");
+    Profile("Game", "[Common]\nApplication=SIM.EXE\nAutoPower=1\n");
+    Profile("Work", "[Common]\nApplication=EDITOR\nAutoPower=1\n");
+    Open();
+    ASSERT_TRUE(watcher.watching);
+    const int switches = watcher.switches;
+    watcher.Queue("/opt/Sim.exe");
+    watcher.Queue("/usr/bin/editor");
+    watcher.Deliver();
+    EXPECT_EQ(Current(), "Work");
+    page->LoadProfiles();
+    EXPECT_EQ(watcher.switches, switches) << "the watcher was switched although nothing changed";
+    EXPECT_TRUE(watcher.watching);
+}
+
 TEST_F(ProfilesPageTest, PendingChangesAreAskedAboutFirstAndCancelStopsTheActivation) {
     Profile("Default", "");
     Profile("Game", "[Common]\nApplication=SIM.EXE\nAutoPower=1\n");
@@ -554,6 +732,43 @@ TEST_F(ProfilesPageTest, PendingChangesAreAskedAboutFirstAndCancelStopsTheActiva
     core::IniDocument doc;
     ASSERT_TRUE(doc.LoadFile(File("Default")));
     EXPECT_EQ(doc.ReadString("Common", "Application", {}), "EDITOR");
+}
+
+// A window that appears while the context menu is open waits until the item chosen in it has
+// run on the row the menu was opened on.
+TEST_F(ProfilesPageTest, AWindowWaitsWhileTheContextMenuIsOpen) {
+    Profile("Default", "");
+    Profile("Game", "[Common]\nApplication=SIM.EXE\nAutoPower=1\n");
+    Profile("Work", "");
+    Open();
+    Select("Work");
+    QMenu* menu = page->JvPopupMenu1;
+    menu->popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    watcher.Create("/opt/Sim.exe");
+    EXPECT_EQ(Current(), "Default");
+    EXPECT_EQ(CursorRow(), RowOf("Work"));
+
+    dialogs.answers = {6};
+    QTest::mouseClick(menu, Qt::LeftButton, {},
+                      menu->actionGeometry(page->acDeleteProfile).center());
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(dialogs.questions,
+              std::vector<QString>{"Вы действительно хотите удалить профиль Work ?"});
+    EXPECT_FALSE(QFile::exists(File("Work")));
+    EXPECT_TRUE(QFile::exists(File("Game")));
+    // Then the waiting window activates its profile.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Current(), "Game");
+    // A menu closed without a choice lets windows through again.
+    menu->popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    menu->hide();
+    QCoreApplication::processEvents();
+    core->LoadProfile("Default");
+    page->LoadProfiles();
+    watcher.Create("/opt/Sim.exe");
+    EXPECT_EQ(Current(), "Game");
 }
 
 TEST_F(ProfilesPageTest, CancelledQuestionLeavesTheCurrentProfile) {
@@ -581,11 +796,37 @@ TEST_F(ProfilesPageTest, WindowsOpenWhenTheHookFirstGoesOnActivateOnce) {
     Profile("Work", "[Common]\nApplication=EDITOR\nAutoPower=1\n");
     watcher.windows = {{1, "/usr/bin/editor"}, {2, ""}, {3, "/opt/Sim.exe"}, {4, "/bin/sh"}};
     Open();
+    // Not inside the load: after it, from the event loop.
+    EXPECT_EQ(Current(), "Default");
+    QCoreApplication::processEvents();
     // Each window of a bound application activates its profile in turn: the last one stays.
     EXPECT_EQ(Current(), "Game");
     core->LoadProfile("Default");
     page->LoadProfiles();
+    QCoreApplication::processEvents();
     EXPECT_EQ(Current(), "Default");
+}
+
+// The first load that switches the hook on may be an action's reload; while an action's
+// question is open, the windows that were already open wait for it.
+TEST_F(ProfilesPageTest, WindowsOpenWhenTheHookFirstGoesOnWaitForARunningAction) {
+    Profile("Default", "");
+    Profile("Game", "[Common]\nApplication=SIM.EXE\nAutoPower=1\n");
+    watcher.windows = {{3, "/opt/Sim.exe"}};
+    Start();
+    core->Forms().RegisterDialogs(&dialogs);
+    page = std::make_unique<TfmnoxQuivraCplProfiles>(*core, &watcher);
+    page->LoadProfiles();
+    ASSERT_TRUE(watcher.watching);
+    core->SetProfileChanged(true);
+    // The question of an action is open when the event loop runs the check.
+    dialogs.answers = {2, 7};
+    dialogs.whileAsking = [] { QCoreApplication::processEvents(); };
+    Select("Default");
+    page->acActivateProfile->trigger();
+    // The first question was the action's own (cancelled); then the waiting window asked.
+    ASSERT_EQ(dialogs.questions.size(), 2u);
+    EXPECT_EQ(Current(), "Game");
 }
 
 TEST_F(ProfilesPageTest, AnUnavailableWatcherIsLoggedOnce) {
@@ -661,6 +902,46 @@ TEST(ProfilesReachability, TheConfigurationKeyShowsTheNavigationButton) {
 } // namespace
 
 namespace {
+
+// The core's shutdown runs device exchanges that pump events: a window that appears then (here:
+// as the shutdown starts) activates nothing, and the page does not watch again.
+TEST_F(ProfilesPageTest, AWindowDuringTheCoresShutdownActivatesNothing) {
+    Profile("Default", "");
+    Profile("Game", "[Common]\nApplication=SIM.EXE\nAutoPower=1\n");
+    Open();
+    Select("Default");
+    page->acAutopower->trigger(); // pending: an activation would ask the save question
+    ASSERT_TRUE(core->ProfileChanged());
+    QObject::connect(core.get(), &TDmTrackCpl::shutdownStarted,
+                     [&] { watcher.Create("/opt/Sim.exe"); });
+    core->DataModuleDestroy();
+    EXPECT_TRUE(dialogs.questions.empty());
+    EXPECT_FALSE(watcher.watching);
+    EXPECT_FALSE(page->HookActive());
+    page->hide();
+    page->show();
+    EXPECT_FALSE(watcher.watching);
+}
+
+// A window that waits for an action of the page (its question open) while the core begins to end
+// (the session ends inside the question) is dropped when the action ends.
+TEST_F(ProfilesPageTest, AWindowWaitingForAnActionIsDroppedWhenTheCoreBeganToEnd) {
+    Profile("Default", "");
+    Profile("Game", "[Common]\nApplication=SIM.EXE\nAutoPower=1\n");
+    Open();
+    Select("Default");
+    page->acAutopower->trigger();
+    dialogs.answers = {2};
+    dialogs.whileAsking = [&] {
+        watcher.Create("/opt/Sim.exe");
+        core->DataModuleDestroy();
+    };
+    page->acActivateProfile->trigger();
+    EXPECT_EQ(dialogs.questions.size(), 1u);
+    // The shutdown closed the profile; an activation would have opened Game.
+    EXPECT_EQ(core->Profile.CurrentProfile, nullptr);
+    EXPECT_FALSE(watcher.watching);
+}
 
 // At the program's end the core goes before the pages: the hook goes off with it.
 TEST_F(ProfilesPageTest, TheHookGoesOffWithTheCore) {
