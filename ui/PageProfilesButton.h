@@ -1,6 +1,7 @@
 #pragma once
 // A button of the profiles page: the skin's button until the language folder gives it pictures
-// of its own (normal and pressed); then those, with the caption in black over them.
+// of its own (normal and pressed); then those alone — a language's button pictures carry their
+// caption. The caption stays the button's text for assistive technology.
 
 #include "SkinWidgets.h"
 

@@ -310,7 +310,8 @@ TEST_F(CliTest, ProfilesListShowsTheFolderWithCurrentApplicationAndAutoActivatio
     };
     write("Default.ini", "[OffValue]\nCenter=1\n");
     write("Game.ini", "[Common]\nApplication=SIM.EXE\nAutoPower=1\n");
-    write("Work.INI", "[Common]\nApplication=editor\n");
+    write("Work.ini", "[Common]\nApplication=editor\n");
+    write("Shout.INI", "[Common]\nApplication=loud\n"); // another ending: no profile
     write("notes.txt", "[Common]\nAutoPower=1\n");
     write("sub/Inner.ini", "");
 
