@@ -306,7 +306,7 @@ TEST_F(ServicePage, WithDebugEachCoreMessageAddsOneStampedLine) {
     const QString stampAfter = TfmnoxAbout::LogStamp(QDateTime::currentDateTime(), QLocale());
     const QStringList lines = page->LogMemoLines();
     ASSERT_EQ(lines.size(), before + 1);
-    const QString line = lines.last();
+    const QString& line = lines.last();
     EXPECT_TRUE(line == stampBefore + QStringLiteral(" Не найден индикатор") ||
                 line == stampAfter + QStringLiteral(" Не найден индикатор"))
         << line.toStdString();

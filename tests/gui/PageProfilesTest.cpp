@@ -443,7 +443,7 @@ TEST_F(ProfilesPageTest, ACopyThatFailsPartWayLeavesNoFileBehind) {
     core->LoadProfile("Work");
     page->LoadProfiles();
     QTemporaryDir outside;
-    const QString exported = outside.filePath("Out.txq");
+    QString exported = outside.filePath("Out.txq");
     page->RunFileDialog = [&](QFileDialog&) { return exported; };
     dialogs.name = "Copy";
     {
