@@ -26,6 +26,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -49,6 +51,27 @@ long WakeUps() {
                 sum += line.mid(24).trimmed().toLong();
     }
     return sum;
+}
+
+// CPU clock ticks (user + system) of every thread alive now, by thread id, with its name.
+std::map<QString, std::pair<QString, long>> ThreadTicks() {
+    std::map<QString, std::pair<QString, long>> ticks;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task) + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() < 13)
+            continue;
+        ticks[task] = {QString::fromUtf8(line.mid(open + 1, close - open - 1)),
+                       fields[11].toLong() + fields[12].toLong()};
+    }
+    return ticks;
 }
 
 QByteArray StatusField(const char* name) {
@@ -94,6 +117,7 @@ int main(int argc, char** argv) {
 
     double cpu0 = 0;
     long wake0 = 0;
+    std::map<QString, std::pair<QString, long>> threads0;
     QElapsedTimer clock;
     QTimer::singleShot(settle * 1000, [&] {
         std::printf("main window: %s; bindings %s; controllers attached: %zu\n",
@@ -105,6 +129,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         cpu0 = CpuSeconds();
         wake0 = WakeUps();
+        threads0 = ThreadTicks();
         clock.start();
         QTimer::singleShot(seconds * 1000, [&] {
             const double elapsed = double(clock.nsecsElapsed()) / 1e9;
@@ -116,6 +141,15 @@ int main(int argc, char** argv) {
                         double(wakeups) / elapsed, wakeups);
             std::printf("RSS:      %s (peak %s)\n", StatusField("VmRSS:").constData(),
                         StatusField("VmHWM:").constData());
+            // Which threads used the time (clock ticks of 1/100 s).
+            for (const auto& [id, named] : ThreadTicks()) {
+                const auto before = threads0.find(id);
+                const long spent =
+                    named.second - (before == threads0.end() ? 0 : before->second.second);
+                if (spent > 0)
+                    std::printf("  thread %s (%s): %ld ticks\n", qPrintable(id),
+                                qPrintable(named.first), spent);
+            }
             QCoreApplication::quit();
         });
     });
