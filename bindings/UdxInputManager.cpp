@@ -74,34 +74,27 @@ HRESULT TdxInputManager::ReadSlot(int JoyID, platform::JoystickState& state) {
 }
 
 HRESULT TdxInputManager::GetJoystickState2(int JoyID, DIJOYSTATE2* JoyBuffer) {
-    if (!JoyBuffer)
-        return DIERR_INVALIDPARAM;
-    platform::JoystickState state;
-    const HRESULT result = ReadSlot(JoyID, state);
-    if (result != S_OK)
-        return result;
-    if (!extendedFormat_)
-        return DIERR_INVALIDPARAM;
-    std::memset(JoyBuffer, 0, sizeof(DIJOYSTATE2));
-    JoyBuffer->lX = state.x;
-    JoyBuffer->lY = state.y;
-    JoyBuffer->rgbButtons = state.buttons;
-    return S_OK;
+    return ReadInto(JoyID, JoyBuffer, true);
 }
 
 HRESULT TdxInputManager::GetJoystickState(int JoyID, DIJOYSTATE* JoyBuffer) {
-    if (!JoyBuffer)
+    return ReadInto(JoyID, JoyBuffer, false);
+}
+
+template <typename State>
+HRESULT TdxInputManager::ReadInto(int JoyID, State* buffer, bool extended) {
+    if (!buffer)
         return DIERR_INVALIDPARAM;
     platform::JoystickState state;
     const HRESULT result = ReadSlot(JoyID, state);
     if (result != S_OK)
         return result;
-    if (extendedFormat_)
-        return DIERR_INVALIDPARAM;
-    std::memset(JoyBuffer, 0, sizeof(DIJOYSTATE));
-    JoyBuffer->lX = state.x;
-    JoyBuffer->lY = state.y;
-    std::copy_n(state.buttons.begin(), JoyBuffer->rgbButtons.size(), JoyBuffer->rgbButtons.begin());
+    if (extendedFormat_ != extended)
+        return DIERR_INVALIDPARAM; // the controllers deliver the other state
+    std::memset(buffer, 0, sizeof(State));
+    buffer->lX = state.x;
+    buffer->lY = state.y;
+    std::copy_n(state.buttons.begin(), buffer->rgbButtons.size(), buffer->rgbButtons.begin());
     return S_OK;
 }
 

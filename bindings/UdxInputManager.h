@@ -103,6 +103,8 @@ public:
 private:
     // Reads one controller's state; false when it cannot be read.
     HRESULT ReadSlot(int JoyID, platform::JoystickState& state);
+    // One controller's state into the standard or the extended state record.
+    template <typename State> HRESULT ReadInto(int JoyID, State* buffer, bool extended);
     void CloseAll();
 
     platform::JoystickSource* source_;

@@ -452,20 +452,25 @@ void TfmnoxQuivraCplProfiles::acCreateNewProfileExecute() {
     ActionScope scope(*this);
     if (core_.SaveProfile(true, QStringLiteral("acCreateNewProfile")) == kCancel)
         return;
-    core::DialogView* dialogs = core_.Forms().Dialogs();
-    const QString name = dialogs ? dialogs->AskFileName(profileNamePrompt_) : QString();
+    const QString name = AskProfileName();
     if (name.isEmpty())
         return;
-    if (!IsProfileFileName(name)) {
-        core_.ShowMessage(SystemMessage(EINVAL));
-        return;
-    }
     if (!QFileInfo(CurrentProfileFile()).isFile())
         core_.LoadProfile(QStringLiteral("Default"));
     if (!CopyProfileFile(CurrentProfileFile(), ProfileFile(name)))
         return;
     core_.LoadProfile(name);
     LoadProfiles();
+}
+
+QString TfmnoxQuivraCplProfiles::AskProfileName() {
+    core::DialogView* dialogs = core_.Forms().Dialogs();
+    QString name = dialogs ? dialogs->AskFileName(profileNamePrompt_) : QString();
+    if (!name.isEmpty() && !IsProfileFileName(name)) {
+        core_.ShowMessage(SystemMessage(EINVAL));
+        return QString();
+    }
+    return name;
 }
 
 void TfmnoxQuivraCplProfiles::acRenameProfileExecute() {
@@ -476,14 +481,9 @@ void TfmnoxQuivraCplProfiles::acRenameProfileExecute() {
     const QString old = cdProfilesGrid->RowAt(row).Name;
     if (core_.SaveProfile(true, QStringLiteral("acRenameProfile")) == kCancel)
         return;
-    core::DialogView* dialogs = core_.Forms().Dialogs();
-    const QString name = dialogs ? dialogs->AskFileName(profileNamePrompt_) : QString();
+    const QString name = AskProfileName();
     if (name.isEmpty())
         return;
-    if (!IsProfileFileName(name)) {
-        core_.ShowMessage(SystemMessage(EINVAL));
-        return;
-    }
     if (!MoveProfileFile(ProfileFile(old), ProfileFile(name)))
         return;
     core_.LoadProfile(name);

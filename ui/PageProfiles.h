@@ -80,6 +80,9 @@ public:
     void acActivateProfileExecute();
     void acCreateNewProfileExecute();
     void acRenameProfileExecute();
+    // A new profile's name from the name dialog; empty when cancelled or refused (a name that
+    // could not be a file of the folder: the system's text is shown).
+    QString AskProfileName();
     void acDeleteProfileExecute();
     void acExportProfileExecute();
     void acImportProfileExecute();

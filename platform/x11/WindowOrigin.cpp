@@ -34,10 +34,10 @@ namespace {
 // remote client, or the owner has gone). The server looks at the id's client part only: it
 // does not check that the window exists.
 pid_t OwnerPid(Display* display, Window window) {
-    XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
+    XResClientIdSpec clientId{window, XRES_CLIENT_ID_PID_MASK};
     long count = 0;
     XResClientIdValue* values = nullptr;
-    if (XResQueryClientIds(display, 1, &spec, &count, &values) != Success) {
+    if (XResQueryClientIds(display, 1, &clientId, &count, &values) != Success) {
         return 0;
     }
     pid_t pid = 0;
