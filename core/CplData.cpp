@@ -86,6 +86,7 @@ void TDmTrackCpl::DataModuleCreate() {
     const core::TDataPathes pathes = core::ReadDataPathes(dataPathes ? &config : nullptr, folder);
     PathToImages = pathes.Images;
     PathToProfiles = pathes.Profiles;
+    PathToTextures = folder;
     DeviceName.clear();
     DeviceInf.reset();
     Language.Reset();

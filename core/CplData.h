@@ -223,6 +223,9 @@ public:
     bool FirstRunTracker = true;
     QString PathToImages;
     QString PathToProfiles;
+    // The folder of the orientation view's textures: the executable's folder, or the installed
+    // data folder when the program runs installed.
+    QString PathToTextures;
     QString DeviceName;
     std::unique_ptr<core::IniDocument> DeviceInf;
     ynq::TDataArray Raw{}; // the parameter block image in bytes 0..123
