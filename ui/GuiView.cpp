@@ -11,6 +11,7 @@
 #include "SkinWidgets.h"
 #include "Splash.h"
 #include "core/CplData.h"
+#include "view3d/OrientationView.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -19,6 +20,10 @@
 TGuiView::TGuiView(TfmnoxQuivraCplMain& mainWindow) : main_(mainWindow) {}
 
 TGuiView::~TGuiView() {
+    if (ravadOrora_) {
+        ravadOrora_->OrientationView = nullptr;
+    }
+    openGL_.reset();
     main_.SetPages(nullptr, nullptr, nullptr, nullptr, nullptr);
     YnqUtils::ClearPanel(main_.PNPage);
     // The pages unregister themselves as they go; the window side goes with them.
@@ -70,11 +75,33 @@ void TGuiView::CreateForm(core::Page page, TDmTrackCpl& core) {
         saveQuery2b_ = std::make_unique<TfmnoxSaveQuery2b>(core.Language);
         core.Forms().RegisterForm(page);
         return;
-    case core::Page::SaveQuery: // a two-button dialog that no operation shows
     case core::Page::OpenGL:
-        return; // the orientation view arrives with later work
+        CreateOrientationView(core);
+        return;
+    case core::Page::SaveQuery: // a two-button dialog that no operation shows
+        return;
     }
     HandPagesToWindow();
+}
+
+void TGuiView::CreateOrientationView(TDmTrackCpl& core) {
+    if (!createOpenGL_) {
+        return;
+    }
+    // Its texture loads move the splash from 60 to 100 while it is created.
+    TfmnoxQuivraCplOpenGL::Setup setup;
+    setup.TexturesFolder = core.PathToTextures;
+    setup.SplashLogMessage = [&core](int percent) { core.SplashLogMessage(percent); };
+    openGL_ = std::make_unique<TfmnoxQuivraCplOpenGL>(std::move(setup));
+    core.Forms().RegisterForm(core::Page::OpenGL);
+    // The indicator page's axis readout turns the sphere.
+    if (ravadOrora_) {
+        TfmnoxQuivraCplOpenGL* view = openGL_.get();
+        ravadOrora_->OrientationView = [view](float angleZ, float angleX) {
+            view->AngleZ = angleZ;
+            view->AngleX = angleX;
+        };
+    }
 }
 
 void TGuiView::HandPagesToWindow() {

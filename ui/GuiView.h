@@ -15,6 +15,7 @@ class TfmnoxAbout;
 class TfmnoxCreateFile;
 class TfmnoxQuivraCplButtons;
 class TfmnoxQuivraCplMain;
+class TfmnoxQuivraCplOpenGL;
 class TfmnoxQuivraCplProfiles;
 class TfmnoxQuivraCplRavadOrora;
 class TfmnoxQuivraCplSets;
@@ -38,6 +39,9 @@ public:
     // The top-level window watcher the profiles page activates profiles with; not owned, may be
     // null (no automatic activation). Set before the core creates the pages.
     void SetWindowWatcher(platform::WindowWatcher* watcher) { windowWatcher_ = watcher; }
+    // Whether the core's start-up creates the orientation view (default true; the idle
+    // benchmark measures the program without it). Set before the core creates the pages.
+    void SetCreateOrientationView(bool create) { createOpenGL_ = create; }
 
     void CreateForm(core::Page page, TDmTrackCpl& core) override;
 
@@ -62,16 +66,20 @@ public:
     TfmnoxQuivraCplSets* Sets() const { return sets_.get(); }
     TfmnoxCreateFile* CreateFileDialog() const { return createFile_.get(); }
     TfmnoxSaveQuery2b* SaveQuery2b() const { return saveQuery2b_.get(); }
+    // The orientation view; null when it was not created.
+    TfmnoxQuivraCplOpenGL* OpenGL() const { return openGL_.get(); }
 
     // Every message box text shown, in order (the last few hundred), for diagnostics and tests.
     const QStringList& MessagesShown() const { return messages_; }
 
 private:
     void HandPagesToWindow();
+    void CreateOrientationView(TDmTrackCpl& core);
 
     TfmnoxQuivraCplMain& main_;
     TfmnoxSplash* splash_ = nullptr;
     platform::WindowWatcher* windowWatcher_ = nullptr;
+    bool createOpenGL_ = true;
     QPointer<TDmTrackCpl> core_; // null once the core is gone
     std::unique_ptr<TfmnoxQuivraCplButtons> buttons_;
     std::unique_ptr<TfmnoxQuivraCplProfiles> profiles_;
@@ -80,5 +88,6 @@ private:
     std::unique_ptr<TfmnoxQuivraCplSets> sets_;
     std::unique_ptr<TfmnoxCreateFile> createFile_;
     std::unique_ptr<TfmnoxSaveQuery2b> saveQuery2b_;
+    std::unique_ptr<TfmnoxQuivraCplOpenGL> openGL_;
     QStringList messages_;
 };

@@ -16,6 +16,7 @@
 #include "platform/windows/WindowWatcher.h"
 #include "sim/SimHid.h"
 #include "sim/SimStateKeeper.h"
+#include "view3d/OrientationView.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -141,6 +142,7 @@ TQuivraApp::StartResult TQuivraApp::Start() {
     windows_ = options_.WindowWatcherFactory ? options_.WindowWatcherFactory()
                                              : services_->CreateWindowWatcher();
     view_->SetWindowWatcher(windows_.get());
+    view_->SetCreateOrientationView(options_.OrientationView);
     TCoreOptions coreOptions;
     coreOptions.ExecutablePath = options_.ExecutablePath;
     coreOptions.Arguments = options_.Arguments;
@@ -161,7 +163,10 @@ TQuivraApp::StartResult TQuivraApp::Start() {
     splash_->hide();
     view_->SetSplash(nullptr);
 
-    // 6. The orientation view is shown here once it exists.
+    // 6. The orientation view, shown this once; closing it hides it for the rest of the run.
+    if (TfmnoxQuivraCplOpenGL* openGL = view_->OpenGL()) {
+        openGL->show();
+    }
 
     // 7. The indicator page.
     main_->JvImageTrackClick();

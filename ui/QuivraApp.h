@@ -41,10 +41,11 @@ struct TStartOptions {
     // With Simulate: the simulated devices' state file (quivractl's --sim-state format), loaded
     // before the first device scan and kept current while the program runs. Empty: none.
     QString SimStateFile;
-    bool SingleInstance = true; // claim the instance name (tests switch it off)
-    QString RuntimeFolder;      // where the instance lock and socket live; empty: default
-    int SplashDraw = -1;        // the splash picture draw 0..99; -1 random
-    TCoreWaits Waits;           // the core's device waits (tests shorten them)
+    bool SingleInstance = true;  // claim the instance name (tests switch it off)
+    QString RuntimeFolder;       // where the instance lock and socket live; empty: default
+    int SplashDraw = -1;         // the splash picture draw 0..99; -1 random
+    bool OrientationView = true; // create the orientation view (the idle benchmark compares)
+    TCoreWaits Waits;            // the core's device waits (tests shorten them)
     // The hotkey service; null: the one for this session (X11, or none).
     std::function<std::unique_ptr<platform::GlobalHotkeys>()> HotkeysFactory;
     // The watcher of other programs' windows; null: the one for this session (X11, or none).

@@ -67,6 +67,13 @@ InstallFolder::InstallFolder(const QString& config) {
     }
     QDir(dir_.path()).mkdir(QStringLiteral("Images"));
     QDir(dir_.path()).mkdir(QStringLiteral("Profiles"));
+    // The orientation view's textures, built beside the test programs: without them its start
+    // would stop at the loader's "File not found" messages.
+    const QDir built(QCoreApplication::applicationDirPath());
+    for (const QString& texture :
+         built.entryList({QStringLiteral("Textures_*.tga")}, QDir::Files)) {
+        QFile::copy(built.filePath(texture), dir_.filePath(texture));
+    }
 }
 
 QString ConfigWithReadSettings(int count, int intervalMs) {

@@ -34,7 +34,7 @@ private:
 };
 
 // A folder that looks like an installation: "<dir>/quivra-cc" (the executable path the core
-// derives its configuration from) and "<dir>/quivra-cc.ini".
+// derives its configuration from), "<dir>/quivra-cc.ini" and the orientation view's textures.
 class InstallFolder {
 public:
     // `config` is the configuration text; empty: the sample configuration of the repository.

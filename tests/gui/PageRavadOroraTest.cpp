@@ -48,11 +48,23 @@ TEST(IndicatorColours, HistogramRedBelow100) {
 }
 
 TEST(IndicatorAngles, AxisRangeMapsOntoTheSphere) {
-    EXPECT_FLOAT_EQ(Page::AnglesFor(0, 0).AngleZ, -180.0f);
-    EXPECT_FLOAT_EQ(Page::AnglesFor(65535, 0).AngleZ, 180.0f);
-    EXPECT_FLOAT_EQ(Page::AnglesFor(0, 0).AngleX, -90.0f);
-    EXPECT_FLOAT_EQ(Page::AnglesFor(0, 65535).AngleX, 90.0f);
-    EXPECT_NEAR(Page::AnglesFor(0, 32767).AngleX, -0.0014f, 0.0001f);
+    struct Case {
+        int x, y;
+        float angleZ, angleX;
+    };
+    // The ends of the axes, and the value just below the middle: just below 0 (the tolerance
+    // is far smaller than the distance from 0).
+    const Case cases[] = {
+        {0, 0, -180.0f, -90.0f},
+        {65535, 65535, 180.0f, 90.0f},
+        {32767, 32767, -0.00275f, -0.00137f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "X = " << c.x << ", Y = " << c.y);
+        const Page::OrientationAngles a = Page::AnglesFor(c.x, c.y);
+        EXPECT_NEAR(a.AngleZ, c.angleZ, 0.00005f);
+        EXPECT_NEAR(a.AngleX, c.angleX, 0.00005f);
+    }
 }
 
 class IndicatorPage : public ::testing::Test {
