@@ -5,16 +5,21 @@
 // one core), wake-ups per second (voluntary context switches of every thread) and resident
 // memory. It prints figures; it judges nothing.
 //
-//   xvfb-run -a sh -c 'trayer & sleep 1; build-rel/bin/qcc_bench_idle [seconds] [settle]'
+//   xvfb-run -a sh -c 'trayer & sleep 1; build-rel/bin/qcc_bench_idle [--view=WHAT] [seconds]
+//                     [settle]'
 //
-// (defaults 60 and 10). It reads the sample configuration beside it (bin/quivra-cc.ini), so run
-// it from the build tree. Without a tray host the main window stays on screen, which the output
-// says.
+// (defaults 60 and 10). The orientation view: "--view=shown" leaves it on screen as the start
+// shows it (the default), "--view=closed" closes it with its close box as a user would,
+// "--view=absent" starts the program without it. It reads the sample configuration beside it
+// (bin/quivra-cc.ini), so run it from the build tree. Without a tray host the main window stays on
+// screen, which the output says.
 
 #include "core/CplData.h"
 #include "sim/SimHid.h"
 #include "ui/CplMain.h"
+#include "ui/GuiView.h"
 #include "ui/QuivraApp.h"
+#include "view3d/OrientationView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -84,28 +89,62 @@ QByteArray StatusField(const char* name) {
     return "?";
 }
 
-int Seconds(int argc, char** argv, int i, int fallback) {
-    if (argc <= i)
+int Seconds(const QStringList& args, qsizetype i, int fallback) {
+    if (args.size() <= i)
         return fallback;
-    const int v = std::atoi(argv[i]);
+    const int v = args[i].toInt();
     if (v <= 0) {
-        std::fprintf(stderr, "qcc_bench_idle: not a positive number of seconds: %s\n", argv[i]);
+        std::fprintf(stderr, "qcc_bench_idle: not a positive number of seconds: %s\n",
+                     qPrintable(args[i]));
         std::exit(2);
     }
     return v;
+}
+
+enum class ViewMode { Shown, Closed, Absent };
+
+// Takes "--view=..." out of `args`.
+ViewMode TakeViewMode(QStringList& args) {
+    ViewMode mode = ViewMode::Shown;
+    for (qsizetype i = args.size() - 1; i >= 0; --i) {
+        if (!args[i].startsWith(QStringLiteral("--view=")))
+            continue;
+        const QString what = args.takeAt(i).mid(7);
+        if (what == QStringLiteral("shown"))
+            mode = ViewMode::Shown;
+        else if (what == QStringLiteral("closed"))
+            mode = ViewMode::Closed;
+        else if (what == QStringLiteral("absent"))
+            mode = ViewMode::Absent;
+        else {
+            std::fprintf(stderr, "qcc_bench_idle: --view is shown, closed or absent, not %s\n",
+                         qPrintable(what));
+            std::exit(2);
+        }
+    }
+    return mode;
+}
+
+const char* ViewText(const TfmnoxQuivraCplOpenGL* view) {
+    if (!view)
+        return "absent";
+    return view->isVisible() ? "on screen" : "closed";
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const int seconds = Seconds(argc, argv, 1, 60);
-    const int settle = Seconds(argc, argv, 2, 10);
+    QStringList args = QCoreApplication::arguments();
+    const ViewMode viewMode = TakeViewMode(args);
+    const int seconds = Seconds(args, 1, 60);
+    const int settle = Seconds(args, 2, 10);
 
     TStartOptions options;
     options.ExecutablePath = QCoreApplication::applicationDirPath() + QStringLiteral("/quivra-cc");
     options.Simulate = true;
     options.SingleInstance = false; // beside a running program, if any
+    options.OrientationView = viewMode != ViewMode::Absent;
     TQuivraApp program(std::move(options));
     if (program.Start() != TQuivraApp::StartResult::Running) {
         std::fprintf(stderr, "qcc_bench_idle: the program did not start\n");
@@ -114,17 +153,21 @@ int main(int argc, char** argv) {
     program.Core()->SetActiveButtons(true);
     program.MainWindow()->SetTrayOnOffChecked(true);
     program.Simulator()->plugGamepad(true);
+    TfmnoxQuivraCplOpenGL* view = program.View()->OpenGL();
+    if (view && viewMode == ViewMode::Closed)
+        view->close(); // what its close box does
 
     double cpu0 = 0;
     long wake0 = 0;
     std::map<QString, std::pair<QString, long>> threads0;
     QElapsedTimer clock;
     QTimer::singleShot(settle * 1000, [&] {
-        std::printf("main window: %s; bindings %s; controllers attached: %zu\n",
+        std::printf("main window: %s; bindings %s; controllers attached: %zu; orientation view: "
+                    "%s\n",
                     program.MainWindow()->isVisible() ? "on screen (no tray host)"
                                                       : "hidden in the tray",
                     program.Core()->ActiveButtons() ? "on" : "off",
-                    program.Core()->Bindings.AttachedJoylist.size());
+                    program.Core()->Bindings.AttachedJoylist.size(), ViewText(view));
         std::printf("measuring %d s after %d s of settling\n", seconds, settle);
         std::fflush(stdout);
         cpu0 = CpuSeconds();
@@ -141,6 +184,8 @@ int main(int argc, char** argv) {
                         double(wakeups) / elapsed, wakeups);
             std::printf("RSS:      %s (peak %s)\n", StatusField("VmRSS:").constData(),
                         StatusField("VmHWM:").constData());
+            if (view)
+                std::printf("view:     %d frames drawn in all\n", view->FramesDrawn());
             // Which threads used the time (clock ticks of 1/100 s).
             for (const auto& [id, named] : ThreadTicks()) {
                 const auto before = threads0.find(id);
