@@ -57,7 +57,9 @@ TextureDecodeResult DecodeBmp(std::span<const uint8_t> file, const QString& file
     const std::size_t height = static_cast<std::size_t>(std::abs(storedHeight));
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
     const std::size_t stride = (rowBytes + 3) & ~std::size_t{3};
-    if (pixelOffset > file.size() || (file.size() - pixelOffset) / stride < height)
+    // Every row is padded to 4 bytes; the last row's padding may be missing.
+    const std::size_t dataBytes = (height - 1) * stride + rowBytes;
+    if (pixelOffset > file.size() || file.size() - pixelOffset < dataBytes)
         return TextureDecodeResult::Failed(QStringLiteral("Error reading bitmap data"),
                                            kBmpCaption);
 

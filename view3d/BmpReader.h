@@ -16,7 +16,8 @@ namespace view3d {
 // - not "BM", not 24 bits per pixel, compressed, a header of fewer than 40 bytes, pixel data
 //   placed inside the headers, or a width or height of 0 or above kMaxTextureSide:
 //   "Unsupported bitmap format - <name>";
-// - the pixel data (rows padded to 4 bytes) cut short: "Error reading bitmap data".
+// - the pixel data (rows padded to 4 bytes; the last row's padding may be missing) cut short:
+//   "Error reading bitmap data".
 // The pixel data is taken from the offset the file header gives, so files with the larger
 // information headers of newer writers decode too; a negative height (rows stored from the top
 // down) is turned bottom-up. Reads only inside `file`.
