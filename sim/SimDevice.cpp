@@ -36,6 +36,56 @@ int SimDevice::featureReportLength() const {
     return host_.reportLength(kind_);
 }
 
+namespace {
+
+// Damages a report as a one-report byte fault says; false for the faults that are not about
+// the report's bytes.
+bool damageReport(ReportFault fault, std::span<uint8_t> report) {
+    const auto put = [&](std::size_t at, uint8_t low, uint8_t high) {
+        if (at + 1 < report.size()) {
+            report[at] = low;
+            report[at + 1] = high;
+        }
+    };
+    switch (fault) {
+    case ReportFault::WrongHeader:
+        if (report.size() > 1)
+            report[1] = 0x00;
+        return true;
+    case ReportFault::WrongCrc:
+        if (report.size() > 8)
+            put(7, static_cast<uint8_t>(report[7] ^ 0x5A), static_cast<uint8_t>(report[8] ^ 0x5A));
+        return true;
+    case ReportFault::ZeroLength:
+        put(3, 0x00, 0x00);
+        return true;
+    case ReportFault::TooLong:
+        put(3, 0xFF, 0xFF);
+        return true;
+    case ReportFault::None:
+    case ReportFault::NoReply:
+    case ReportFault::Unplug:
+        break;
+    }
+    return false;
+}
+
+} // namespace
+
+ReportFault SimDevice::takeReportFault() {
+    Faults& faults = host_.faults();
+    if (faults.reportFault == ReportFault::None || !host_.requestFaultsApply(kind_)) {
+        return ReportFault::None;
+    }
+    if (faults.reportFaultAt > 0) {
+        --faults.reportFaultAt;
+        return ReportFault::None;
+    }
+    const ReportFault fault = faults.reportFault;
+    faults.reportFault = ReportFault::None;
+    return fault;
+}
+
 bool SimDevice::fail(WireRecord& record, int error) {
     lastError_ = error;
     record.ok = false;
@@ -63,6 +113,14 @@ bool SimDevice::getFeature(uint8_t* buffer, std::size_t size) {
     if (host_.requestFaultsApply(kind_) && takeFault(faults.getFails)) {
         return fail(record, EIO);
     }
+    const ReportFault reportFault = takeReportFault();
+    if (reportFault == ReportFault::NoReply) {
+        return fail(record, EIO);
+    }
+    if (reportFault == ReportFault::Unplug) {
+        host_.unplug(kind_);
+        return fail(record, ENODEV);
+    }
     const PendingReply::Entry* entry = reply_.current();
     if (entry != nullptr && entry->followUp && takeFault(faults.followUpFails)) {
         return fail(record, EIO);
@@ -74,6 +132,7 @@ bool SimDevice::getFeature(uint8_t* buffer, std::size_t size) {
                     answer.begin());
         answer[0] = proto::kReportId;
     }
+    damageReport(reportFault, answer);
     const std::size_t filled = std::min(size, answer.size());
     std::memcpy(buffer, answer.data(), filled);
     reply_.advance();
@@ -109,8 +168,18 @@ bool SimDevice::setFeature(const uint8_t* buffer, std::size_t size) {
     if (host_.requestFaultsApply(kind_) && takeFault(host_.faults().setFails)) {
         return fail(record, EIO);
     }
+    const ReportFault reportFault = takeReportFault();
+    if (reportFault == ReportFault::NoReply) {
+        return fail(record, EIO);
+    }
+    if (reportFault == ReportFault::Unplug) {
+        host_.unplug(kind_);
+        return fail(record, ENODEV);
+    }
+    Report received(buffer, buffer + size);
+    damageReport(reportFault, received);
 
-    const Outcome outcome = firmware_->receive(std::span<const uint8_t>(buffer, size), reply_);
+    const Outcome outcome = firmware_->receive(received, reply_);
     lastError_ = 0;
     record.ok = true;
     host_.record(std::move(record));

@@ -27,6 +27,8 @@ public:
     virtual void enterBootloader(DeviceKind kind) = 0;
     // The device restarts: it leaves the bus and comes back after the configured time.
     virtual void restart(DeviceKind kind) = 0;
+    // The device leaves the bus (pulled out) and stays away.
+    virtual void unplug(DeviceKind kind) = 0;
     // The firmware took in a report: its model may have changed.
     virtual void changed() = 0;
 
@@ -61,6 +63,8 @@ public:
 
 private:
     bool fail(WireRecord& record, int error);
+    // The armed one-report fault when this request is the one it waits for; None otherwise.
+    ReportFault takeReportFault();
 
     DeviceKind kind_;
     DeviceIdentity identity_;

@@ -48,6 +48,21 @@ struct SimConfig {
 // Which devices getFails and setFails hit.
 enum class FaultTarget { Both, Tracker, Indicator };
 
+// One fault on one chosen report, to sweep a fault over every report of an exchange.
+// The byte faults change the report as it crosses the wire, at the positions of a long
+// transfer's first report (behind the ID: header 1, length 3-4, CRC 7-8); on a follow-up report
+// the same bytes are data, so the fault is damaged data there. On a set they damage what the
+// device receives.
+enum class ReportFault {
+    None,
+    NoReply,     // the request fails (EIO)
+    WrongHeader, // byte 1 becomes 0x00
+    WrongCrc,    // the CRC field is changed
+    ZeroLength,  // the length field becomes 0
+    TooLong,     // the length field becomes 0xFFFF
+    Unplug,      // the device leaves the bus before it answers (ENODEV from then on)
+};
+
 // Faults the models inject. Counters count down once per affected exchange; -1 means "always".
 struct Faults {
     int getFails = 0;        // get-feature requests that fail (no reply)
@@ -62,6 +77,10 @@ struct Faults {
     int centerBadEcho = 0;   // set-centre replies whose bytes 5..8 are not the complements
     bool zeroReportLength = false;          // both devices report feature-report length 0
     FaultTarget target = FaultTarget::Both; // devices that getFails / setFails apply to
+    // The request reportFaultAt requests after arming (0: the next one), gets and sets of the
+    // devices `target` names counted together, meets reportFault; then it is disarmed.
+    ReportFault reportFault = ReportFault::None;
+    int reportFaultAt = 0;
 };
 
 // Size of the tracker's parameter block, in EEPROM and in RAM.

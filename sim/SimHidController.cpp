@@ -87,6 +87,11 @@ struct SimHidController::Impl final : DeviceHost {
         comeback.start(config.restartAfterWriteMs);
     }
 
+    void unplug(DeviceKind kind) override {
+        endRestart(kind);
+        plug(kind, false);
+    }
+
     // A device plugged or unplugged by hand does not come back from a restart on its own.
     void endRestart(DeviceKind kind) {
         if (comeback.isActive() && returning == kind) {

@@ -489,8 +489,8 @@ TEST_F(ProfileStoreTest, UnreadableFileIsShownAndNotOverwritten) {
     EXPECT_TRUE(ReadProfile(QStringLiteral("Default")).startsWith("[Common]\nNotes=short\n"));
 }
 
-// A program saving the profile in a loop is killed at random moments; every time, the file is
-// one whole version, never a torn one.
+// A program saving the profile in a loop is killed at random moments, 200 times; every time,
+// the file is exactly one of the two versions it alternates between, never a mix, never empty.
 TEST_F(ProfileStoreTest, SaveKilledAtAnyMomentLeavesAWholeFile) {
     // Big enough that one write takes a while: a torn file would lose its tail.
     QByteArray common = "[Common]\n";
@@ -499,9 +499,25 @@ TEST_F(ProfileStoreTest, SaveKilledAtAnyMomentLeavesAWholeFile) {
         common += "Key" + QByteArray::number(i) + "=value " + QByteArray::number(i) + "\n";
     WriteProfile(QStringLiteral("Crash"), common);
 
+    // The two versions: the helper's saves differ only in the blue brightness, 1 or 2.
+    QByteArray versions[2];
+    const auto isWholeVersion = [&](const QByteArray& bytes) {
+        if (versions[0].isEmpty()) {
+            const int at = bytes.indexOf("\nBlue=");
+            if (at < 0 || bytes.size() < at + 8)
+                return false;
+            for (const char blue : {'1', '2'}) {
+                QByteArray version = bytes;
+                version[at + 6] = blue;
+                versions[blue - '1'] = version;
+            }
+        }
+        return bytes == versions[0] || bytes == versions[1];
+    };
+
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> wait(0, 25);
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE(round);
         QProcess helper;
         helper.start(QStringLiteral(QCC_PROFILE_SAVE_HELPER),
@@ -514,14 +530,17 @@ TEST_F(ProfileStoreTest, SaveKilledAtAnyMomentLeavesAWholeFile) {
         ASSERT_TRUE(helper.waitForFinished(10000));
         EXPECT_EQ(helper.exitStatus(), QProcess::CrashExit) << "it was still saving";
 
-        core::IniDocument doc;
-        ASSERT_TRUE(doc.LoadFile(ProfilePath(QStringLiteral("Crash"))));
-        EXPECT_EQ(doc.SectionKeys(QStringLiteral("Common")).size(), kKeys);
-        ASSERT_FALSE(doc.Sections().isEmpty());
-        EXPECT_EQ(doc.Sections().constLast(), "BrightNess");
-        const int blue = doc.ReadInteger(QStringLiteral("BrightNess"), QStringLiteral("Blue"), 0);
-        EXPECT_TRUE(blue == 1 || blue == 2) << blue;
-        EXPECT_EQ(doc.ReadInteger(QStringLiteral("BrightNess"), QStringLiteral("IR"), 0), 125);
+        const QByteArray bytes = ReadProfile(QStringLiteral("Crash"));
+        ASSERT_FALSE(bytes.isEmpty());
+        ASSERT_TRUE(isWholeVersion(bytes)) << "a torn file of " << bytes.size() << " bytes";
+        if (round == 0) {
+            // The version itself is whole: every key kept, the brightness section last.
+            core::IniDocument doc;
+            ASSERT_TRUE(doc.LoadFile(ProfilePath(QStringLiteral("Crash"))));
+            EXPECT_EQ(doc.SectionKeys(QStringLiteral("Common")).size(), kKeys);
+            EXPECT_EQ(doc.Sections().constLast(), "BrightNess");
+            EXPECT_EQ(doc.ReadInteger(QStringLiteral("BrightNess"), QStringLiteral("IR"), 0), 125);
+        }
     }
 }
 
