@@ -18,6 +18,8 @@
 
 #include <GL/gl.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -28,28 +30,46 @@ namespace {
 
 constexpr int kPanel = 516;
 
-void Report(const char* what, std::vector<double> ms) {
+// CPU time of the whole process (the renderer's threads too), in ms.
+double CpuMs() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(ru.ru_utime) + ms(ru.ru_stime);
+}
+
+struct Timings {
+    std::vector<double> wallMs; // per frame
+    double cpuMs = 0;           // all frames together
+};
+
+// Wall-clock figures depend on what else the machine runs; the CPU time per frame much less.
+void Report(const char* what, Timings t) {
+    std::vector<double>& ms = t.wallMs;
     std::sort(ms.begin(), ms.end());
     const auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * ms.size()))]; };
-    std::printf("%-44s median %6.2f ms   p99 %6.2f ms   max %6.2f ms   (%zu frames)\n", what,
-                at(0.5), at(0.99), ms.back(), ms.size());
+    std::printf("%-44s median %6.2f ms   p99 %6.2f ms   max %6.2f ms   CPU %6.2f ms/frame   "
+                "(%zu frames)\n",
+                what, at(0.5), at(0.99), ms.back(), t.cpuMs / double(ms.size()), ms.size());
 }
 
 // Untimed frames before the timed ones: the renderer builds its shaders first.
 constexpr int kWarmUp = 20;
 
-std::vector<double> Time(int frames, const std::function<void(int)>& frame) {
+Timings Time(int frames, const std::function<void(int)>& frame) {
     for (int i = 0; i < kWarmUp; ++i)
         frame(i);
-    std::vector<double> ms;
-    ms.reserve(size_t(frames));
+    Timings t;
+    t.wallMs.reserve(size_t(frames));
     QElapsedTimer clock;
+    const double cpu0 = CpuMs();
     for (int i = 0; i < frames; ++i) {
         clock.start();
         frame(i);
-        ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+        t.wallMs.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
-    return ms;
+    t.cpuMs = CpuMs() - cpu0;
+    return t;
 }
 
 // A slow turn, so that every frame shows the sphere from a new angle.
