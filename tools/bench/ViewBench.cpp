@@ -47,10 +47,12 @@ struct Timings {
 void Report(const char* what, Timings t) {
     std::vector<double>& ms = t.wallMs;
     std::sort(ms.begin(), ms.end());
-    const auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * ms.size()))]; };
+    const auto at = [&](size_t percent) {
+        return ms[std::min(ms.size() - 1, percent * ms.size() / 100)];
+    };
     std::printf("%-44s median %6.2f ms   p99 %6.2f ms   max %6.2f ms   CPU %6.2f ms/frame   "
                 "(%zu frames)\n",
-                what, at(0.5), at(0.99), ms.back(), t.cpuMs / double(ms.size()), ms.size());
+                what, at(50), at(99), ms.back(), t.cpuMs / double(ms.size()), ms.size());
 }
 
 // Untimed frames before the timed ones: the renderer builds its shaders first.
