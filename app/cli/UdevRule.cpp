@@ -41,7 +41,7 @@ std::optional<uint16_t> ReadIdentifier(const core::IniDocument& config, const De
     return static_cast<uint16_t>(*value);
 }
 
-QString Hex4(uint16_t value) {
+QString RuleHex(uint16_t value) {
     return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0'));
 }
 
@@ -62,7 +62,7 @@ std::optional<QString> UdevRuleText(const core::IniDocument& config, QString& er
         lines += QStringLiteral("# %1\n"
                                 "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"%2\", "
                                 "ATTRS{idProduct}==\"%3\", TAG+=\"uaccess\"\n")
-                     .arg(QString::fromLatin1(device.role), Hex4(*vid), Hex4(*pid));
+                     .arg(QString::fromLatin1(device.role), RuleHex(*vid), RuleHex(*pid));
     }
     const QString name = QString::fromLatin1(kUdevRuleFileName);
     return QStringLiteral(
