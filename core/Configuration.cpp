@@ -1,11 +1,17 @@
 #include "core/Configuration.h"
 
 #include "core/IniDocument.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <unistd.h>
 
 namespace core {
 
@@ -77,8 +83,8 @@ TCplConfig ReadCplConfig(const IniDocument& config) {
     return c;
 }
 
-TDataPathes ReadDataPathes(const IniDocument* config, const QString& folder) {
-    TDataPathes p{folder + QStringLiteral("Images/"), folder + QStringLiteral("Profiles/")};
+TDataPathes ReadDataPathes(const IniDocument* config, const TDataPathes& defaults) {
+    TDataPathes p = defaults;
     if (config) {
         p.Images =
             config->ReadString(QStringLiteral("DataPathes"), QStringLiteral("Images"), p.Images);
@@ -86,6 +92,84 @@ TDataPathes ReadDataPathes(const IniDocument* config, const QString& folder) {
                                         p.Profiles);
     }
     return p;
+}
+
+TLayoutEnvironment TLayoutEnvironment::FromProcess() {
+    return {qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath()};
+}
+
+TFileLayout ChooseFileLayout(const QString& executablePath, const QStringList& arguments,
+                             const TLayoutEnvironment& environment) {
+    const QString name = QString::fromLatin1(kInstalledName);
+    const QString exeFolder = ExecutableFolder(executablePath);
+    const QString shared = QDir::cleanPath(exeFolder + QStringLiteral("../share/") + name) + '/';
+    const QString sample = shared + name + QStringLiteral(".ini");
+    const bool givenConfig = !arguments.isEmpty() && !arguments.front().startsWith('-');
+
+    TFileLayout layout;
+    if (DataPathesFileExists(executablePath) || !FileExists(sample)) {
+        layout.ConfigPath = ConfigFilePath(executablePath, arguments);
+        layout.DataPathesApply = DataPathesFileExists(executablePath);
+        layout.DataFolder = exeFolder;
+        layout.ProfilesFolder = exeFolder + QStringLiteral("Profiles/");
+        return layout;
+    }
+    // A relative XDG_CONFIG_HOME is invalid and must be ignored (XDG base directory rules).
+    QString configHome = environment.XdgConfigHome;
+    if (configHome.isEmpty() || QDir::isRelativePath(configHome))
+        configHome = environment.Home + QStringLiteral("/.config");
+    const QString userFolder = QDir::cleanPath(configHome + '/' + name) + '/';
+
+    layout.Installed = true;
+    layout.DataPathesApply = true;
+    layout.DataFolder = shared;
+    layout.ProfilesFolder = userFolder + QStringLiteral("Profiles/");
+    if (givenConfig) {
+        layout.ConfigPath = arguments.front();
+    } else {
+        layout.ConfigPath = userFolder + name + QStringLiteral(".ini");
+        layout.SampleConfig = sample;
+    }
+    return layout;
+}
+
+bool CreateConfigFromSample(const QString& sample, const QString& config, QString* error) {
+    const auto fail = [&](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (QFileInfo::exists(config))
+        return true;
+    QString reason;
+    const std::optional<QByteArray> content =
+        platform::ReadRegularFile(sample, kMaxIniFileBytes, &reason);
+    if (!content)
+        return fail(QStringLiteral("%1: %2").arg(sample, reason));
+    const QString folder = QFileInfo(config).absolutePath();
+    if (!QDir().mkpath(folder))
+        return fail(QStringLiteral("%1: cannot create the folder").arg(folder));
+
+    // The copy is written beside the target under a temporary name, then linked to the target
+    // name: link() never replaces an existing file, and the target appears complete.
+    QTemporaryFile copy(folder + QStringLiteral("/.quivra-cc-XXXXXX.ini"));
+    if (!copy.open() || copy.write(*content) != content->size() || !copy.flush())
+        return fail(QStringLiteral("%1: %2").arg(config, copy.errorString()));
+    const QByteArray from = QFile::encodeName(copy.fileName());
+    const QByteArray to = QFile::encodeName(config);
+    if (::link(from.constData(), to.constData()) == 0 || errno == EEXIST)
+        return true;
+    const int linkError = errno;
+    if (linkError != EPERM && linkError != EOPNOTSUPP && linkError != ENOSYS)
+        return fail(
+            QStringLiteral("%1: %2").arg(config, QString::fromLocal8Bit(std::strerror(linkError))));
+    // A file system without hard links: check, then rename (QFile::rename refuses to replace).
+    if (QFileInfo::exists(config))
+        return true;
+    if (!copy.rename(config))
+        return fail(QStringLiteral("%1: %2").arg(config, copy.errorString()));
+    copy.setAutoRemove(false);
+    return true;
 }
 
 } // namespace core

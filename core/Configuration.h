@@ -31,13 +31,12 @@ struct TCplConfig {
 // as no pause (it would be a sleep without end).
 TCplConfig ReadCplConfig(const IniDocument& config);
 
-// The pictures and profiles folders: `folder` + "Images/" and + "Profiles/", unless
-// "DataPathes" names others in `config`.
+// The pictures and profiles folders: `defaults`, unless "DataPathes" names others in `config`.
 struct TDataPathes {
     QString Images;
     QString Profiles;
 };
-TDataPathes ReadDataPathes(const IniDocument* config, const QString& folder);
+TDataPathes ReadDataPathes(const IniDocument* config, const TDataPathes& defaults);
 
 // `path` with its extension (the part from the last "." of the file name) replaced by `ext`, or
 // `ext` appended when the file name has none: "/opt/q/quivra-cc" + ".ini" ->
@@ -61,5 +60,45 @@ bool DataPathesFileExists(const QString& executablePath);
 
 // True when `path` names an existing file (not a folder).
 bool FileExists(const QString& path);
+
+// The name of the installed program's data folder (<prefix>/share/quivra-cc/), of its folder in
+// the user's config home, and of the configuration file in both.
+inline constexpr char kInstalledName[] = "quivra-cc";
+
+// The environment the installed layout reads: $XDG_CONFIG_HOME and the home folder.
+struct TLayoutEnvironment {
+    QString XdgConfigHome;
+    QString Home;
+    // XDG_CONFIG_HOME and the home folder of this process.
+    static TLayoutEnvironment FromProcess();
+};
+
+// Where the configuration, pictures, profiles and textures are.
+//
+// Portable (the executable's folder holds its configuration, see DataPathesFileExists, or the
+// shipped sample is not where an installation puts it): everything beside the executable, as
+// designed. Installed (no configuration beside the executable, and
+// <exe folder>/../share/quivra-cc/quivra-cc.ini exists): the configuration is
+// <config home>/quivra-cc/quivra-cc.ini, made from that sample on first start; profiles in
+// <config home>/quivra-cc/Profiles/; pictures and textures from <exe folder>/../share/quivra-cc/.
+// The config home is $XDG_CONFIG_HOME when it is an absolute path, else <home>/.config.
+// A configuration named on the command line wins in both. "DataPathes" keys are read from the
+// configuration in use: when portable only if the executable's own ini exists (the designed
+// rule); when installed always, since nothing can sit beside an installed executable.
+struct TFileLayout {
+    bool Installed = false;
+    QString ConfigPath;           // the configuration file to read
+    QString SampleConfig;         // non-empty: copy it to ConfigPath when that does not exist yet
+    bool DataPathesApply = false; // the "DataPathes" keys of ConfigPath are read
+    QString DataFolder;           // ends in "/": Images/ lies in it, and the textures
+    QString ProfilesFolder;       // ends in "/": the profiles unless "DataPathes" names another
+};
+TFileLayout ChooseFileLayout(const QString& executablePath, const QStringList& arguments,
+                             const TLayoutEnvironment& environment);
+
+// Copies `sample` to `config` unless `config` exists, creating its folder. The copy appears
+// whole or not at all, and an existing file is never replaced (not even one that appears while
+// copying). True when `config` exists afterwards; otherwise false with the reason in `error`.
+bool CreateConfigFromSample(const QString& sample, const QString& config, QString* error);
 
 } // namespace core

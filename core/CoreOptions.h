@@ -1,6 +1,7 @@
 #pragma once
 // What the core is started with. Everything has a default, so tests set only what they need.
 
+#include "core/Configuration.h"
 #include "platform/hid/HidController.h"
 
 #include <QString>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TdxInputManager;
 
@@ -39,6 +41,8 @@ struct TCoreOptions {
     QString ExecutablePath;
     // Command-line arguments after the program name.
     QStringList Arguments;
+    // $XDG_CONFIG_HOME and the home folder for the installed layout. Unset: this process's.
+    std::optional<core::TLayoutEnvironment> Environment;
     // Creates the HID controller (real hardware or the simulator) when the core's creation gets
     // to it; the core owns the result. Null or returning null: no HID devices at all.
     std::function<std::unique_ptr<platform::HidController>()> HidFactory;

@@ -77,16 +77,17 @@ void TDmTrackCpl::DataModuleCreate() {
     // 6. Configuration.
     ReadConfiguration();
 
-    // 7, 8. Folders; "DataPathes" only when <exe>.Ini exists beside the executable.
-    const QString folder = core::ExecutableFolder(options_.ExecutablePath);
+    // 7, 8. Folders; "DataPathes" as the layout says (beside the executable: only when
+    // <exe>.Ini exists there).
     core::IniDocument config;
-    const bool dataPathes = core::DataPathesFileExists(options_.ExecutablePath);
-    if (dataPathes && core::FileExists(configPath_))
+    if (layout_.DataPathesApply && core::FileExists(configPath_))
         config.LoadFile(configPath_);
-    const core::TDataPathes pathes = core::ReadDataPathes(dataPathes ? &config : nullptr, folder);
+    const core::TDataPathes pathes = core::ReadDataPathes(
+        layout_.DataPathesApply ? &config : nullptr,
+        {layout_.DataFolder + QStringLiteral("Images/"), layout_.ProfilesFolder});
     PathToImages = pathes.Images;
     PathToProfiles = pathes.Profiles;
-    PathToTextures = folder;
+    PathToTextures = layout_.DataFolder;
     DeviceName.clear();
     DeviceInf.reset();
     Language.Reset();
@@ -137,9 +138,20 @@ void TDmTrackCpl::DataModuleCreate() {
 }
 
 void TDmTrackCpl::ReadConfiguration() {
-    configPath_ = core::ConfigFilePath(options_.ExecutablePath, options_.Arguments);
+    layout_ = core::ChooseFileLayout(
+        options_.ExecutablePath, options_.Arguments,
+        options_.Environment ? *options_.Environment : core::TLayoutEnvironment::FromProcess());
+    configPath_ = layout_.ConfigPath;
+    // Installed: the first start gets the user's own copy of the shipped configuration. When
+    // that fails, the message of the missing file carries the reason (no page exists yet to
+    // log it).
+    QString copyError;
+    if (!layout_.SampleConfig.isEmpty())
+        core::CreateConfigFromSample(layout_.SampleConfig, configPath_, &copyError);
     if (!core::FileExists(configPath_)) {
         ErrMsg = core::kNoConfigMessage;
+        if (!copyError.isEmpty())
+            ErrMsg += QLatin1Char('\n') + copyError;
         tmExit.start();
         return;
     }

@@ -237,6 +237,8 @@ public:
 
     // The configuration file the core read (or looked for).
     QString ConfigPath() const { return configPath_; }
+    // Where the configuration, pictures, profiles and textures were looked for at creation.
+    const core::TFileLayout& FileLayout() const { return layout_; }
 
 signals:
     // Every SplashLogMessage, in order (0 and the final 100 come from the entry point).
@@ -255,6 +257,7 @@ private:
     bool created_ = false;
     bool destroyed_ = false;
     QString configPath_;
+    core::TFileLayout layout_;
     QString lbTrackerName_, lbIndicatorName_;
     bool lampVisible_ = false;
     bool FTrackerOnState = false;

@@ -9,8 +9,9 @@ packages=(
     libhidapi-dev libudev-dev libevdev-dev
     libx11-dev libxcb1-dev libxtst-dev libxres-dev
     libjpeg-dev zlib1g-dev libpng-dev
-    libgtest-dev clang-format clang-tidy qt6-translations-l10n
+    libgtest-dev clang-format clang-tidy qt6-translations-l10n imagemagick
     xvfb xauth fonts-dejavu-core fonts-wine xdotool x11-utils x11-apps trayer
+    lintian desktop-file-utils appstream dpkg-dev file
 )
 
 missing=()

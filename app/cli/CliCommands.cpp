@@ -1,6 +1,7 @@
 #include "CliCommands.h"
 
 #include "CliView.h"
+#include "UdevRule.h"
 
 #include "backends/PlatformServices.h"
 #include "core/CplData.h"
@@ -512,6 +513,22 @@ int Dispatch(Session& s) {
     return Done(core, QStringLiteral("the command could not be sent"));
 }
 
+// Needs no device: reads the configuration and prints the rule.
+int PrintUdevRule(const Options& o) {
+    const QString path = UdevRuleConfigPath(QCoreApplication::applicationFilePath(), o.config);
+    if (!core::FileExists(path))
+        return Fail(QStringLiteral("%1: configuration file not found").arg(path));
+    core::IniDocument config;
+    QString error;
+    if (!config.LoadFile(path, &error))
+        return Fail(error);
+    const std::optional<QString> rule = UdevRuleText(config, error);
+    if (!rule)
+        return Fail(QStringLiteral("%1: %2").arg(path, error));
+    Out(*rule);
+    return kExitOk;
+}
+
 } // namespace
 
 bool CheckCommand(const Options& o, QString& error) {
@@ -525,7 +542,7 @@ bool CheckCommand(const Options& o, QString& error) {
     };
     if (c == QLatin1String("list") || c == QLatin1String("status") || c == QLatin1String("on") ||
         c == QLatin1String("center") || c == QLatin1String("reset-center") ||
-        c == QLatin1String("clear-params"))
+        c == QLatin1String("clear-params") || c == QLatin1String("udev-rule"))
         return noArgs();
     if (c == QLatin1String("profiles")) {
         if (a.size() == 1 && a[0] == QLatin1String("list"))
@@ -591,6 +608,8 @@ bool CheckCommand(const Options& o, QString& error) {
 }
 
 int Run(const Options& o) {
+    if (o.command == QLatin1String("udev-rule"))
+        return PrintUdevRule(o);
     Session session(o);
     if (const int status = session.Start(); status != kExitOk)
         return status;

@@ -81,7 +81,7 @@ QString UsageText() {
         "  --simulate               use simulated devices instead of the system's\n"
         "  --sim-state FILE         keep the simulated devices' memory in FILE between runs\n"
         "  --sim-report-length N    feature-report length of the simulated devices (10..256)\n"
-        "  --config FILE            configuration file (default: the executable's path + .ini)\n"
+        "  --config FILE            configuration file (default: the program's own, see README)\n"
         "  --json                   data as JSON\n"
         "  --verbose                diagnostic log lines to stderr\n"
         "commands:\n"
@@ -97,6 +97,7 @@ QString UsageText() {
         "  restart tracker|indicator\n"
         "  boot tracker|indicator --yes   send the device to its bootloader\n"
         "  profiles list            the profiles: current (*), name, application, auto-activation\n"
+        "  udev-rule                the udev rule giving you access to the configured devices\n"
         "exit status: 0 success, 1 device missing or exchange failed, 2 usage error\n");
 }
 

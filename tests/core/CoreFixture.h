@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -156,7 +157,9 @@ protected:
     // The core goes first: its shutdown still reports into the fixture's records.
     void TearDown() override { core.reset(); }
 
-    QString ExePath() const { return dir.filePath(QStringLiteral("quivra-cc")); }
+    QString ExePath() const {
+        return exePath.isEmpty() ? dir.filePath(QStringLiteral("quivra-cc")) : exePath;
+    }
     void WriteFile(const QString& name, const QByteArray& text) {
         QFile f(dir.filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -173,6 +176,7 @@ protected:
         TCoreOptions o;
         o.ExecutablePath = ExePath();
         o.Arguments = args;
+        o.Environment = environment;
         o.Forms = &view;
         o.Waits = waits;
         auto holder = std::make_shared<std::unique_ptr<CountingSim>>(std::move(controller));
@@ -232,6 +236,9 @@ protected:
     }
 
     QTemporaryDir dir;
+    QString exePath; // empty: "quivra-cc" in `dir`
+    // $XDG_CONFIG_HOME and home of the installed layout; unset: this process's.
+    std::optional<core::TLayoutEnvironment> environment;
     sim::SimConfig simConfig;
     CountingSim* sim = nullptr; // owned by the core's Hidctl
     RecordingView view;

@@ -21,8 +21,8 @@ void Check(const view3d::TextureDecodeResult& result, bool fourBytesAllowed) {
         picture.BytesPerPixel == 3 || (fourBytesAllowed && picture.BytesPerPixel == 4);
     if (!depthOk || picture.Width < 1 || picture.Height < 1 ||
         picture.Width > view3d::kMaxTextureSide || picture.Height > view3d::kMaxTextureSide ||
-        picture.Pixels.size() != static_cast<std::size_t>(picture.Width) * picture.Height *
-                                     picture.BytesPerPixel) {
+        picture.Pixels.size() !=
+            static_cast<std::size_t>(picture.Width) * picture.Height * picture.BytesPerPixel) {
         std::abort();
     }
 }

@@ -27,20 +27,21 @@ Bytes TopDownPicture(int bytesPerPixel) {
     for (int y = 0; y < kPictureHeight; ++y) {
         for (int x = 0; x < kPictureWidth; ++x) {
             const bool noise = (x / 40 + y) % 2 == 1;
-            pixels << Bytes{static_cast<uint8_t>(noise ? random() : 30 * y),
-                            static_cast<uint8_t>(noise ? random() : x / 40 * 20),
-                            static_cast<uint8_t>(noise ? random() : 200)};
+            const auto value = [&](int plain) {
+                return static_cast<uint8_t>(noise ? random() : static_cast<unsigned>(plain));
+            };
+            pixels << Bytes{value(30 * y), value(x / 40 * 20), value(200)};
             if (bytesPerPixel == 4)
-                pixels << Bytes{static_cast<uint8_t>(noise ? random() : 255 - 40 * y)};
+                pixels << Bytes{value(255 - 40 * y)};
         }
     }
     return pixels;
 }
 
 Bytes BottomUp(const Bytes& topDown, int bytesPerPixel) {
-    const std::size_t rowBytes = std::size_t{kPictureWidth} * bytesPerPixel;
+    const auto rowBytes = static_cast<std::ptrdiff_t>(kPictureWidth) * bytesPerPixel;
     Bytes rows;
-    for (int y = kPictureHeight - 1; y >= 0; --y)
+    for (std::ptrdiff_t y = kPictureHeight - 1; y >= 0; --y)
         rows.insert(rows.end(), topDown.begin() + y * rowBytes,
                     topDown.begin() + (y + 1) * rowBytes);
     return rows;

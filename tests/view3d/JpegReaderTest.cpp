@@ -50,10 +50,11 @@ TEST(JpegReader, DecodesToOpaqueRgbaRowsBottomUp) {
     EXPECT_EQ(picture.BytesPerPixel, 4);
     ASSERT_EQ(picture.Pixels.size(), 16u * 16u * 4u);
     // First row in the buffer is the picture's bottom: blue. The last is its top: red.
-    ExpectNear(&picture.Pixels[0], 0, 0, 255);
-    ExpectNear(&picture.Pixels[15 * 4], 0, 0, 255);
-    ExpectNear(&picture.Pixels[15 * 16 * 4], 255, 0, 0);
-    ExpectNear(&picture.Pixels[(16 * 16 - 1) * 4], 255, 0, 0);
+    const auto at = [&](std::size_t x, std::size_t y) { return &picture.Pixels[(y * 16 + x) * 4]; };
+    ExpectNear(at(0, 0), 0, 0, 255);
+    ExpectNear(at(15, 0), 0, 0, 255);
+    ExpectNear(at(0, 15), 255, 0, 0);
+    ExpectNear(at(15, 15), 255, 0, 0);
 }
 
 TEST(JpegReader, GreyPicturesBecomeRgb) {

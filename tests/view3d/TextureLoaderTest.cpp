@@ -35,7 +35,7 @@ protected:
     void TearDown() override { SetTextureMessageSink({}); }
 
     QString Write(const QString& name, const Bytes& bytes) {
-        const QString path = dir_.filePath(name);
+        QString path = dir_.filePath(name);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));

@@ -78,7 +78,8 @@ class TgaPacket : public ::testing::TestWithParam<std::tuple<PacketCase, int>> {
 // A picture exactly as wide as the packet: it decodes to the packet's pixels. One pixel wider,
 // the data ends before the picture is full, which is refused.
 TEST_P(TgaPacket, StandsForItsPixelCount) {
-    const auto [packet, bytesPerPixel] = GetParam();
+    const PacketCase packet = std::get<0>(GetParam());
+    const int bytesPerPixel = std::get<1>(GetParam());
     const bool run = packet.header >= 128;
     const auto pixelBytes = [&](int i) {
         Bytes pixel{static_cast<uint8_t>(i), static_cast<uint8_t>(i + 1),

@@ -177,10 +177,13 @@ QImage ComboArrow() {
     return img;
 }
 
-QImage Icon() {
-    QImage img = NewPicture(64, 64);
+} // namespace
+
+QImage Icon(int size) {
+    QImage img = NewPicture(size, size);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 64.0, size / 64.0); // drawn on a 64-pixel grid
     QRadialGradient g(QPointF(24, 20), 48);
     g.setColorAt(0.0, kBackgroundLight);
     g.setColorAt(1.0, kBackgroundDark);
@@ -190,6 +193,8 @@ QImage Icon() {
     MakerMark(p, QPointF(10, 10), 44, kAccent);
     return img;
 }
+
+namespace {
 
 QImage Frame(int w, int h) {
     QImage img = NewPicture(w, h);
@@ -404,7 +409,7 @@ std::vector<PictureDef> AllPictures() {
     list.push_back({"check_off", [] { return CheckBox(false); }});
     list.push_back({"check_on", [] { return CheckBox(true); }});
     list.push_back({"combo_arrow", ComboArrow});
-    list.push_back({"icon", Icon});
+    list.push_back({"icon", [] { return Icon(64); }});
     list.push_back({"frame_leds", [] { return Frame(691, 130); }});
     list.push_back({"frame_values", [] { return Frame(691, 83); }});
     list.push_back({"frame_common", [] { return Frame(436, 90); }});

@@ -21,4 +21,6 @@ QImage DialogButtonFace(int w, int h, bool pressed);
 // The pictures of the English language folder (Images/ENU): the buttons whose pictures a
 // language replaces, with their English captions drawn in (LanguagePictures.cpp).
 std::vector<PictureDef> EnglishPictures();
+// The program's icon at `size` x `size` pixels (the skin's icon.png is the 64-pixel one).
+QImage Icon(int size);
 } // namespace skin
