@@ -4,8 +4,9 @@
 #include "view3d/JpegReader.h"
 #include "view3d/TgaReader.h"
 
+#include "platform/RegularFile.h"
+
 #include <QApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 
@@ -26,7 +27,7 @@ namespace {
 
 // No valid texture file within kMaxTextureSide is longer: the worst is a run-length TGA of
 // 8192 x 8192 32-bit pixels, each in its own packet, after the longest identification field.
-// Reading stops there, so a huge file costs no more memory than that.
+// A larger file is refused before it is read, so it costs no memory.
 constexpr qint64 kMaxTextureFileBytes =
     qint64{kTgaHeaderSize} + 255 + qint64{kMaxTextureSide} * kMaxTextureSide * 5;
 
@@ -69,19 +70,11 @@ std::span<const uint8_t> Bytes(const QByteArray& data) {
             static_cast<std::size_t>(data.size())};
 }
 
-// The file's first kMaxTextureFileBytes bytes, or nothing when it cannot be opened or read.
+// The whole file, or nothing (with the reason in `error`) when it cannot be opened or read, is
+// larger than any texture, or is no regular file: a named pipe would keep the program waiting
+// for a writer, a device would never end.
 std::optional<QByteArray> ReadTextureFile(const QString& fileName, QString* error) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return std::nullopt;
-    }
-    QByteArray data = file.read(qMin(file.size(), kMaxTextureFileBytes));
-    if (file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
-        return std::nullopt;
-    }
-    return data;
+    return platform::ReadRegularFile(fileName, kMaxTextureFileBytes, error);
 }
 
 bool IsExistingFile(const QString& fileName) {

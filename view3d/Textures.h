@@ -30,10 +30,11 @@ void LoadTextureFile(const QString& FileName, TextureName& Texture, bool FromRes
 // failure it shows its message, returns false and leaves `Texture` unchanged. The program carries
 // no resources: with `FromResource` true each answers "File not found in resource - <name>".
 // The TGA reader: a missing file (or a folder) gives "File not found  - <name>" (caption "TGA
-// Texture"); a file that cannot be opened "Couldn't open file \"<name>\". <system reason>" (caption
-// "TGA File Error"); for the rest see DecodeTga. The BMP reader: a file that cannot be opened gives
-// "Error opening <name>" (caption "BMP Unit"); the rest, DecodeBmp. The JPEG reader: see DecodeJpeg
-// (a missing file is one of its failures).
+// Texture"); a file that cannot be opened or read, that is no regular file (a named pipe, a
+// device) or that is larger than any texture, "Couldn't open file \"<name>\". <reason>" (caption
+// "TGA File Error"); for the rest see DecodeTga. The BMP reader: a file that cannot be read so
+// gives "Error opening <name>" (caption "BMP Unit"); the rest, DecodeBmp. The JPEG reader: see
+// DecodeJpeg (a file it cannot read is one of its failures).
 bool LoadTgaTexture(const QString& FileName, TextureName& Texture, bool FromResource);
 bool LoadBmpTexture(const QString& FileName, TextureName& Texture, bool FromResource);
 bool LoadJpegTexture(const QString& FileName, TextureName& Texture, bool FromResource);

@@ -50,6 +50,9 @@ protected:
         simConfig.reportLength = GetParam().reportLength;
         simConfig.restartAfterWriteMs = 0; // a stored write does not take the tracker away
         Start();
+        // Only the tracker's reports are counted and swept: an indicator exchange in between
+        // must neither take the fault nor shift it to another report.
+        sim->faults().target = sim::FaultTarget::Tracker;
         ASSERT_TRUE(core->Devices.TrackerReady());
         original = sim->tracker().eeprom;
         changed = original;

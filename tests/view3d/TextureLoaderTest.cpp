@@ -10,11 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
 
 namespace view3d::test {
 namespace {
@@ -190,6 +194,43 @@ TEST_F(TextureLoader, UnopenableTgaFileSaysWhy) {
         << shown_[0].text.toStdString();
     EXPECT_GT(shown_[0].text.size(), path.size() + 22) << "no reason given";
     EXPECT_EQ(shown_[0].caption, QStringLiteral("TGA File Error"));
+}
+
+// A named pipe with a texture's name must not stop the program: opening one for reading waits
+// for a writer that never comes. Each reader refuses it with its message for a file it cannot
+// open. The load runs on a second thread so that a reader stuck in the pipe fails the case
+// (after the pipe is opened for writing once, which lets it go) instead of hanging the tests.
+TEST_F(TextureLoader, NamedPipesAreRefusedWithoutWaiting) {
+    const struct {
+        const char* name;
+        const char* text; // the message's start
+        const char* caption;
+    } cases[] = {
+        {"pipe.tga", "Couldn't open file \"%1\". not a regular file", "TGA File Error"},
+        {"pipe.bmp", "Error opening %1", "BMP Unit"},
+        {"pipe.jpg", "Couldn't load JPG - \"%1\"", "BMP Unit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown_.clear();
+        const QString path = dir_.filePath(QString::fromLatin1(c.name));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        TextureName texture = kUntouched;
+        std::future<void> load =
+            std::async(std::launch::async, [&] { LoadTextureFile(path, texture, false); });
+        if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the reader waits in the named pipe";
+            const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        load.get();
+        EXPECT_EQ(texture, kUntouched);
+        ASSERT_EQ(shown_.size(), 1u);
+        EXPECT_TRUE(shown_[0].text.startsWith(QString::fromLatin1(c.text).arg(path)))
+            << shown_[0].text.toStdString();
+        EXPECT_EQ(shown_[0].caption, QString::fromLatin1(c.caption));
+    }
 }
 
 } // namespace
