@@ -155,6 +155,11 @@ bool CreateConfigFromSample(const QString& sample, const QString& config, QStrin
     QTemporaryFile copy(folder + QStringLiteral("/.quivra-cc-XXXXXX.ini"));
     if (!copy.open() || copy.write(*content) != content->size() || !copy.flush())
         return fail(QStringLiteral("%1: %2").arg(config, copy.errorString()));
+    // On disk before it gets its name: after a power cut an empty file under the final name
+    // would never be copied again.
+    if (::fsync(copy.handle()) != 0)
+        return fail(
+            QStringLiteral("%1: %2").arg(config, QString::fromLocal8Bit(std::strerror(errno))));
     const QByteArray from = QFile::encodeName(copy.fileName());
     const QByteArray to = QFile::encodeName(config);
     if (::link(from.constData(), to.constData()) == 0 || errno == EEXIST)
