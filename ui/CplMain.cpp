@@ -157,6 +157,15 @@ void TfmnoxQuivraCplMain::BuildFooter() {
                            QStringLiteral("button_145x35"), this);
     JvMbOk->move(583, 496);
     connect(JvMbOk, &TJvImgBtn::clicked, this, [this] { mnuShowHideClick(); });
+
+    // One line under the footer for notices that must not block (session, device access).
+    lbNotice = new QLabel(this);
+    lbNotice->setObjectName(QStringLiteral("lbNotice"));
+    lbNotice->setAccessibleName(QStringLiteral("Notice"));
+    lbNotice->setFont(Skin::FormFont(8));
+    lbNotice->setWordWrap(true);
+    lbNotice->setGeometry(30, 533, 703, 24);
+    lbNotice->hide();
 }
 
 void TfmnoxQuivraCplMain::FormCreate() {

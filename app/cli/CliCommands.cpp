@@ -6,6 +6,7 @@
 #include "core/CplData.h"
 #include "devicelink/ParamBlock.h"
 #include "devicelink/Utils.h"
+#include "platform/desktop/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -37,6 +38,9 @@ int Fail(const QString& message) {
 }
 
 using YnqUtils::Hex4;
+
+// The GUI's executable name, whose instance channel tells whether it runs.
+constexpr const char* kGuiProgram = "quivra-cc";
 
 // NAME=VALUE of `set`, checked against the page's fields.
 struct Assignment {
@@ -142,16 +146,30 @@ private:
     std::unique_ptr<TDmTrackCpl> core_;
 };
 
+// A device is missing: when another program holds one, that is the reason to give (the lock
+// keeps two programs from interleaving exchanges on a device).
+int FailMissing(TDmTrackCpl& core, const QString& missing) {
+    if (core.BusyDevices().isEmpty())
+        return Fail(missing);
+    QString text = core.BusyDevices().join(QStringLiteral("; "));
+    platform::SingleInstance gui(
+        platform::SingleInstance::InstanceNameFor(QString::fromLatin1(kGuiProgram)));
+    if (gui.InstanceRunning())
+        text += QStringLiteral(" — quivra-cc is running; use `quivra-cc --command ...` or close "
+                               "it");
+    return Fail(text);
+}
+
 // What a command needs is the core's rule (TDeviceRoles); these only word the refusal.
 std::optional<int> NeedTracker(TDmTrackCpl& core) {
     if (!core.Devices.TrackerPresent())
-        return Fail(QStringLiteral("tracker not found"));
+        return FailMissing(core, QStringLiteral("tracker not found"));
     return std::nullopt;
 }
 
 std::optional<int> NeedIndicator(TDmTrackCpl& core) {
     if (!core.Devices.IndicatorPresent())
-        return Fail(QStringLiteral("indicator not found"));
+        return FailMissing(core, QStringLiteral("indicator not found"));
     return std::nullopt;
 }
 
@@ -160,8 +178,8 @@ std::optional<int> NeedIndicatorAndTracker(TDmTrackCpl& core, const char* what) 
     if (auto r = NeedIndicator(core))
         return r;
     if (!core.Devices.IndicatorReady())
-        return Fail(QStringLiteral("tracker not found: %1 needs both devices attached")
-                        .arg(QLatin1String(what)));
+        return FailMissing(core, QStringLiteral("tracker not found: %1 needs both devices attached")
+                                     .arg(QLatin1String(what)));
     return std::nullopt;
 }
 
@@ -170,8 +188,9 @@ std::optional<int> NeedBoth(TDmTrackCpl& core, const char* what) {
     if (auto r = NeedTracker(core))
         return r;
     if (!core.Devices.TrackerReady())
-        return Fail(QStringLiteral("indicator not found: %1 needs both devices attached")
-                        .arg(QLatin1String(what)));
+        return FailMissing(core,
+                           QStringLiteral("indicator not found: %1 needs both devices attached")
+                               .arg(QLatin1String(what)));
     return std::nullopt;
 }
 

@@ -1,0 +1,16 @@
+#pragma once
+// Commands sent to the running program (quivra-cc --command NAME, e.g. from a desktop shortcut
+// under Wayland, where the global keys cannot be grabbed): each is carried out exactly as its
+// hotkey or tray item would be, and answered with one line.
+
+#include "platform/desktop/InstanceMessages.h"
+
+class TDmTrackCpl;
+class TfmnoxQuivraCplMain;
+
+// set-centre, reset-centre, on-off: the slot actions, refused while the bindings are off (the
+// master switch) or the tracker is missing; Done when the tracker confirmed, Failed when it did
+// not. bindings-on / bindings-off: the tray's "Включить / Выключить" when the switch is not
+// already so. show: the second start's hand-over (the window comes forward).
+platform::instance::Reply RunInstanceCommand(TfmnoxQuivraCplMain& main, TDmTrackCpl& core,
+                                             platform::instance::Command command);
