@@ -266,6 +266,8 @@ TEST_F(WaylandNoticeTest, AWaylandSessionIsToldOnceWhereTheCommandsAre) {
     EXPECT_TRUE(notice->text().contains("X11 windows"));
     EXPECT_TRUE(notice->text().contains("quivra-cc --command set-centre"));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // nothing that blocks
+    main().ShowApplication();
+    guitest::SaveScreenshot(main(), QStringLiteral("wayland-notice"));
 }
 
 TEST_F(InstanceCommandsTest, DeviceProblemsReachTheNoticeLineUntilTheyAreOver) {

@@ -71,9 +71,8 @@ QString openFailureMessage(const QString& path, int error) {
         QStringLiteral("Cannot open %1 (%2)")
             .arg(path, QString::fromStdString(std::generic_category().message(error)));
     if (error == EACCES || error == EPERM) {
-        message += QStringLiteral(": your user may not use this device. Install the udev rule "
-                                  "that comes with the package, or write one for your "
-                                  "configuration with \"quivractl udev-rule\" into "
+        message += QStringLiteral(": your user may not use this device. Install the package's "
+                                  "udev rule, or write one with \"quivractl udev-rule\" into "
                                   "/etc/udev/rules.d/, then plug the device in again");
     }
     return message;
