@@ -161,6 +161,8 @@ public:
     // The devices another program held at the last scan ("<product> (<path>) is in use by
     // another program"), in the order found; empty when none.
     const QStringList& BusyDevices() const { return busyDevices_; }
+    // Every problem and busy device the last scan ran into, told before or not, in order.
+    const QStringList& ScanProblems() const { return scanProblems_; }
 
     // ---- Command set (see CommandSet.h) ------------------------------------------------------
 
@@ -274,6 +276,7 @@ private:
     QString lbTrackerName_, lbIndicatorName_;
     QSet<QString> toldProblems_; // device problems already logged and told
     QStringList busyDevices_;
+    QStringList scanProblems_;
     bool lampVisible_ = false;
     bool FTrackerOnState = false;
 };

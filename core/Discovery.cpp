@@ -43,6 +43,7 @@ void TDmTrackCpl::HidctlDeviceChange() {
 
     // 4. Find the devices.
     busyDevices_.clear();
+    scanProblems_.clear();
     if (Devices.Hidctl)
         Devices.Hidctl->enumerate(
             [this](platform::HidDevice& d, int i) { return HidctlEnumerate(d, i); });
@@ -113,6 +114,7 @@ void TDmTrackCpl::HidctlDeviceChange() {
 }
 
 void TDmTrackCpl::HidctlProblem(const QString& message) {
+    scanProblems_.append(message);
     if (toldProblems_.contains(message))
         return;
     toldProblems_.insert(message);
@@ -122,7 +124,13 @@ void TDmTrackCpl::HidctlProblem(const QString& message) {
 
 void TDmTrackCpl::HidctlBusy(const QString& message) {
     busyDevices_.append(message);
-    HidctlProblem(message + QStringLiteral("; it is tried again at the next scan"));
+    scanProblems_.append(message);
+    const QString told = message + QStringLiteral("; it is tried again at the next scan");
+    if (toldProblems_.contains(told))
+        return;
+    toldProblems_.insert(told);
+    LogMessage(told);
+    emit deviceProblem(told);
 }
 
 void TDmTrackCpl::tmCheckUSBTimer() {

@@ -146,15 +146,15 @@ private:
     std::unique_ptr<TDmTrackCpl> core_;
 };
 
-// A device is missing: when another program holds one, that is the reason to give (the lock
-// keeps two programs from interleaving exchanges on a device).
+// A device is missing: what the scan ran into (no permission, another program holds it) is the
+// reason to give. The lock keeps two programs from interleaving exchanges on a device.
 int FailMissing(TDmTrackCpl& core, const QString& missing) {
-    if (core.BusyDevices().isEmpty())
+    if (core.ScanProblems().isEmpty())
         return Fail(missing);
-    QString text = core.BusyDevices().join(QStringLiteral("; "));
+    QString text = core.ScanProblems().join(QStringLiteral("; "));
     platform::SingleInstance gui(
         platform::SingleInstance::InstanceNameFor(QString::fromLatin1(kGuiProgram)));
-    if (gui.InstanceRunning())
+    if (!core.BusyDevices().isEmpty() && gui.InstanceRunning())
         text += QStringLiteral(" — quivra-cc is running; use `quivra-cc --command ...` or close "
                                "it");
     return Fail(text);

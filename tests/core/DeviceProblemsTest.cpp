@@ -1,7 +1,7 @@
 // Devices that cannot be opened (no permission) or that another program holds: the core logs
-// and tells each problem once, not at every rescan; a busy device is listed in BusyDevices and
-// taken as soon as it is free; once both devices work the problems count as over and a new
-// failure is told again.
+// and tells each problem once, not at every rescan, and lists what the last scan ran into; a
+// busy device is listed in BusyDevices and taken as soon as it is free; once both devices work the
+// problems count as over and a new failure is told again.
 #include "CoreFixture.h"
 
 namespace coretest {
@@ -109,6 +109,7 @@ TEST_F(CoreTest, DeviceProblemsAreToldOnceAndAgainAfterTheyWereOver) {
         EXPECT_FALSE(c.Devices.TrackerPresent());
         EXPECT_EQ(c.TrackerStatusLine(), core::kDisconnected);
         EXPECT_EQ(c.BusyDevices(), tc.busy ? QStringList{tc.failure} : QStringList{});
+        EXPECT_EQ(c.ScanProblems(), QStringList{tc.failure}); // for quivractl's refusal
         EXPECT_EQ(resolved, 0);
 
         // Fixed (permission given, the other program ended): the next rescan takes the device.
@@ -116,6 +117,7 @@ TEST_F(CoreTest, DeviceProblemsAreToldOnceAndAgainAfterTheyWereOver) {
         c.tmCheckUSBTimer();
         EXPECT_TRUE(c.Devices.TrackerPresent());
         EXPECT_TRUE(c.BusyDevices().isEmpty());
+        EXPECT_TRUE(c.ScanProblems().isEmpty());
         EXPECT_EQ(resolved, 1);
 
         // The same failure later (unplugged, plugged in again): told again.

@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -285,6 +287,79 @@ TEST_F(InstanceCommandsTest, DeviceProblemsReachTheNoticeLineUntilTheyAreOver) {
     main().ShowNotice(TQuivraApp::WaylandNotice());
     emit core().deviceProblemsResolved();
     EXPECT_EQ(notice->text(), TQuivraApp::WaylandNotice());
+}
+
+// The acceptance path with real processes: the program runs with the simulated devices, and a
+// second process of the same executable sends it commands from "another shell".
+class CommandModeProcess : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(runtime.isValid());
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_RUNTIME_DIR", runtime.path());
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+    }
+    void TearDown() override {
+        if (program.state() != QProcess::NotRunning) {
+            program.terminate(); // the session's end: the program closes normally
+            if (!program.waitForFinished(20000))
+                program.kill();
+        }
+    }
+
+    struct Outcome {
+        int status = -1;
+        QString out, err;
+    };
+    Outcome Command(const QString& name) const {
+        QProcess sender;
+        sender.setProcessEnvironment(environment);
+        sender.start(QStringLiteral(QCC_GUI_BINARY), {QStringLiteral("--command"), name});
+        if (!sender.waitForFinished(30000))
+            sender.kill();
+        return {sender.exitStatus() == QProcess::NormalExit ? sender.exitCode() : -1,
+                QString::fromUtf8(sender.readAllStandardOutput()),
+                QString::fromUtf8(sender.readAllStandardError())};
+    }
+
+    QTemporaryDir runtime;
+    QProcessEnvironment environment;
+    QProcess program;
+};
+
+TEST_F(CommandModeProcess, ASecondShellCentresTheSimulatedTrackerWhenTheBindingsAreOn) {
+    Outcome none = Command(QStringLiteral("set-centre"));
+    EXPECT_EQ(none.status, kRemoteFailed);
+    EXPECT_EQ(none.err, "quivra-cc: no running instance\n");
+    EXPECT_TRUE(none.out.isEmpty());
+
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(QCC_GUI_BINARY), {QStringLiteral("--simulate")});
+    ASSERT_TRUE(program.waitForStarted(20000));
+    // Until its start-up is done the program refuses (or is not there yet).
+    Outcome on;
+    for (int i = 0; i < 120 && on.status != kRemoteDone; ++i) {
+        on = Command(QStringLiteral("bindings-on"));
+        if (on.status != kRemoteDone)
+            QThread::msleep(250);
+    }
+    ASSERT_EQ(on.status, kRemoteDone) << on.err.toStdString();
+    EXPECT_EQ(on.out, "Bindings on.\n");
+
+    const Outcome centre = Command(QStringLiteral("set-centre"));
+    EXPECT_EQ(centre.status, kRemoteDone) << centre.err.toStdString();
+    EXPECT_EQ(centre.out, "Centre set.\n");
+    EXPECT_TRUE(centre.err.isEmpty());
+
+    EXPECT_EQ(Command(QStringLiteral("bindings-off")).status, kRemoteDone);
+    const Outcome refused = Command(QStringLiteral("set-centre"));
+    EXPECT_EQ(refused.status, kRemoteFailed);
+    EXPECT_EQ(refused.err, "refused: the bindings are off\n");
+
+    const Outcome unknown = Command(QStringLiteral("dance"));
+    EXPECT_EQ(unknown.status, kRemoteUsage);
+    EXPECT_TRUE(unknown.err.contains("unknown command")) << unknown.err.toStdString();
+    EXPECT_EQ(program.state(), QProcess::Running); // one program all along
 }
 
 } // namespace
