@@ -86,7 +86,7 @@ TEST(InstanceMessages, ALongReplyIsCutBetweenCharacters) {
 }
 
 TEST(InstanceMessages, RepliesThatAreNotOursAreInvalid) {
-    const auto reply = [](quint8 version, quint8 status, quint16 length, QByteArray text) {
+    const auto reply = [](quint8 version, quint8 status, quint16 length, const QByteArray& text) {
         QByteArray bytes;
         bytes.append(char(version)).append(char(status));
         bytes.append(char(length & 0xFF)).append(char(length >> 8));

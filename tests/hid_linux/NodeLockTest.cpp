@@ -40,10 +40,13 @@ TEST_F(NodeLockTest, OneHolderAtATime) {
     EXPECT_FALSE(second.held());
     EXPECT_EQ(error, EBUSY);
 
-    // Moving keeps the lock; the moved-from object holds nothing.
-    NodeLock moved = std::move(first);
+    // Moving hands the lock on: the object moved from does not let it go when it ends.
+    NodeLock moved;
+    {
+        NodeLock leaving = std::move(first);
+        moved = std::move(leaving);
+    }
     EXPECT_TRUE(moved.held());
-    EXPECT_FALSE(first.held()); // NOLINT(bugprone-use-after-move): checks the moved-from state
     EXPECT_FALSE(NodeLock::acquire(node, &error).held());
 
     moved = NodeLock(); // let go
