@@ -3,6 +3,8 @@
 #include "CplMain.h"
 #include "core/CplData.h"
 
+#include <QPointer>
+
 using platform::instance::Command;
 using platform::instance::Reply;
 using platform::instance::ReplyStatus;
@@ -37,14 +39,8 @@ Reply RunSlotCommand(TfmnoxQuivraCplMain& main, TDmTrackCpl& core, Command comma
         return Answer(ReplyStatus::Refused,
                       QStringLiteral("refused: the tracker is not connected"));
     const SlotCommand slot = SlotOf(command);
-    // Another exchange with the tracker is under way: the command waits for it and follows.
-    const bool queued = core.Exchanges().Busy(core::Channel::Tracker);
     if (!main.RunSlotAction(slot.slot))
         return Answer(ReplyStatus::Refused, QStringLiteral("refused: the program is not ready"));
-    if (queued)
-        return Answer(ReplyStatus::Done,
-                      QStringLiteral("Queued: the tracker is busy; the command follows its "
-                                     "exchange."));
     if (!core.Commands.LastCommandOk())
         return Answer(
             ReplyStatus::Failed,
@@ -71,19 +67,34 @@ Reply SetBindings(TfmnoxQuivraCplMain& main, TDmTrackCpl& core, bool on) {
 
 } // namespace
 
-Reply RunInstanceCommand(TfmnoxQuivraCplMain& main, TDmTrackCpl& core, Command command) {
+void RunInstanceCommand(TfmnoxQuivraCplMain& main, TDmTrackCpl& core, Command command,
+                        const platform::SingleInstance::Respond& respond) {
     switch (command) {
     case Command::SetCentre:
     case Command::ResetCentre:
-    case Command::OnOff:
-        return RunSlotCommand(main, core, command);
+    case Command::OnOff: {
+        // A command that arrives during an exchange with the tracker (it may come in while one
+        // waits for its reply) runs right after it, as a queued hotkey would, and is answered
+        // then, so that the answer is about this command.
+        const QPointer<TfmnoxQuivraCplMain> window(&main);
+        const QPointer<TDmTrackCpl> owner(&core);
+        core.Exchanges().RunOrDefer(core::Channel::Tracker, [window, owner, command, respond] {
+            if (!window || !owner)
+                return;
+            respond(RunSlotCommand(*window, *owner, command));
+        });
+        return;
+    }
     case Command::BindingsOn:
-        return SetBindings(main, core, true);
+        respond(SetBindings(main, core, true));
+        return;
     case Command::BindingsOff:
-        return SetBindings(main, core, false);
+        respond(SetBindings(main, core, false));
+        return;
     case Command::Show:
         main.noxWMCopyData(platform::instance::kHandOver);
-        return Answer(ReplyStatus::Done, QStringLiteral("Window shown."));
+        respond(Answer(ReplyStatus::Done, QStringLiteral("Window shown.")));
+        return;
     }
-    return Answer(ReplyStatus::Refused, QStringLiteral("unknown command"));
+    respond(Answer(ReplyStatus::Refused, QStringLiteral("unknown command")));
 }

@@ -201,8 +201,9 @@ TQuivraApp::StartResult TQuivraApp::Start() {
     }
     // Commands from desktop shortcuts and scripts, now that everything they use exists.
     if (instance_ && instance_->role() == platform::SingleInstance::Role::First) {
-        instance_->SetCommandHandler([this](platform::instance::Command command) {
-            return RunInstanceCommand(*main_, *core_, command);
+        instance_->SetCommandHandler([this](platform::instance::Command command,
+                                            const platform::SingleInstance::Respond& respond) {
+            RunInstanceCommand(*main_, *core_, command, respond);
         });
     }
     return StartResult::Running;

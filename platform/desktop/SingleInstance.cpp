@@ -283,22 +283,24 @@ void SingleInstance::deliver(QLocalSocket* socket, const instance::Message& mess
         socket->disconnectFromServer();
         return;
     }
-    instance::Reply reply;
-    const std::optional<instance::Command> command = instance::CommandFromName(message.data);
-    if (!command) {
-        reply.text = QStringLiteral("unknown command");
-    } else if (!handler_) {
-        reply.text = QStringLiteral("refused: the program is not ready for commands");
-    } else {
-        // The handler may run the event loop, in which the client can go away and its socket
-        // be deleted.
-        const QPointer<QLocalSocket> alive(socket);
-        reply = handler_(*command);
-        if (!alive)
+    // The answer may come after the client went away and its socket was deleted.
+    const QPointer<QLocalSocket> alive(socket);
+    auto answered = std::make_shared<bool>(false);
+    const Respond respond = [alive, answered](const instance::Reply& reply) {
+        if (*answered || !alive)
             return;
-    }
-    socket->write(instance::EncodeReply(reply));
-    socket->disconnectFromServer(); // after the reply is written
+        *answered = true;
+        alive->write(instance::EncodeReply(reply));
+        alive->disconnectFromServer(); // after the reply is written
+    };
+    const std::optional<instance::Command> command = instance::CommandFromName(message.data);
+    if (!command)
+        respond({instance::ReplyStatus::Refused, QStringLiteral("unknown command")});
+    else if (!handler_)
+        respond({instance::ReplyStatus::Refused,
+                 QStringLiteral("refused: the program is not ready for commands")});
+    else
+        handler_(*command, respond);
 }
 
 } // namespace platform

@@ -81,9 +81,11 @@ public:
     bool Send(quint32 dwData, const QByteArray& data, int timeoutMs = 3000);
 
     // ---- Commands -------------------------------------------------------------------------------
-    // The first instance's side: carries out a command and says how it went. It may run the
-    // event loop (device exchanges do). Null: every command is refused.
-    using CommandHandler = std::function<instance::Reply(instance::Command)>;
+    // The first instance's side: carries out a command and answers through `respond` once,
+    // at once or later (a command may wait for a device exchange under way). A connection whose
+    // answer never comes is closed by its sender. Null handler: every command is refused.
+    using Respond = std::function<void(const instance::Reply& reply)>;
+    using CommandHandler = std::function<void(instance::Command command, Respond respond)>;
     void SetCommandHandler(CommandHandler handler) { handler_ = std::move(handler); }
 
     struct CommandResult {

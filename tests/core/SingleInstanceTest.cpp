@@ -12,6 +12,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -245,12 +246,20 @@ TEST_F(InstanceTest, CommandsTravelToTheFirstInstanceAndTheirRepliesBack) {
     EXPECT_EQ(early.reply.text, "refused: the program is not ready for commands");
 
     std::vector<Command> ran;
-    first.SetCommandHandler([&](Command command) {
+    first.SetCommandHandler([&](Command command, const SingleInstance::Respond& respond) {
         ran.push_back(command);
-        YnqUtils::Delay(20); // the handler may run the event loop, as device exchanges do
-        if (command == Command::OnOff)
-            return Reply{ReplyStatus::Failed, QStringLiteral("failed: no\nanswer")};
-        return Reply{ReplyStatus::Done, platform::instance::CommandName(command) + " done"};
+        if (command == Command::OnOff) {
+            respond({ReplyStatus::Failed, QStringLiteral("failed: no\nanswer")});
+            respond({ReplyStatus::Done, QStringLiteral("a second answer is not sent")});
+        } else if (command == Command::Show) {
+            // An answer that comes later, from the event loop.
+            QTimer::singleShot(50, [respond] {
+                respond({ReplyStatus::Done, QStringLiteral("show done later")});
+            });
+        } else {
+            YnqUtils::Delay(20); // the handler may run the event loop, as device exchanges do
+            respond({ReplyStatus::Done, platform::instance::CommandName(command) + " done"});
+        }
     });
     for (const Command command : platform::instance::kAllCommands) {
         const QString name = platform::instance::CommandName(command);
@@ -260,6 +269,8 @@ TEST_F(InstanceTest, CommandsTravelToTheFirstInstanceAndTheirRepliesBack) {
         if (command == Command::OnOff) {
             EXPECT_EQ(result.reply.status, ReplyStatus::Failed);
             EXPECT_EQ(result.reply.text, "failed: no answer"); // one line
+        } else if (command == Command::Show) {
+            EXPECT_EQ(result.reply.text, "show done later");
         } else {
             EXPECT_EQ(result.reply.status, ReplyStatus::Done);
             EXPECT_EQ(result.reply.text, name + " done");
@@ -284,9 +295,9 @@ TEST_F(InstanceTest, MalformedMessagesAreIgnoredAndTheChannelKeepsWorking) {
     int handOvers = 0;
     int commands = 0;
     QObject::connect(&first, &SingleInstance::handOverRequested, [&] { ++handOvers; });
-    first.SetCommandHandler([&](Command) {
+    first.SetCommandHandler([&](Command, const SingleInstance::Respond& respond) {
         ++commands;
-        return Reply{ReplyStatus::Done, QStringLiteral("ok")};
+        respond({ReplyStatus::Done, QStringLiteral("ok")});
     });
 
     const struct {

@@ -157,6 +157,27 @@ TEST_F(InstanceCommandsTest, ACommandTheTrackerCannotDoIsNotReportedDone) {
     EXPECT_EQ(sim().tracker().centreCount, centres);
 }
 
+TEST_F(InstanceCommandsTest, ACommandDuringAnExchangeRunsAfterItAndIsAnsweredForItself) {
+    SetMasterSwitch(true);
+    const int centres = sim().tracker().centreCount;
+    // An exchange with the tracker is under way (as a parameter read would hold it) and ends
+    // while the sender waits for the answer.
+    auto exchange =
+        std::make_unique<core::ExchangeGuard::Scope>(core().Exchanges(), core::Channel::Tracker);
+    QTimer::singleShot(200, [&] {
+        EXPECT_EQ(sim().tracker().centreCount, centres); // not before the exchange ended
+        exchange.reset();
+    });
+    const SingleInstance::CommandResult result = Send(QStringLiteral("set-centre"));
+    ASSERT_EQ(result.outcome, SingleInstance::CommandResult::Outcome::Replied);
+    EXPECT_EQ(result.reply.status, ReplyStatus::Done);
+    EXPECT_EQ(result.reply.text, "Centre set.");
+    EXPECT_EQ(exchange, nullptr);
+    guitest::Pump(50);
+    EXPECT_EQ(sim().tracker().centreCount, centres + 1); // once, not again from a queue
+    EXPECT_EQ(core().Exchanges().Pending(core::Channel::Tracker), 0u);
+}
+
 TEST_F(InstanceCommandsTest, TheCommandModeSendsPrintsAndSetsTheExitStatus) {
     SetMasterSwitch(true);
     const struct {
