@@ -230,7 +230,6 @@ TEST_F(InstanceTest, HalfOpenConnectionsAreDroppedAndAHandOverStillWorks) {
 
 using platform::SingleInstance;
 using platform::instance::Command;
-using platform::instance::Reply;
 using platform::instance::ReplyStatus;
 using Outcome = SingleInstance::CommandResult::Outcome;
 
