@@ -238,7 +238,9 @@ void TDmTrackCpl::CreateHidController() {
     connect(Devices.Hidctl.get(), &platform::HidController::deviceUnplugged, this,
             &TDmTrackCpl::HidctlDeviceUnplug);
     connect(Devices.Hidctl.get(), &platform::HidController::problem, this,
-            &TDmTrackCpl::LogMessage);
+            &TDmTrackCpl::HidctlProblem);
+    connect(Devices.Hidctl.get(), &platform::HidController::deviceBusy, this,
+            &TDmTrackCpl::HidctlBusy);
     Devices.Hidctl->deviceChange();
 }
 

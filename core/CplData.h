@@ -30,7 +30,9 @@
 #include "profiles/ProfileStore.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -150,6 +152,17 @@ public:
     void HidctlDeviceUnplug(platform::HidDevice* HidDev) { Devices.Unplugged(HidDev); }
     // Rescan while either status line reads "Отключен".
     void tmCheckUSBTimer();
+    // The controller could not open a device (permissions, ...): logged and told through
+    // deviceProblem() once per message, not at every rescan.
+    void HidctlProblem(const QString& message);
+    // Another program holds a device: noted in BusyDevices(), logged and told once per message;
+    // the controller offers the device again at the next scan.
+    void HidctlBusy(const QString& message);
+    // The devices another program held at the last scan ("<product> (<path>) is in use by
+    // another program"), in the order found; empty when none.
+    const QStringList& BusyDevices() const { return busyDevices_; }
+    // Every problem and busy device the last scan ran into, told before or not, in order.
+    const QStringList& ScanProblems() const { return scanProblems_; }
 
     // ---- Command set (see CommandSet.h) ------------------------------------------------------
 
@@ -247,6 +260,11 @@ signals:
     void statusLinesChanged();
     // DataModuleDestroy begins: pages stop their own timers, nothing new may start.
     void shutdownStarted();
+    // Something about a device that the user should know and can act on (a node that cannot be
+    // opened, a device held by another program). Once per distinct message until resolved.
+    void deviceProblem(const QString& message);
+    // A scan found both devices after problems had been told: they are over.
+    void deviceProblemsResolved();
 
 private:
     void CreateInputManager();
@@ -259,6 +277,9 @@ private:
     QString configPath_;
     core::TFileLayout layout_;
     QString lbTrackerName_, lbIndicatorName_;
+    QSet<QString> toldProblems_; // device problems already logged and told
+    QStringList busyDevices_;
+    QStringList scanProblems_;
     bool lampVisible_ = false;
     bool FTrackerOnState = false;
 };

@@ -42,6 +42,8 @@ void TDmTrackCpl::HidctlDeviceChange() {
     BuildJoystickList();
 
     // 4. Find the devices.
+    busyDevices_.clear();
+    scanProblems_.clear();
     if (Devices.Hidctl)
         Devices.Hidctl->enumerate(
             [this](platform::HidDevice& d, int i) { return HidctlEnumerate(d, i); });
@@ -103,6 +105,32 @@ void TDmTrackCpl::HidctlDeviceChange() {
         page->UpdateSettings(true);
     if (PageExists(core::Page::RavadOrora))
         Monitor.RavadOroraTest.TrackerToTest(false);
+
+    // 11. Both devices work: whatever was told about them is over, and would be told again.
+    if (Devices.TrackerPresent() && Devices.IndicatorPresent() && !toldProblems_.isEmpty()) {
+        toldProblems_.clear();
+        emit deviceProblemsResolved();
+    }
+}
+
+void TDmTrackCpl::HidctlProblem(const QString& message) {
+    scanProblems_.append(message);
+    if (toldProblems_.contains(message))
+        return;
+    toldProblems_.insert(message);
+    LogMessage(message);
+    emit deviceProblem(message);
+}
+
+void TDmTrackCpl::HidctlBusy(const QString& message) {
+    busyDevices_.append(message);
+    scanProblems_.append(message);
+    const QString told = message + QStringLiteral("; it is tried again at the next scan");
+    if (toldProblems_.contains(told))
+        return;
+    toldProblems_.insert(told);
+    LogMessage(told);
+    emit deviceProblem(told);
 }
 
 void TDmTrackCpl::tmCheckUSBTimer() {

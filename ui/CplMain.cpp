@@ -157,6 +157,17 @@ void TfmnoxQuivraCplMain::BuildFooter() {
                            QStringLiteral("button_145x35"), this);
     JvMbOk->move(583, 496);
     connect(JvMbOk, &TJvImgBtn::clicked, this, [this] { mnuShowHideClick(); });
+
+    // Notices that must not block (session, device access), between the check box and "Ок"; the
+    // tooltip holds the whole text should it need more than the four lines there.
+    lbNotice = new QLabel(this);
+    lbNotice->setObjectName(QStringLiteral("lbNotice"));
+    lbNotice->setAccessibleName(QStringLiteral("Notice"));
+    lbNotice->setFont(Skin::FormFont(8));
+    lbNotice->setWordWrap(true);
+    lbNotice->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lbNotice->setGeometry(286, 486, 290, 54);
+    lbNotice->hide();
 }
 
 void TfmnoxQuivraCplMain::FormCreate() {

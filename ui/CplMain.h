@@ -98,6 +98,10 @@ public:
     void JvApplicationHotKey3HotKey();
     void JvApplicationHotKey4HotKey();
     void JvApplicationHotKey5HotKey();
+    // The action of binding slot 1, 2 or 3 (set centre, reset centre, tracker on/off) as its
+    // hotkey runs it: only while the master switch ActiveButtons is on. False when it did not
+    // run (switch off, no core, another slot number).
+    bool RunSlotAction(int slot);
     // Hands the key that fired `Sender` on to the application in the foreground.
     void PassHotKeyOn(TJvApplicationHotKey* Sender);
     // Deactivates hotkeys 1 … 5 in this order.
@@ -107,6 +111,13 @@ public:
     // ---- Written by the core
     // ---------------------------------------------------------------------
     void SetTrayOnOffChecked(bool checked);
+
+    // ---- Notices --------------------------------------------------------------------------------
+    // Shows `text` in the notice line at the bottom of the window (replacing what it showed),
+    // and as a tray balloon while the window is hidden. Nothing blocks. `fromDevices` marks a
+    // notice about the devices, which ClearDeviceNotice takes away again.
+    void ShowNotice(const QString& text, bool fromDevices = false);
+    void ClearDeviceNotice();
 
     // Components; language files find them by these names.
     QMenu* popTrayIcon = nullptr;
@@ -135,6 +146,7 @@ public:
     TJvImage* JvImageTrackerOn = nullptr;
     TJvImage* JvImageLogo = nullptr;
     QCheckBox* JvCheckBox1 = nullptr;
+    QLabel* lbNotice = nullptr; // the notice line
     TJvImgBtn* JvMbOk = nullptr;
     TJvApplicationHotKey* JvApplicationHotKey1 = nullptr;
     TJvApplicationHotKey* JvApplicationHotKey2 = nullptr;
@@ -171,5 +183,6 @@ private:
     TfmnoxAbout* about_ = nullptr;
     TfmnoxQuivraCplSets* sets_ = nullptr;
     bool toldNoTray_ = false;
+    bool deviceNotice_ = false;
     bool closed_ = false;
 };

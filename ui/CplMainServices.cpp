@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QLabel>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QUrl>
@@ -80,6 +81,26 @@ void TfmnoxQuivraCplMain::SetTrayOnOffChecked(bool checked) {
     TrayOnOff->setChecked(checked);
 }
 
+// ---- Notices --------------------------------------------------------------------------------
+
+void TfmnoxQuivraCplMain::ShowNotice(const QString& text, bool fromDevices) {
+    lbNotice->setText(text);
+    lbNotice->setToolTip(text);
+    lbNotice->setAccessibleDescription(text);
+    lbNotice->setVisible(!text.isEmpty());
+    deviceNotice_ = fromDevices;
+    if (!isVisible() && TrayAvailable() && !text.isEmpty()) {
+        JvTrayIcon1->showMessage(QStringLiteral("Quivra Control Center"), text,
+                                 QSystemTrayIcon::Information);
+    }
+}
+
+void TfmnoxQuivraCplMain::ClearDeviceNotice() {
+    if (deviceNotice_) {
+        ShowNotice(QString());
+    }
+}
+
 // ---- Autostart ------------------------------------------------------------------------------
 
 void TfmnoxQuivraCplMain::UpdateAutoRunCheck() {
@@ -134,24 +155,40 @@ void TfmnoxQuivraCplMain::DeactivateHotKeys() {
     }
 }
 
-void TfmnoxQuivraCplMain::JvApplicationHotKey1HotKey() {
-    if (core_ && core_->ActiveButtons()) {
-        core_->TrackerSetCenter();
+bool TfmnoxQuivraCplMain::RunSlotAction(int slot) {
+    if (!core_ || !core_->ActiveButtons()) {
+        return false;
     }
+    switch (slot) {
+    case 1:
+        core_->TrackerSetCenter();
+        return true;
+    case 2:
+        core_->TrackerResetCenter();
+        return true;
+    case 3:
+        if (!buttons_) {
+            return false;
+        }
+        buttons_->acOnOff->trigger();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TfmnoxQuivraCplMain::JvApplicationHotKey1HotKey() {
+    RunSlotAction(1);
     PassHotKeyOn(JvApplicationHotKey1);
 }
 
 void TfmnoxQuivraCplMain::JvApplicationHotKey2HotKey() {
-    if (core_ && core_->ActiveButtons()) {
-        core_->TrackerResetCenter();
-    }
+    RunSlotAction(2);
     PassHotKeyOn(JvApplicationHotKey2);
 }
 
 void TfmnoxQuivraCplMain::JvApplicationHotKey3HotKey() {
-    if (core_ && core_->ActiveButtons() && buttons_) {
-        buttons_->acOnOff->trigger();
-    }
+    RunSlotAction(3);
     PassHotKeyOn(JvApplicationHotKey3);
 }
 

@@ -2,6 +2,7 @@
 
 #include "CplMain.h"
 #include "GuiView.h"
+#include "InstanceCommands.h"
 #include "PageSets.h"
 #include "QtTranslations.h"
 #include "SimPanel.h"
@@ -10,6 +11,7 @@
 #include "backends/PlatformServices.h"
 #include "core/CplData.h"
 #include "platform/desktop/SessionEnd.h"
+#include "platform/desktop/SessionKind.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/hotkeys/GlobalHotkeys.h"
 #include "platform/joystick/JoystickSource.h"
@@ -58,6 +60,9 @@ TQuivraApp::TQuivraApp(TStartOptions options) : options_(std::move(options)) {
 }
 
 TQuivraApp::~TQuivraApp() {
+    if (instance_) {
+        instance_->SetCommandHandler(nullptr); // nothing may reach a core that shuts down
+    }
     simPanel_.reset();
     if (main_) {
         main_->SetCore(nullptr);
@@ -156,6 +161,7 @@ TQuivraApp::StartResult TQuivraApp::Start() {
     core_ = std::make_unique<TDmTrackCpl>(coreOptions);
     view_->Attach(*core_, splash_.get());
     main_->SetCore(core_.get());
+    ConnectNotices();
     core_->DataModuleCreate();
 
     // 5. Done loading.
@@ -191,7 +197,35 @@ TQuivraApp::StartResult TQuivraApp::Start() {
         view_->ShowMessage(core::kBootModeMessage);
         return StartResult::EndNow;
     }
+
+    // Global keys reach only X11 windows under Wayland: say once where the commands are.
+    if (platform::IsWaylandSession(options_.Environment)) {
+        qInfo().noquote() << WaylandNotice();
+        core_->LogMessage(WaylandNotice());
+        main_->ShowNotice(WaylandNotice());
+    }
+    // Commands from desktop shortcuts and scripts, now that everything they use exists.
+    if (instance_ && instance_->role() == platform::SingleInstance::Role::First) {
+        instance_->SetCommandHandler([this](platform::instance::Command command,
+                                            const platform::SingleInstance::Respond& respond) {
+            RunInstanceCommand(*main_, *core_, command, respond);
+        });
+    }
     return StartResult::Running;
+}
+
+QString TQuivraApp::WaylandNotice() {
+    return QStringLiteral("This is a Wayland session: the global keys work only in X11 windows. "
+                          "Bind desktop shortcuts to \"quivra-cc --command set-centre\" and the "
+                          "other commands instead (quivra-cc --help lists them).");
+}
+
+void TQuivraApp::ConnectNotices() {
+    // Device problems reach the notice line once each, not at every rescan.
+    QObject::connect(core_.get(), &TDmTrackCpl::deviceProblem, main_.get(),
+                     [this](const QString& message) { main_->ShowNotice(message, true); });
+    QObject::connect(core_.get(), &TDmTrackCpl::deviceProblemsResolved, main_.get(),
+                     [this] { main_->ClearDeviceNotice(); });
 }
 
 int TQuivraApp::Exec() {

@@ -5,6 +5,7 @@
 
 #include "core/CoreOptions.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -50,6 +51,8 @@ struct TStartOptions {
     std::function<std::unique_ptr<platform::GlobalHotkeys>()> HotkeysFactory;
     // The watcher of other programs' windows; null: the one for this session (X11, or none).
     std::function<std::unique_ptr<platform::WindowWatcher>()> WindowWatcherFactory;
+    // The session's environment: a Wayland session gets the notice about global keys.
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
     // Test hook for the simulator before the core's first scan (faults, plugging).
     std::function<void(sim::SimHidController&)> PrepareSimulator;
 
@@ -85,8 +88,12 @@ public:
     // The keeper of the state file; null without Simulate or SimStateFile.
     sim::SimStateKeeper* SimState() const { return simState_.get(); }
 
+    // What a Wayland session is told once (log and notice line) about the global keys.
+    static QString WaylandNotice();
+
 private:
     std::unique_ptr<platform::HidController> CreateHid();
+    void ConnectNotices();
 
     TStartOptions options_;
     std::unique_ptr<backends::PlatformServices> services_; // builds HID, hotkeys, autostart

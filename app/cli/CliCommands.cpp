@@ -7,6 +7,7 @@
 #include "core/CplData.h"
 #include "devicelink/ParamBlock.h"
 #include "devicelink/Utils.h"
+#include "platform/desktop/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -38,6 +39,9 @@ int Fail(const QString& message) {
 }
 
 using YnqUtils::Hex4;
+
+// The GUI's executable name, whose instance channel tells whether it runs.
+constexpr const char* kGuiProgram = "quivra-cc";
 
 // NAME=VALUE of `set`, checked against the page's fields.
 struct Assignment {
@@ -143,16 +147,30 @@ private:
     std::unique_ptr<TDmTrackCpl> core_;
 };
 
+// A device is missing: what the scan ran into (no permission, another program holds it) is the
+// reason to give. The lock keeps two programs from interleaving exchanges on a device.
+int FailMissing(TDmTrackCpl& core, const QString& missing) {
+    if (core.ScanProblems().isEmpty())
+        return Fail(missing);
+    QString text = core.ScanProblems().join(QStringLiteral("; "));
+    platform::SingleInstance gui(
+        platform::SingleInstance::InstanceNameFor(QString::fromLatin1(kGuiProgram)));
+    if (!core.BusyDevices().isEmpty() && gui.InstanceRunning())
+        text += QStringLiteral(" — quivra-cc is running; use `quivra-cc --command ...` or close "
+                               "it");
+    return Fail(text);
+}
+
 // What a command needs is the core's rule (TDeviceRoles); these only word the refusal.
 std::optional<int> NeedTracker(TDmTrackCpl& core) {
     if (!core.Devices.TrackerPresent())
-        return Fail(QStringLiteral("tracker not found"));
+        return FailMissing(core, QStringLiteral("tracker not found"));
     return std::nullopt;
 }
 
 std::optional<int> NeedIndicator(TDmTrackCpl& core) {
     if (!core.Devices.IndicatorPresent())
-        return Fail(QStringLiteral("indicator not found"));
+        return FailMissing(core, QStringLiteral("indicator not found"));
     return std::nullopt;
 }
 
@@ -161,8 +179,8 @@ std::optional<int> NeedIndicatorAndTracker(TDmTrackCpl& core, const char* what) 
     if (auto r = NeedIndicator(core))
         return r;
     if (!core.Devices.IndicatorReady())
-        return Fail(QStringLiteral("tracker not found: %1 needs both devices attached")
-                        .arg(QLatin1String(what)));
+        return FailMissing(core, QStringLiteral("tracker not found: %1 needs both devices attached")
+                                     .arg(QLatin1String(what)));
     return std::nullopt;
 }
 
@@ -171,8 +189,9 @@ std::optional<int> NeedBoth(TDmTrackCpl& core, const char* what) {
     if (auto r = NeedTracker(core))
         return r;
     if (!core.Devices.TrackerReady())
-        return Fail(QStringLiteral("indicator not found: %1 needs both devices attached")
-                        .arg(QLatin1String(what)));
+        return FailMissing(core,
+                           QStringLiteral("indicator not found: %1 needs both devices attached")
+                               .arg(QLatin1String(what)));
     return std::nullopt;
 }
 

@@ -1,13 +1,14 @@
 #include "platform/desktop/SingleInstance.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -20,11 +21,6 @@
 #include <unistd.h>
 
 namespace platform {
-
-namespace {
-constexpr int kHeaderSize = 8; // dwData, cbData
-constexpr quint32 kMaxData = 64 * 1024;
-} // namespace
 
 SingleInstance::SingleInstance(QString instanceName, QString runtimeFolder, QObject* parent)
     : QObject(parent), name_(std::move(instanceName)), folder_(std::move(runtimeFolder)) {
@@ -76,34 +72,42 @@ QString SingleInstance::lockPath() const {
     return folder_ + QLatin1Char('/') + name_ + QStringLiteral(".lock");
 }
 
-SingleInstance::Role SingleInstance::Claim(int handOverTimeoutMs) {
-    if (claimed_)
-        return role_;
-    claimed_ = true;
+QString SingleInstance::resolveFolder(bool create, QString* error) const {
     if (folder_.isEmpty()) {
-        error_ = QStringLiteral("no private runtime folder: neither XDG_RUNTIME_DIR nor "
+        *error = QStringLiteral("no private runtime folder: neither XDG_RUNTIME_DIR nor "
                                 "%1/runtime-<user> can be used")
                      .arg(QDir::tempPath());
-        return role_ = Role::Failed;
+        return {};
     }
-    if (!QFileInfo::exists(folder_)) {
+    if (create && !QFileInfo::exists(folder_)) {
         QDir().mkpath(QFileInfo(folder_).absolutePath());
         if (::mkdir(QFile::encodeName(folder_).constData(), 0700) != 0 && errno != EEXIST) {
-            error_ = QStringLiteral("cannot create the runtime folder %1: %2")
+            *error = QStringLiteral("cannot create the runtime folder %1: %2")
                          .arg(folder_, QString::fromLocal8Bit(std::strerror(errno)));
-            return role_ = Role::Failed;
+            return {};
         }
     }
     // A symbolic link (e.g. $XDG_RUNTIME_DIR) is followed once; the folder it names is checked
     // and used from here on.
-    const QString real = QFileInfo(folder_).canonicalFilePath();
-    if (!real.isEmpty())
-        folder_ = real;
+    QString folder = QFileInfo(folder_).canonicalFilePath();
+    if (folder.isEmpty())
+        folder = folder_;
     QString why;
-    if (!IsPrivateFolder(folder_, ::geteuid(), &why)) {
-        error_ = QStringLiteral("the runtime folder %1 is not private (%2)").arg(folder_, why);
-        return role_ = Role::Failed;
+    if (!IsPrivateFolder(folder, ::geteuid(), &why)) {
+        *error = QStringLiteral("the runtime folder %1 is not private (%2)").arg(folder, why);
+        return {};
     }
+    return folder;
+}
+
+SingleInstance::Role SingleInstance::Claim(int handOverTimeoutMs) {
+    if (claimed_)
+        return role_;
+    claimed_ = true;
+    const QString folder = resolveFolder(true, &error_);
+    if (folder.isEmpty())
+        return role_ = Role::Failed;
+    folder_ = folder;
     lock_ = std::make_unique<QLockFile>(lockPath());
     // A lock whose owner process is gone counts as stale and is taken over at once.
     lock_->setStaleLockTime(0);
@@ -141,18 +145,88 @@ bool SingleInstance::Send(quint32 dwData, const QByteArray& data, int timeoutMs)
     socket.connectToServer(socketPath());
     if (!socket.waitForConnected(timeoutMs))
         return false;
-    QByteArray message;
-    QDataStream out(&message, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out << dwData << static_cast<quint32>(data.size());
-    message += data;
-    socket.write(message);
+    socket.write(instance::EncodeMessage(dwData, data));
     if (!socket.waitForBytesWritten(timeoutMs))
         return false;
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(timeoutMs);
     return true;
+}
+
+bool SingleInstance::InstanceRunning(int timeoutMs) {
+    QString error;
+    const QString folder = resolveFolder(false, &error);
+    if (folder.isEmpty())
+        return false;
+    QLocalSocket socket;
+    socket.connectToServer(folder + QLatin1Char('/') + name_);
+    const bool running = socket.waitForConnected(timeoutMs);
+    socket.abort();
+    return running;
+}
+
+SingleInstance::CommandResult SingleInstance::SendCommand(const QByteArray& name, int timeoutMs) {
+    using Outcome = CommandResult::Outcome;
+    CommandResult result;
+    QString error;
+    const QString folder = resolveFolder(false, &error);
+    if (folder.isEmpty()) {
+        result.error = QStringLiteral("no running instance (%1)").arg(error);
+        return result;
+    }
+    // A local loop rather than blocking waits: the instance may live in this very thread.
+    QLocalSocket socket;
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QByteArray received;
+    bool connected = false;
+    bool replied = false;
+    bool invalid = false;
+    QObject::connect(&socket, &QLocalSocket::connected, &loop, [&] {
+        connected = true;
+        socket.write(instance::EncodeMessage(instance::kCommand, name));
+    });
+    QObject::connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
+        received += socket.readAll();
+        switch (instance::DecodeReply(received, &result.reply)) {
+        case instance::Parse::Incomplete:
+            return;
+        case instance::Parse::Complete:
+            replied = true;
+            break;
+        case instance::Parse::Invalid:
+            invalid = true;
+            break;
+        }
+        loop.quit();
+    });
+    QObject::connect(&socket, &QLocalSocket::disconnected, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QLocalSocket::errorOccurred, &loop, &QEventLoop::quit);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    socket.connectToServer(folder + QLatin1Char('/') + name_);
+    if (socket.state() != QLocalSocket::UnconnectedState) {
+        deadline.start(timeoutMs);
+        loop.exec();
+    }
+    socket.abort();
+    if (replied) {
+        result.outcome = Outcome::Replied;
+    } else if (!connected) {
+        result.outcome = Outcome::NoInstance;
+        result.error = QStringLiteral("no running instance");
+    } else {
+        result.outcome = Outcome::NoReply;
+        result.error =
+            invalid ? QStringLiteral("the running instance gave a reply this program "
+                                     "cannot read")
+            : deadline.isActive()
+                ? QStringLiteral("the running instance closed the connection "
+                                 "without a reply")
+                : QStringLiteral("no reply from the running instance within %1 ms").arg(timeoutMs);
+    }
+    return result;
 }
 
 void SingleInstance::drop(QLocalSocket* socket) {
@@ -181,26 +255,52 @@ void SingleInstance::onNewConnection() {
             if (!pending_.contains(socket)) // delivered or dropped already
                 return;
             *buffer += socket->readAll();
-            if (buffer->size() < kHeaderSize)
+            instance::Message message;
+            switch (instance::DecodeMessage(*buffer, &message)) {
+            case instance::Parse::Incomplete:
                 return;
-            QDataStream in(*buffer);
-            in.setByteOrder(QDataStream::LittleEndian);
-            quint32 dwData = 0, cbData = 0;
-            in >> dwData >> cbData;
-            if (cbData > kMaxData) { // not one of ours: drop the connection
+            case instance::Parse::Invalid: // not one of ours: drop the connection
                 drop(socket);
                 return;
+            case instance::Parse::Complete:
+                break;
             }
-            if (buffer->size() < kHeaderSize + static_cast<qsizetype>(cbData))
-                return;
             buffer->clear();
             deadline->stop();
             pending_.remove(socket);
-            socket->disconnectFromServer();
-            if (dwData == 1)
-                emit handOverRequested();
+            deliver(socket, message);
         });
     }
+}
+
+void SingleInstance::deliver(QLocalSocket* socket, const instance::Message& message) {
+    if (message.dwData == instance::kHandOver) {
+        socket->disconnectFromServer();
+        emit handOverRequested();
+        return;
+    }
+    if (message.dwData != instance::kCommand) {
+        socket->disconnectFromServer();
+        return;
+    }
+    // The answer may come after the client went away and its socket was deleted.
+    const QPointer<QLocalSocket> alive(socket);
+    auto answered = std::make_shared<bool>(false);
+    const Respond respond = [alive, answered](const instance::Reply& reply) {
+        if (*answered || !alive)
+            return;
+        *answered = true;
+        alive->write(instance::EncodeReply(reply));
+        alive->disconnectFromServer(); // after the reply is written
+    };
+    const std::optional<instance::Command> command = instance::CommandFromName(message.data);
+    if (!command)
+        respond({instance::ReplyStatus::Refused, QStringLiteral("unknown command")});
+    else if (!handler_)
+        respond({instance::ReplyStatus::Refused,
+                 QStringLiteral("refused: the program is not ready for commands")});
+    else
+        handler_(*command, respond);
 }
 
 } // namespace platform

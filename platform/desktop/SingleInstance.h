@@ -15,14 +15,18 @@
 // A connection must deliver its whole message within kPendingTimeoutMs; at most
 // kMaxPendingConnections wait at a time, further ones are closed at once.
 //
-// Hand-over message: 8 bytes, little-endian: dwData (32 bits), cbData (32 bits), then cbData
-// bytes of data. A second start sends dwData = 1, cbData = 0. The first instance emits
-// handOverRequested() for dwData = 1 and ignores every other message.
+// Messages (InstanceMessages.h): a second start sends the hand-over (dwData = 1), for which the
+// first instance emits handOverRequested(). A command (dwData = 2, data = its name) goes to the
+// command handler, and its reply back to the sender; without a handler the command is refused.
+// Every other message is ignored.
+
+#include "platform/desktop/InstanceMessages.h"
 
 #include <QObject>
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QLocalServer;
@@ -76,6 +80,32 @@ public:
     // with dwData = 1.
     bool Send(quint32 dwData, const QByteArray& data, int timeoutMs = 3000);
 
+    // ---- Commands -------------------------------------------------------------------------------
+    // The first instance's side: carries out a command and answers through `respond` once,
+    // at once or later (a command may wait for a device exchange under way). A connection whose
+    // answer never comes is closed by its sender. Null handler: every command is refused.
+    using Respond = std::function<void(const instance::Reply& reply)>;
+    using CommandHandler = std::function<void(instance::Command command, Respond respond)>;
+    void SetCommandHandler(CommandHandler handler) { handler_ = std::move(handler); }
+
+    struct CommandResult {
+        enum class Outcome {
+            Replied,    // `reply` holds the running instance's answer
+            NoInstance, // nobody listens (or no private folder); `error` says so
+            NoReply,    // connected, but no whole, valid reply came in time; `error` says so
+        };
+        Outcome outcome = Outcome::NoInstance;
+        instance::Reply reply;
+        QString error;
+    };
+    static constexpr int kCommandTimeoutMs = 10000;
+    // The sending side: sends command `name` (sent as it is; the instance refuses unknown names)
+    // to the running instance and waits for its reply, running a local event loop, so a first
+    // instance in this same process can answer. Never claims the name or the lock.
+    CommandResult SendCommand(const QByteArray& name, int timeoutMs = kCommandTimeoutMs);
+    // True when an instance listens under this name (a connection is accepted). Claims nothing.
+    bool InstanceRunning(int timeoutMs = 1000);
+
 signals:
     // A second start asked this (first) instance to show itself.
     void handOverRequested();
@@ -83,6 +113,10 @@ signals:
 private:
     void onNewConnection();
     void drop(QLocalSocket* socket);
+    void deliver(QLocalSocket* socket, const instance::Message& message);
+    // The runtime folder to use (the symbolic link followed), checked to be private; empty with
+    // `error` set otherwise. With `create`, a missing folder is made with mode 0700.
+    QString resolveFolder(bool create, QString* error) const;
     QString socketPath() const;
     QString lockPath() const;
 
@@ -94,6 +128,7 @@ private:
     std::unique_ptr<QLockFile> lock_;
     std::unique_ptr<QLocalServer> server_;
     QSet<QLocalSocket*> pending_;
+    CommandHandler handler_;
 };
 
 } // namespace platform

@@ -59,8 +59,10 @@ public:
     virtual void enumerate(const EnumerateFn& fn) = 0;
 
     // Opens the device at `index` for this program. Returns nullptr when the index is out of
-    // range, the device is already checked out, or it cannot be opened (a problem() is raised
-    // with the path and the reason). The controller keeps ownership.
+    // range, the device is already checked out, or it cannot be opened: a problem() is raised
+    // with the path and the reason, or deviceBusy() when another program holds the device (the
+    // next deviceChange() then reports a change, so that the owner tries again). The controller
+    // keeps ownership.
     virtual HidDevice* checkOutByIndex(int index) = 0;
 
     // Closes a checked-out device; frees it when it is no longer plugged in. Null is ignored.
@@ -78,6 +80,9 @@ signals:
     void deviceUnplugged(platform::HidDevice* device);
     // Something about a device that the user can fix (permissions, a device that vanished).
     void problem(const QString& message);
+    // Another program holds the device that was to be checked out ("<product> (<path>) is in use
+    // by another program"). Not a fault: it is tried again at the next scan.
+    void deviceBusy(const QString& message);
 };
 
 } // namespace platform

@@ -8,9 +8,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -222,6 +224,169 @@ TEST_F(InstanceTest, HalfOpenConnectionsAreDroppedAndAHandOverStillWorks) {
     platform::SingleInstance second("inprocMUTEX", dir.path());
     ASSERT_TRUE(second.Send(1, QByteArray()));
     EXPECT_TRUE(WaitFor([&] { return handOvers == 1; }));
+}
+
+// ---- Commands ---------------------------------------------------------------------------------
+
+using platform::SingleInstance;
+using platform::instance::Command;
+using platform::instance::ReplyStatus;
+using Outcome = SingleInstance::CommandResult::Outcome;
+
+TEST_F(InstanceTest, CommandsTravelToTheFirstInstanceAndTheirRepliesBack) {
+    SingleInstance first("inprocMUTEX", dir.path());
+    ASSERT_EQ(first.Claim(), SingleInstance::Role::First);
+    SingleInstance sender("inprocMUTEX", dir.path());
+
+    // Without a handler (the program is still starting) every command is refused.
+    SingleInstance::CommandResult early = sender.SendCommand("set-centre");
+    ASSERT_EQ(early.outcome, Outcome::Replied) << early.error.toStdString();
+    EXPECT_EQ(early.reply.status, ReplyStatus::Refused);
+    EXPECT_EQ(early.reply.text, "refused: the program is not ready for commands");
+
+    std::vector<Command> ran;
+    first.SetCommandHandler([&](Command command, const SingleInstance::Respond& respond) {
+        ran.push_back(command);
+        if (command == Command::OnOff) {
+            respond({ReplyStatus::Failed, QStringLiteral("failed: no\nanswer")});
+            respond({ReplyStatus::Done, QStringLiteral("a second answer is not sent")});
+        } else if (command == Command::Show) {
+            // An answer that comes later, from the event loop.
+            QTimer::singleShot(50, [respond] {
+                respond({ReplyStatus::Done, QStringLiteral("show done later")});
+            });
+        } else {
+            YnqUtils::Delay(20); // the handler may run the event loop, as device exchanges do
+            respond({ReplyStatus::Done, platform::instance::CommandName(command) + " done"});
+        }
+    });
+    for (const Command command : platform::instance::kAllCommands) {
+        const QString name = platform::instance::CommandName(command);
+        SCOPED_TRACE(name.toStdString());
+        const SingleInstance::CommandResult result = sender.SendCommand(name.toUtf8());
+        ASSERT_EQ(result.outcome, Outcome::Replied) << result.error.toStdString();
+        if (command == Command::OnOff) {
+            EXPECT_EQ(result.reply.status, ReplyStatus::Failed);
+            EXPECT_EQ(result.reply.text, "failed: no answer"); // one line
+        } else if (command == Command::Show) {
+            EXPECT_EQ(result.reply.text, "show done later");
+        } else {
+            EXPECT_EQ(result.reply.status, ReplyStatus::Done);
+            EXPECT_EQ(result.reply.text, name + " done");
+        }
+    }
+    EXPECT_EQ(ran, std::vector<Command>(platform::instance::kAllCommands.begin(),
+                                        platform::instance::kAllCommands.end()));
+
+    // A name the instance does not know is refused without reaching the handler.
+    for (const QByteArray& name : {QByteArray("dance"), QByteArray(), QByteArray("show\0", 5)}) {
+        const SingleInstance::CommandResult result = sender.SendCommand(name);
+        ASSERT_EQ(result.outcome, Outcome::Replied);
+        EXPECT_EQ(result.reply.status, ReplyStatus::Refused);
+        EXPECT_EQ(result.reply.text, "unknown command");
+    }
+    EXPECT_EQ(ran.size(), platform::instance::kAllCommands.size());
+}
+
+TEST_F(InstanceTest, MalformedMessagesAreIgnoredAndTheChannelKeepsWorking) {
+    SingleInstance first("inprocMUTEX", dir.path());
+    ASSERT_EQ(first.Claim(), SingleInstance::Role::First);
+    int handOvers = 0;
+    int commands = 0;
+    QObject::connect(&first, &SingleInstance::handOverRequested, [&] { ++handOvers; });
+    first.SetCommandHandler([&](Command, const SingleInstance::Respond& respond) {
+        ++commands;
+        respond({ReplyStatus::Done, QStringLiteral("ok")});
+    });
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"unknown dwData", platform::instance::EncodeMessage(7, "set-centre")},
+        {"dwData 0", platform::instance::EncodeMessage(0, {})},
+        {"oversized", QByteArray("\x02\0\0\0\xff\xff\xff\x7f", 8) + "set-centre"},
+        {"all ones", QByteArray(64, '\xff')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLocalSocket client;
+        client.connectToServer(dir.filePath("inprocMUTEX"));
+        ASSERT_TRUE(client.waitForConnected(3000));
+        client.write(c.bytes);
+        ASSERT_TRUE(client.waitForBytesWritten(3000));
+        // The instance closes the connection without a word.
+        ASSERT_TRUE(WaitFor([&] { return client.state() == QLocalSocket::UnconnectedState; }));
+        EXPECT_TRUE(client.readAll().isEmpty());
+    }
+    EXPECT_EQ(handOvers, 0);
+    EXPECT_EQ(commands, 0);
+
+    SingleInstance sender("inprocMUTEX", dir.path());
+    ASSERT_TRUE(sender.Send(platform::instance::kHandOver, QByteArray()));
+    EXPECT_TRUE(WaitFor([&] { return handOvers == 1; }));
+    const SingleInstance::CommandResult result = sender.SendCommand("show");
+    EXPECT_EQ(result.outcome, Outcome::Replied) << result.error.toStdString();
+    EXPECT_EQ(commands, 1);
+}
+
+TEST_F(InstanceTest, ASenderWithoutAnInstanceSaysSoAndClaimsNothing) {
+    SingleInstance sender("inprocMUTEX", dir.path());
+    SingleInstance::CommandResult result = sender.SendCommand("set-centre", 2000);
+    EXPECT_EQ(result.outcome, Outcome::NoInstance);
+    EXPECT_EQ(result.error, "no running instance");
+    EXPECT_FALSE(sender.InstanceRunning());
+    EXPECT_TRUE(QDir(dir.path()).isEmpty()); // no lock file, no socket
+
+    // A socket left behind by a crashed instance: nobody listens.
+    {
+        QLocalServer crashed;
+        ASSERT_TRUE(crashed.listen(dir.filePath("inprocMUTEX")));
+        EXPECT_TRUE(sender.InstanceRunning());
+    }
+    QFile::remove(dir.filePath("inprocMUTEX"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("inprocMUTEX")).constData(), 0600), 0);
+    result = sender.SendCommand("set-centre", 2000);
+    EXPECT_EQ(result.outcome, Outcome::NoInstance);
+
+    // A folder that is not private is not used to send either.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    result = sender.SendCommand("set-centre", 2000);
+    EXPECT_EQ(result.outcome, Outcome::NoInstance);
+    EXPECT_TRUE(result.error.contains("not private")) << result.error.toStdString();
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
+}
+
+TEST_F(InstanceTest, NoReplyOrAnUnreadableOneIsNoAnswer) {
+    // Something listens on the instance's socket but does not answer as the program does.
+    QLocalServer listener;
+    ASSERT_TRUE(listener.listen(dir.filePath("inprocMUTEX")));
+    QByteArray answer;
+    QObject::connect(&listener, &QLocalServer::newConnection, [&] {
+        QLocalSocket* socket = listener.nextPendingConnection();
+        QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, &answer] {
+            socket->readAll();
+            if (!answer.isEmpty())
+                socket->write(answer);
+        });
+    });
+    SingleInstance sender("inprocMUTEX", dir.path());
+    const struct {
+        const char* name;
+        QByteArray answer;
+        const char* error;
+    } cases[] = {
+        {"silence", {}, "no reply from the running instance within 300 ms"},
+        {"another version", QByteArray("\x09\0\0\0", 4), "cannot read"},
+        {"half a reply", QByteArray("\x01\0\x05\0ab", 6), "within 300 ms"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        answer = c.answer;
+        const SingleInstance::CommandResult result = sender.SendCommand("show", 300);
+        EXPECT_EQ(result.outcome, Outcome::NoReply);
+        EXPECT_TRUE(result.error.contains(c.error)) << result.error.toStdString();
+    }
 }
 
 } // namespace

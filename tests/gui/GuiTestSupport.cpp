@@ -89,7 +89,8 @@ RunningApp StartApp(TStartOptions options, const QString& config) {
     running.folder = std::make_unique<InstallFolder>(config);
     options.ExecutablePath = running.folder->ExecutablePath();
     options.Simulate = true;
-    options.SingleInstance = false;
+    // The single-instance channel only for a test that gives it a runtime folder of its own.
+    options.SingleInstance = options.SingleInstance && !options.RuntimeFolder.isEmpty();
     // The GUI tests look at what the program shows and sends, not at the designed timing.
     if (options.Waits == TCoreWaits{}) {
         options.Waits = TCoreWaits::Short();

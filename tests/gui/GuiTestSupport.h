@@ -46,8 +46,8 @@ private:
     QTemporaryDir dir_;
 };
 
-// The program started in-process with the simulated devices and no single-instance check, with
-// short device waits unless `options` names others.
+// The program started in-process with the simulated devices and no single-instance check (unless
+// `options` names a RuntimeFolder), with short device waits unless `options` names others.
 struct RunningApp {
     std::unique_ptr<InstallFolder> folder;
     std::unique_ptr<TQuivraApp> app;

@@ -112,6 +112,9 @@ protected:
                          [this](const QString& message) {
                              events.push_back("problem " + message.toStdString());
                          });
+        QObject::connect(
+            &controller, &platform::HidController::deviceBusy,
+            [this](const QString& message) { events.push_back("busy " + message.toStdString()); });
     }
 
     // The listed devices as (path, index) in the order enumerate hands them out.
@@ -247,10 +250,42 @@ TEST_F(HidrawControllerTest, AFailedOpenIsReportedWithPathAndRemedy) {
 
     EXPECT_EQ(controller.checkOutByIndex(0), nullptr);
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0], "problem Cannot open /dev/hidraw3 (Permission denied): give your user "
-                         "access with a udev rule (TAG+=\"uaccess\") for this device");
+    EXPECT_EQ(events[0], "problem " + openFailureMessage("/dev/hidraw3", EACCES).toStdString());
+    EXPECT_TRUE(QString::fromStdString(events[0]).contains("quivractl udev-rule"));
 
     state.openErrors.clear(); // the user fixed it: a later try succeeds
+    EXPECT_NE(controller.checkOutByIndex(0), nullptr);
+}
+
+TEST_F(HidrawControllerTest, ADeviceAnotherProgramHoldsIsBusyAndOfferedAgainAtTheNextScan) {
+    state.nodes = {node("/dev/hidraw3"), node("/dev/hidraw4")};
+    controller.deviceChange();
+    events.clear();
+    state.openErrors["/dev/hidraw3"] = EBUSY;
+
+    EXPECT_EQ(controller.checkOutByIndex(0), nullptr);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], "busy Device at /dev/hidraw3 (/dev/hidraw3) is in use by another program");
+    // The other device is not affected.
+    EXPECT_NE(controller.checkOutByIndex(1), nullptr);
+
+    // The list did not change, yet the next scan reports a change, so the owner tries again;
+    // the scan after that is quiet again.
+    events.clear();
+    controller.deviceChange();
+    EXPECT_EQ(events, std::vector<std::string>{"changed"});
+    events.clear();
+    controller.deviceChange();
+    EXPECT_TRUE(events.empty());
+
+    // Other failures are problems and bring no extra scan.
+    state.openErrors["/dev/hidraw3"] = EACCES;
+    EXPECT_EQ(controller.checkOutByIndex(0), nullptr);
+    events.clear();
+    controller.deviceChange();
+    EXPECT_TRUE(events.empty());
+
+    state.openErrors.clear(); // the other program ended
     EXPECT_NE(controller.checkOutByIndex(0), nullptr);
 }
 

@@ -75,9 +75,13 @@ TEST(PathOrder, NumbersInPathsCompareAsNumbers) {
 }
 
 TEST(OpenFailure, NamesThePathTheReasonAndForPermissionsTheRemedy) {
-    EXPECT_EQ(openFailureMessage("/dev/hidraw3", EACCES),
-              "Cannot open /dev/hidraw3 (Permission denied): give your user access with a udev "
-              "rule (TAG+=\"uaccess\") for this device");
+    for (const int error : {EACCES, EPERM}) {
+        const QString message = openFailureMessage("/dev/hidraw3", error);
+        SCOPED_TRACE(message.toStdString());
+        EXPECT_TRUE(message.startsWith("Cannot open /dev/hidraw3 (")) << error;
+        EXPECT_TRUE(message.contains("udev rule"));
+        EXPECT_TRUE(message.contains("\"quivractl udev-rule\""));
+    }
     EXPECT_EQ(openFailureMessage("/dev/hidraw3", ENOENT),
               "Cannot open /dev/hidraw3 (No such file or directory)");
 }

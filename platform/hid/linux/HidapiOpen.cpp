@@ -1,5 +1,7 @@
 #include "platform/hid/linux/HidapiOpen.h"
 
+#include "platform/hid/linux/NodeLock.h"
+
 #include <QFile>
 
 #include <hidapi/hidapi.h>
@@ -7,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 #include <unistd.h>
 
@@ -28,8 +31,8 @@ int errnoOr(int fallback) {
 
 class HidapiHandle final : public HidrawHandle {
 public:
-    explicit HidapiHandle(hid_device* device) : m_device(device) {}
-    ~HidapiHandle() override { hid_close(m_device); }
+    HidapiHandle(hid_device* device, NodeLock lock) : m_device(device), m_lock(std::move(lock)) {}
+    ~HidapiHandle() override { hid_close(m_device); } // then the lock goes
     HidapiHandle(const HidapiHandle&) = delete;
     HidapiHandle& operator=(const HidapiHandle&) = delete;
 
@@ -51,6 +54,7 @@ public:
 
 private:
     hid_device* m_device;
+    NodeLock m_lock; // held for as long as the device is open
 };
 
 OpenResult failure(int error, QString message) {
@@ -67,8 +71,9 @@ QString openFailureMessage(const QString& path, int error) {
         QStringLiteral("Cannot open %1 (%2)")
             .arg(path, QString::fromStdString(std::generic_category().message(error)));
     if (error == EACCES || error == EPERM) {
-        message += QStringLiteral(": give your user access with a udev rule (TAG+=\"uaccess\") "
-                                  "for this device");
+        message += QStringLiteral(": your user may not use this device. Install the package's "
+                                  "udev rule, or write one with \"quivractl udev-rule\" into "
+                                  "/etc/udev/rules.d/, then plug the device in again");
     }
     return message;
 }
@@ -86,6 +91,15 @@ OpenResult openWithHidapi(const QString& path) {
         const int error = errnoOr(EIO);
         return failure(error, openFailureMessage(path, error));
     }
+    // Taken before the device is opened, so that the exchanges of another program that holds
+    // it are never disturbed.
+    int lockError = 0;
+    NodeLock lock = NodeLock::acquire(path, &lockError);
+    if (!lock.held()) {
+        return failure(lockError, lockError == EBUSY
+                                      ? QStringLiteral("%1 is in use by another program").arg(path)
+                                      : openFailureMessage(path, lockError));
+    }
     if (!hidapiReady()) {
         return failure(EIO,
                        QStringLiteral("Cannot open %1: the HID library failed to start").arg(path));
@@ -97,7 +111,7 @@ OpenResult openWithHidapi(const QString& path) {
         return failure(error, openFailureMessage(path, error));
     }
     OpenResult result;
-    result.handle = std::make_unique<HidapiHandle>(device);
+    result.handle = std::make_unique<HidapiHandle>(device, std::move(lock));
     return result;
 }
 

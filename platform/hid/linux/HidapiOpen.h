@@ -19,11 +19,14 @@ inline constexpr char kNoRealHidVariable[] = "QUIVRA_NO_REAL_HID";
 // longer set-feature fails with EMSGSIZE.
 inline constexpr std::size_t kMaxTransfer = 4096;
 
-// Opens `path` with hid_open_path. Fails without touching the device while kNoRealHidVariable
-// is set. The message names the path and the reason; a permission problem adds how to fix it.
+// Takes the node's lock (NodeLock), then opens `path` with hid_open_path; the handle keeps the
+// lock until it is closed. Fails with EBUSY when another program holds the lock, and without
+// touching the device while kNoRealHidVariable is set. The message names the path and the
+// reason; a permission problem adds how to fix it.
 OpenResult openWithHidapi(const QString& path);
 
-// "Cannot open <path> (<reason>)", with a hint about udev rules for EACCES and EPERM.
+// "Cannot open <path> (<reason>)", with what to do about it (the udev rule, "quivractl
+// udev-rule") for EACCES and EPERM.
 QString openFailureMessage(const QString& path, int error);
 
 } // namespace platform::hidraw

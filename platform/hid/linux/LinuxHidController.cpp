@@ -5,6 +5,8 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <cerrno>
+#include <utility>
 
 namespace platform::hidraw {
 
@@ -83,7 +85,13 @@ HidDevice* LinuxHidController::checkOutByIndex(int index) {
     }
     OpenResult opened = m_system->open(device->path());
     if (!opened.handle) {
-        emit problem(opened.message);
+        if (opened.error == EBUSY) {
+            m_retryOpen = true;
+            emit deviceBusy(QStringLiteral("%1 (%2) is in use by another program")
+                                .arg(device->productName().trimmed(), device->path()));
+        } else {
+            emit problem(opened.message);
+        }
         return nullptr;
     }
     device->checkOut(std::move(opened.handle));
@@ -156,11 +164,13 @@ void LinuxHidController::deviceChange() {
     }
     const bool first = !m_scanned;
     m_scanned = true;
+    // A device that another program held is offered again, though the list is the same.
+    const bool retry = std::exchange(m_retryOpen, false);
 
     for (HidrawDevice* device : gone) {
         emit deviceUnplugged(device);
     }
-    if (changed || first) {
+    if (changed || first || retry) {
         emit deviceChanged();
     }
     if (m_busy == 1) {

@@ -24,12 +24,14 @@ public:
     // rescan changes the list while fn runs, enumeration stops there: the indexes it handed
     // out no longer match.
     void enumerate(const EnumerateFn& fn) override;
-    // Emits problem() with the path and the reason when the open fails.
+    // Emits problem() with the path and the reason when the open fails, deviceBusy() when
+    // another program holds the device (EBUSY from the system's open).
     HidDevice* checkOutByIndex(int index) override;
     // Ignores null and devices this controller does not own.
     void checkIn(HidDevice* device) override;
     // A node counts as the same device when its path and identity are unchanged; a node whose
     // identity changed (another device got the number) is reported unplugged and listed anew.
+    // After a check-out found a device busy, the next call emits deviceChanged() in any case.
     // Device objects stay valid during the notifications, also for handlers that rescan again.
     void deviceChange() override;
     QString backendName() const override { return QStringLiteral("hidraw"); }
@@ -54,6 +56,7 @@ private:
     unsigned m_generation = 0; // counts list changes
     bool m_scanned = false;
     bool m_changePending = false;
+    bool m_retryOpen = false; // a check-out found the device busy: report the next scan
     std::unique_ptr<HidrawMonitor> m_monitor; // last: stops watching first
 };
 

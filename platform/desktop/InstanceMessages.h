@@ -1,0 +1,81 @@
+#pragma once
+// The messages that travel over the single-instance channel, as pure functions so that both
+// ends and the fuzzer share one reading of the bytes.
+//
+// Message (client to running instance), little-endian: dwData (32 bits), cbData (32 bits), then
+// cbData bytes of data. dwData = kHandOver (data ignored): show the window. dwData = kCommand:
+// data is a command name in ASCII (CommandFromName); the instance answers with one reply and
+// closes the connection. Every other dwData is ignored and gets no answer.
+//
+// Reply (running instance to client): version (8 bits, kReplyVersion), status (8 bits,
+// ReplyStatus), text length (16 bits, little-endian), then that many bytes of UTF-8 text: one
+// line for the user.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace platform::instance {
+
+inline constexpr quint32 kHandOver = 1;
+inline constexpr quint32 kCommand = 2;
+inline constexpr int kHeaderSize = 8;          // dwData, cbData
+inline constexpr quint32 kMaxData = 64 * 1024; // a longer message is not one of ours
+inline constexpr quint8 kReplyVersion = 1;
+inline constexpr int kReplyHeaderSize = 4; // version, status, text length
+inline constexpr int kMaxReplyText = 1024; // bytes of UTF-8
+
+enum class Parse {
+    Incomplete, // more bytes are needed
+    Complete,   // one whole message was read
+    Invalid,    // the bytes cannot be one of ours; drop the connection
+};
+
+struct Message {
+    quint32 dwData = 0;
+    QByteArray data;
+};
+
+QByteArray EncodeMessage(quint32 dwData, const QByteArray& data);
+// Reads the message at the start of `buffer`. Complete: `out` holds it and `consumed` (if given)
+// the number of bytes it took; bytes after it are left alone. Invalid when cbData exceeds
+// kMaxData. `out` is untouched unless Complete.
+Parse DecodeMessage(QByteArrayView buffer, Message* out, qsizetype* consumed = nullptr);
+
+enum class ReplyStatus : quint8 {
+    Done = 0,    // the command was carried out
+    Refused = 1, // not carried out: the text says why (bindings off, unknown command, ...)
+    Failed = 2,  // tried, but the device did not do it
+};
+
+struct Reply {
+    ReplyStatus status = ReplyStatus::Refused;
+    QString text;
+};
+
+// The text is made one line (control characters become blanks) and cut to kMaxReplyText bytes
+// at a character boundary.
+QByteArray EncodeReply(const Reply& reply);
+// Reads the reply at the start of `buffer`. Invalid: another version, an unknown status, a text
+// longer than kMaxReplyText or not UTF-8. Control characters in the text become blanks, so the
+// text is safe to print. `out` is untouched unless Complete.
+Parse DecodeReply(QByteArrayView buffer, Reply* out);
+
+// What a running instance can be asked to do.
+enum class Command { SetCentre, ResetCentre, OnOff, BindingsOn, BindingsOff, Show };
+inline constexpr std::array<Command, 6> kAllCommands{Command::SetCentre,   Command::ResetCentre,
+                                                     Command::OnOff,       Command::BindingsOn,
+                                                     Command::BindingsOff, Command::Show};
+
+// "set-centre", "reset-centre", "on-off", "bindings-on", "bindings-off", "show".
+QString CommandName(Command command);
+// One line on what the command does, for --help.
+QString CommandSummary(Command command);
+// The command named exactly `name` (no blanks, case as above); nullopt otherwise.
+std::optional<Command> CommandFromName(QByteArrayView name);
+
+} // namespace platform::instance
