@@ -263,7 +263,7 @@ signals:
     // Something about a device that the user should know and can act on (a node that cannot be
     // opened, a device held by another program). Once per distinct message until resolved.
     void deviceProblem(const QString& message);
-    // A scan found both devices after problems had been told: they are over.
+    // A scan ran into no problem after problems had been told: they are over.
     void deviceProblemsResolved();
 
 private:

@@ -106,8 +106,9 @@ void TDmTrackCpl::HidctlDeviceChange() {
     if (PageExists(core::Page::RavadOrora))
         Monitor.RavadOroraTest.TrackerToTest(false);
 
-    // 11. Both devices work: whatever was told about them is over, and would be told again.
-    if (Devices.TrackerPresent() && Devices.IndicatorPresent() && !toldProblems_.isEmpty()) {
+    // 11. A scan that ran into no problem: whatever was told is over, and would be told again.
+    // Not "both devices present": a user with one of them only would keep a stale notice.
+    if (scanProblems_.isEmpty() && !toldProblems_.isEmpty()) {
         toldProblems_.clear();
         emit deviceProblemsResolved();
     }

@@ -1,7 +1,8 @@
 // Devices that cannot be opened (no permission) or that another program holds: the core logs
 // and tells each problem once, not at every rescan, and lists what the last scan ran into; a
-// busy device is listed in BusyDevices and taken as soon as it is free; once both devices work the
-// problems count as over and a new failure is told again.
+// busy device is listed in BusyDevices and taken as soon as it is free; once a scan runs into no
+// problem (also with only one of the devices attached) the problems count as over and a new
+// failure is told again.
 #include "CoreFixture.h"
 
 namespace coretest {
@@ -63,11 +64,15 @@ TEST_F(CoreTest, DeviceProblemsAreToldOnceAndAgainAfterTheyWereOver) {
     const struct {
         const char* name;
         bool busy;
+        bool indicatorAttached;
         QString failure;
     } cases[] = {
-        {"permission", false,
+        {"permission", false, true,
          QStringLiteral("Cannot open /dev/hidraw3 (Permission denied): use quivractl udev-rule")},
-        {"busy", true, QStringLiteral("Node (/dev/hidraw3) is in use by another program")},
+        {"busy", true, true, QStringLiteral("Node (/dev/hidraw3) is in use by another program")},
+        // A user with the tracker alone: the notice must not outlive the problem.
+        {"busy, no indicator", true, false,
+         QStringLiteral("Node (/dev/hidraw3) is in use by another program")},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -75,7 +80,8 @@ TEST_F(CoreTest, DeviceProblemsAreToldOnceAndAgainAfterTheyWereOver) {
         WriteConfig();
         auto controller = std::make_unique<RefusingController>();
         controller->devices.push_back(std::make_unique<NodeDevice>("/dev/hidraw3", 0xA7B1));
-        controller->devices.push_back(std::make_unique<NodeDevice>("/dev/hidraw4", 0xA7B2));
+        if (tc.indicatorAttached)
+            controller->devices.push_back(std::make_unique<NodeDevice>("/dev/hidraw4", 0xA7B2));
         controller->failure = tc.failure;
         controller->busy = tc.busy;
         RefusingController* fake = controller.get();
@@ -119,6 +125,11 @@ TEST_F(CoreTest, DeviceProblemsAreToldOnceAndAgainAfterTheyWereOver) {
         EXPECT_TRUE(c.BusyDevices().isEmpty());
         EXPECT_TRUE(c.ScanProblems().isEmpty());
         EXPECT_EQ(resolved, 1);
+
+        // Further rescans change nothing.
+        c.tmCheckUSBTimer();
+        EXPECT_EQ(resolved, 1);
+        EXPECT_EQ(told.size(), 1);
 
         // The same failure later (unplugged, plugged in again): told again.
         emit fake->deviceUnplugged(fake->devices[0].get());
