@@ -252,8 +252,10 @@ void SingleInstance::onNewConnection() {
         deadline->start(kPendingTimeoutMs);
         auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer, deadline] {
-            if (!pending_.contains(socket)) // delivered or dropped already
+            if (!pending_.contains(socket)) { // delivered or dropped already
+                socket->readAll(); // bytes after the message are dropped, not kept in memory
                 return;
+            }
             *buffer += socket->readAll();
             instance::Message message;
             switch (instance::DecodeMessage(*buffer, &message)) {
