@@ -152,7 +152,7 @@ private:
 int FailMissing(TDmTrackCpl& core, const QString& missing) {
     if (core.ScanProblems().isEmpty())
         return Fail(missing);
-    QString text = core.ScanProblems().join(QStringLiteral("; "));
+    QString text = missing + QStringLiteral(": ") + core.ScanProblems().join(QStringLiteral("; "));
     platform::SingleInstance gui(
         platform::SingleInstance::InstanceNameFor(QString::fromLatin1(kGuiProgram)));
     if (!core.BusyDevices().isEmpty() && gui.InstanceRunning())
