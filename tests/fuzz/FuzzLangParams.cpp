@@ -15,7 +15,6 @@
 
 namespace {
 
-using lang::LangLineFault;
 using lang::LangParam;
 using lang::LangProperty;
 
