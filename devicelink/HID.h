@@ -25,6 +25,13 @@ constexpr int kMaxFollowUps = 16;
 constexpr int kMaxHeaderRetries = 8;
 } // namespace ynq
 
+// The waits of a long transfer, in milliseconds. The defaults are the devices' timing; a test or
+// fuzzer whose device answers at once sets them to 0 (no wait, no event handling).
+struct TLongTransferWaits {
+    uint32_t Reply = 50;      // after a long-read request, before its first reply report
+    uint32_t NextReport = 10; // before each further report of a read chunk or a write frame
+};
+
 class TynqHidDevice {
 public:
     // A new, unbound channel. With `logList` the trace goes there (not owned); without, the
@@ -66,6 +73,7 @@ public:
     // Device's feature-report length now (asked afresh every time), 0 when unbound.
     int ReportLength() const;
 
+    TLongTransferWaits LongWaits;
     int Idx = -1;
     bool ParamIsRead = false;
     uint16_t FirmwareVer = 0;

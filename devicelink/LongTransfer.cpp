@@ -108,7 +108,7 @@ bool TynqHidDevice::GetLongData(bool sendRequest, uint8_t reportId, uint8_t cmd,
                 break;
         }
 
-        Delay(50);
+        Delay(LongWaits.Reply);
         if (!GetFReport(reportId, reply)) {
             Trace(QStringLiteral("Ошибка. Преждевременный запрос на чтение пакета"));
             break;
@@ -150,7 +150,7 @@ bool TynqHidDevice::GetLongData(bool sendRequest, uint8_t reportId, uint8_t cmd,
                 std::min(rest / payload + (rest % payload > 0 ? 1 : 0), ynq::kMaxFollowUps);
             std::size_t to = chunkStart + static_cast<std::size_t>(first);
             for (int k = 0; k < followUps; ++k) {
-                Delay(10);
+                Delay(LongWaits.NextReport);
                 ok = GetFReport(reportId, reply);
                 // Whole reports are copied (a failed read leaves zeros), clipped at the array.
                 CopyInto(data, to, std::span<const uint8_t>(reply).subspan(1),
@@ -243,7 +243,7 @@ bool TynqHidDevice::SetLongData(uint8_t reportId, uint8_t cmd, std::span<const u
             const std::size_t n = std::min<std::size_t>(payload, frame.size() - sent);
             std::copy_n(frame.begin() + static_cast<std::ptrdiff_t>(sent), n, report.begin() + 1);
         }
-        Delay(10);
+        Delay(LongWaits.NextReport);
         result = SendFReport(report);
         if (!result)
             break;

@@ -10,6 +10,7 @@ packages=(
     libx11-dev libxcb1-dev libxtst-dev libxres-dev
     libjpeg-dev zlib1g-dev libpng-dev
     libgtest-dev clang-format clang-tidy qt6-translations-l10n imagemagick
+    clang-14 libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core fonts-wine xdotool x11-utils x11-apps trayer
     lintian desktop-file-utils appstream dpkg-dev file
 )

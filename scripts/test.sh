@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the sanitizer build with warnings as errors, checks the
-# formatting (and clang-tidy on changed files), runs every test, then builds, checks, installs
-# and removes the release build's Debian package (scripts/package-check.sh).
+# formatting (and clang-tidy on changed files), runs every test, runs each fuzz target for a short
+# while (scripts/fuzz.sh), then builds, checks, installs and removes the release build's Debian
+# package (scripts/package-check.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build-test"
@@ -30,6 +31,9 @@ export QT_QPA_PLATFORM=offscreen
 # share the X server's keyboard and tray run alone.
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir "$build" --output-on-failure -j "$(($(nproc) * 2))" --timeout 300
+
+# The fuzz targets in their own clang build, each run for a bounded time from its seeds.
+bash "$here/scripts/fuzz.sh"
 
 # The release build and its package: warnings only the optimiser finds, and the installed program.
 bash "$here/scripts/package-check.sh"

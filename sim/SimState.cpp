@@ -176,9 +176,15 @@ bool loadModelState(const QString& path, TrackerModel& tracker, IndicatorModel& 
         setError(error, QStringLiteral("state file %1: cannot read: %2").arg(path, reason));
         return false;
     }
+    return applyModelStateText(*bytes, path, tracker, indicator, gamepadPlugged, error);
+}
+
+bool applyModelStateText(const QByteArray& text, const QString& name, TrackerModel& tracker,
+                         IndicatorModel& indicator, std::optional<bool>* gamepadPlugged,
+                         QString* error) {
     QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &parseError);
-    Reader reader(path);
+    const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
+    Reader reader(name);
     if (parseError.error != QJsonParseError::NoError) {
         reader.fault(QStringLiteral("not valid JSON (%1 at offset %2)")
                          .arg(parseError.errorString())

@@ -26,4 +26,9 @@ bool writeModelState(const QString& path, const QByteArray& text, QString* error
 bool loadModelState(const QString& path, TrackerModel& tracker, IndicatorModel& indicator,
                     std::optional<bool>* gamepadPlugged, QString* error);
 
+// The same for the text of a state file already read; `name` stands for the file in messages.
+bool applyModelStateText(const QByteArray& text, const QString& name, TrackerModel& tracker,
+                         IndicatorModel& indicator, std::optional<bool>* gamepadPlugged,
+                         QString* error);
+
 } // namespace sim

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <algorithm>
 #include <array>
+#include <string>
 
 namespace {
 
@@ -162,6 +166,40 @@ TEST_F(LongTransfer, TwoChunksAskForTheRestAtTheNextAddress) {
     EXPECT_EQ(second[3] | second[4] << 8, 68);
     EXPECT_EQ(second[5] | second[6] << 8, 56);
 }
+
+// The waits of a transfer are the designed ones unless a caller shortens them; a wait runs the
+// event loop (a timer due before the read fires inside it), a wait of 0 runs nothing.
+struct WaitsCase {
+    const char* name;
+    TLongTransferWaits waits;
+    bool eventsRunInside;
+};
+
+class LongTransferWaits : public LongTransfer, public testing::WithParamInterface<WaitsCase> {};
+
+TEST_P(LongTransferWaits, ReadTheSameBlockHandlingEventsOnlyWhenWaiting) {
+    const WaitsCase& c = GetParam();
+    EXPECT_EQ(TLongTransferWaits{}.Reply, 50u);
+    EXPECT_EQ(TLongTransferWaits{}.NextReport, 10u);
+    Bind(17);
+    BlockResponder responder(*device, SampleBlock(), {40});
+    channel.LongWaits = c.waits;
+    bool fired = false;
+    QTimer::singleShot(0, [&fired] { fired = true; });
+    uint16_t received = 0;
+    ASSERT_TRUE(Read(raw, received));
+    EXPECT_TRUE(std::equal(raw.begin(), raw.begin() + kBlock, SampleBlock().begin()));
+    EXPECT_EQ(fired, c.eventsRunInside);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fired);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, LongTransferWaits,
+                         testing::Values(WaitsCase{"designed", {}, true},
+                                         WaitsCase{"none", {0, 0}, false}),
+                         [](const testing::TestParamInfo<WaitsCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST_F(LongTransfer, WrongHeaderOnceRepeatsTheSameRequest) {
     Bind(65);
