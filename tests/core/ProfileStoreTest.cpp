@@ -503,7 +503,7 @@ TEST_F(ProfileStoreTest, SaveKilledAtAnyMomentLeavesAWholeFile) {
     QByteArray versions[2];
     const auto isWholeVersion = [&](const QByteArray& bytes) {
         if (versions[0].isEmpty()) {
-            const int at = bytes.indexOf("\nBlue=");
+            const qsizetype at = bytes.indexOf("\nBlue=");
             if (at < 0 || bytes.size() < at + 8)
                 return false;
             for (const char blue : {'1', '2'}) {
