@@ -86,6 +86,25 @@ ReportFault SimDevice::takeReportFault() {
     return fault;
 }
 
+bool SimDevice::failsByReportFault(ReportFault fault, WireRecord& record) {
+    switch (fault) {
+    case ReportFault::NoReply:
+        fail(record, EIO);
+        return true;
+    case ReportFault::Unplug:
+        host_.unplug(kind_);
+        fail(record, ENODEV);
+        return true;
+    case ReportFault::None:
+    case ReportFault::WrongHeader:
+    case ReportFault::WrongCrc:
+    case ReportFault::ZeroLength:
+    case ReportFault::TooLong:
+        break; // no fault, or one that damages the report's bytes
+    }
+    return false;
+}
+
 bool SimDevice::fail(WireRecord& record, int error) {
     lastError_ = error;
     record.ok = false;
@@ -114,12 +133,8 @@ bool SimDevice::getFeature(uint8_t* buffer, std::size_t size) {
         return fail(record, EIO);
     }
     const ReportFault reportFault = takeReportFault();
-    if (reportFault == ReportFault::NoReply) {
-        return fail(record, EIO);
-    }
-    if (reportFault == ReportFault::Unplug) {
-        host_.unplug(kind_);
-        return fail(record, ENODEV);
+    if (failsByReportFault(reportFault, record)) {
+        return false;
     }
     const PendingReply::Entry* entry = reply_.current();
     if (entry != nullptr && entry->followUp && takeFault(faults.followUpFails)) {
@@ -169,12 +184,8 @@ bool SimDevice::setFeature(const uint8_t* buffer, std::size_t size) {
         return fail(record, EIO);
     }
     const ReportFault reportFault = takeReportFault();
-    if (reportFault == ReportFault::NoReply) {
-        return fail(record, EIO);
-    }
-    if (reportFault == ReportFault::Unplug) {
-        host_.unplug(kind_);
-        return fail(record, ENODEV);
+    if (failsByReportFault(reportFault, record)) {
+        return false;
     }
     Report received(buffer, buffer + size);
     damageReport(reportFault, received);

@@ -65,6 +65,9 @@ private:
     bool fail(WireRecord& record, int error);
     // The armed one-report fault when this request is the one it waits for; None otherwise.
     ReportFault takeReportFault();
+    // Fails the request for the one-report faults that end it (no reply: EIO; unplug: the
+    // device leaves, ENODEV); false for the others.
+    bool failsByReportFault(ReportFault fault, WireRecord& record);
 
     DeviceKind kind_;
     DeviceIdentity identity_;
