@@ -70,6 +70,10 @@ public:
     // without OpenGL.
     QImage GrabFramebuffer();
 
+    // The format asked of the system: double-buffered window drawing with a depth buffer, old
+    // fixed-function OpenGL. Other drawings of the scene (tests, the benchmark) ask the same.
+    static QSurfaceFormat SetupPixelFormat();
+
     // The texture names (0 while not loaded).
     uint32_t TextureCur = 0;
     uint32_t TextureCnt = 0;
@@ -82,9 +86,6 @@ protected:
 
 private:
     void FormCreate();
-    // The format asked of the system: double-buffered window drawing with a depth buffer, old
-    // fixed-function OpenGL.
-    static QSurfaceFormat SetupPixelFormat();
     void InitScene();
     void Progress(int percent);
     // Somebody can see the panel now.

@@ -231,10 +231,7 @@ TEST_F(OrientationView, NothingIsDrawnWhileNobodyCanSeeTheView) {
 TEST(OrientationScene, TheFirstFrameUsesIdentityMatricesAndSetsUpTheNext) {
     if (!guitest::HaveXDisplay())
         GTEST_SKIP() << "no X display";
-    QSurfaceFormat format;
-    format.setVersion(2, 1);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setDepthBufferSize(24);
+    const QSurfaceFormat format = TfmnoxQuivraCplOpenGL::SetupPixelFormat();
     QOpenGLContext context;
     context.setFormat(format);
     ASSERT_TRUE(context.create());

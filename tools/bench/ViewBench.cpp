@@ -102,10 +102,7 @@ int main(int argc, char** argv) {
     });
 
     // 1. The scene alone.
-    QSurfaceFormat format;
-    format.setVersion(2, 1);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setDepthBufferSize(24);
+    const QSurfaceFormat format = TfmnoxQuivraCplOpenGL::SetupPixelFormat();
     QOpenGLContext context;
     context.setFormat(format);
     QWindow window;
