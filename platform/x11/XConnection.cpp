@@ -4,9 +4,16 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace platform::x11 {
+
+namespace {
+constexpr int kOpenAttempts = 3;
+constexpr int kOpenRetryMs = 50;
+} // namespace
 
 std::unique_ptr<XConnection> XConnection::Open(const QString& displayName, QString* reason) {
     const QByteArray name = displayName.isEmpty() ? qgetenv("DISPLAY") : displayName.toLocal8Bit();
@@ -16,7 +23,14 @@ std::unique_ptr<XConnection> XConnection::Open(const QString& displayName, QStri
         }
         return nullptr;
     }
-    Display* display = XOpenDisplay(name.constData());
+    // A busy server can refuse a connection for a moment (its queue of new clients is full while
+    // many programs connect at once, as at the start of a session): try again briefly.
+    Display* display = nullptr;
+    for (int attempt = 0; attempt < kOpenAttempts && !display; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(kOpenRetryMs));
+        display = XOpenDisplay(name.constData());
+    }
     if (!display) {
         if (reason) {
             *reason =
