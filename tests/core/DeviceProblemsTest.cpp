@@ -4,32 +4,16 @@
 // problem (also with only one of the devices attached) the problems count as over and a new
 // failure is told again.
 #include "CoreFixture.h"
+#include "FakeHidDevice.h"
 
 namespace coretest {
 namespace {
-
-class NodeDevice : public platform::HidDevice {
-public:
-    NodeDevice(QString path, uint16_t pid) : path_(std::move(path)), pid_(pid) {}
-    QString path() const override { return path_; }
-    QString productName() const override { return QStringLiteral("Node"); }
-    platform::HidAttributes attributes() const override { return {0x1209, pid_, 0x0102}; }
-    int featureReportLength() const override { return 65; }
-    bool getFeature(uint8_t*, std::size_t) override { return true; }
-    bool setFeature(const uint8_t*, std::size_t) override { return true; }
-    int lastError() const override { return 0; }
-    bool checkedOut = false;
-
-private:
-    QString path_;
-    uint16_t pid_;
-};
 
 // Check-out of the device at `failing` fails while `failure` is set: with problem() or, when
 // `busy`, with deviceBusy(), as the hidraw backend does.
 class RefusingController : public platform::HidController {
 public:
-    std::vector<std::unique_ptr<NodeDevice>> devices;
+    std::vector<std::unique_ptr<FakeHidDevice>> devices;
     std::size_t failing = 0;
     QString failure;
     bool busy = false;
@@ -40,7 +24,7 @@ public:
                 break;
     }
     platform::HidDevice* checkOutByIndex(int index) override {
-        NodeDevice& d = *devices.at(static_cast<std::size_t>(index));
+        FakeHidDevice& d = *devices.at(static_cast<std::size_t>(index));
         if (d.checkedOut)
             return nullptr;
         if (static_cast<std::size_t>(index) == failing && !failure.isEmpty()) {
@@ -54,7 +38,7 @@ public:
         return &d;
     }
     void checkIn(platform::HidDevice* device) override {
-        static_cast<NodeDevice*>(device)->checkedOut = false;
+        static_cast<FakeHidDevice*>(device)->checkedOut = false;
     }
     void deviceChange() override { emit deviceChanged(); }
     QString backendName() const override { return QStringLiteral("refusing"); }
@@ -79,9 +63,9 @@ TEST_F(CoreTest, DeviceProblemsAreToldOnceAndAgainAfterTheyWereOver) {
         view.log.clear();
         WriteConfig();
         auto controller = std::make_unique<RefusingController>();
-        controller->devices.push_back(std::make_unique<NodeDevice>("/dev/hidraw3", 0xA7B1));
+        controller->devices.push_back(std::make_unique<FakeHidDevice>("/dev/hidraw3", 0xA7B1));
         if (tc.indicatorAttached)
-            controller->devices.push_back(std::make_unique<NodeDevice>("/dev/hidraw4", 0xA7B2));
+            controller->devices.push_back(std::make_unique<FakeHidDevice>("/dev/hidraw4", 0xA7B2));
         controller->failure = tc.failure;
         controller->busy = tc.busy;
         RefusingController* fake = controller.get();
@@ -133,7 +117,7 @@ TEST_F(CoreTest, DeviceProblemsAreToldOnceAndAgainAfterTheyWereOver) {
 
         // The same failure later (unplugged, plugged in again): told again.
         emit fake->deviceUnplugged(fake->devices[0].get());
-        fake->devices[0] = std::make_unique<NodeDevice>("/dev/hidraw3", 0xA7B1);
+        fake->devices[0] = std::make_unique<FakeHidDevice>("/dev/hidraw3", 0xA7B1);
         fake->failure = tc.failure;
         fake->deviceChange();
         EXPECT_EQ(told.size(), 2);

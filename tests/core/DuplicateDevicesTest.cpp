@@ -2,34 +2,14 @@
 // the earlier one is checked in and its channel freed; unplugging the one without the role
 // leaves the working one alone.
 #include "CoreFixture.h"
+#include "FakeHidDevice.h"
 
 namespace coretest {
 namespace {
 
-class FakeDevice : public platform::HidDevice {
-public:
-    FakeDevice(QString path, uint16_t pid) : path_(std::move(path)), pid_(pid) {}
-    QString path() const override { return path_; }
-    QString productName() const override { return QStringLiteral("Twin"); }
-    platform::HidAttributes attributes() const override { return {0x1209, pid_, 0x0102}; }
-    int featureReportLength() const override { return 65; }
-    bool getFeature(uint8_t*, std::size_t) override { return true; }
-    bool setFeature(const uint8_t*, std::size_t) override {
-        ++writes;
-        return true;
-    }
-    int lastError() const override { return 0; }
-    bool checkedOut = false;
-    int writes = 0;
-
-private:
-    QString path_;
-    uint16_t pid_;
-};
-
 class FakeController : public platform::HidController {
 public:
-    std::vector<std::unique_ptr<FakeDevice>> devices;
+    std::vector<std::unique_ptr<FakeHidDevice>> devices;
     std::vector<std::string> events;
 
     void enumerate(const EnumerateFn& fn) override {
@@ -38,7 +18,7 @@ public:
                 break;
     }
     platform::HidDevice* checkOutByIndex(int index) override {
-        FakeDevice& d = *devices.at(static_cast<std::size_t>(index));
+        FakeHidDevice& d = *devices.at(static_cast<std::size_t>(index));
         if (d.checkedOut)
             return nullptr;
         d.checkedOut = true;
@@ -46,7 +26,7 @@ public:
         return &d;
     }
     void checkIn(platform::HidDevice* device) override {
-        auto* d = static_cast<FakeDevice*>(device);
+        auto* d = static_cast<FakeHidDevice*>(device);
         d->checkedOut = false;
         events.push_back("in:" + d->path().toStdString());
     }
@@ -57,8 +37,8 @@ public:
 TEST_F(CoreTest, LastEnumeratedTwinTakesTheRole) {
     WriteConfig();
     auto controller = std::make_unique<FakeController>();
-    controller->devices.push_back(std::make_unique<FakeDevice>("A", 0xA7B1));
-    controller->devices.push_back(std::make_unique<FakeDevice>("B", 0xA7B1));
+    controller->devices.push_back(std::make_unique<FakeHidDevice>("A", 0xA7B1));
+    controller->devices.push_back(std::make_unique<FakeHidDevice>("B", 0xA7B1));
     FakeController* fake = controller.get();
     auto holder = std::make_shared<std::unique_ptr<FakeController>>(std::move(controller));
     TCoreOptions o;
@@ -72,8 +52,8 @@ TEST_F(CoreTest, LastEnumeratedTwinTakesTheRole) {
     view.Attach(c);
     c.DataModuleCreate();
 
-    FakeDevice& a = *fake->devices[0];
-    FakeDevice& b = *fake->devices[1];
+    FakeHidDevice& a = *fake->devices[0];
+    FakeHidDevice& b = *fake->devices[1];
     EXPECT_EQ(c.Devices.DestHid, &b);
     ASSERT_TRUE(c.Devices.TrackYnqHid);
     EXPECT_EQ(c.Devices.TrackYnqHid->CurrDev(), &b);

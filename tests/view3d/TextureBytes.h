@@ -40,7 +40,7 @@ struct TgaHeaderFields {
     uint8_t idLength = 0;
 };
 
-// The 18 header bytes for `fields` (the colour-map specification and origin left 0).
+// The 18 header bytes for `fields` (the colour-map fields and the origin left 0).
 inline Bytes TgaHeader(const TgaHeaderFields& fields) {
     return Bytes{fields.idLength,
                  fields.colourMapType,

@@ -69,7 +69,7 @@ std::vector<uint8_t> EncodeTga(int width, int height, int bytesPerPixel,
         0,
         0,
         0,
-        0, // colour-map specification
+        0, // colour-map fields
         0,
         0,
         0,
