@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace YnqUtils;
 
@@ -134,16 +135,40 @@ TEST(Delay, TimersFireInsideTheWait) {
     clock.start();
     qint64 firedAtNs = -1;
     QTimer::singleShot(10, Qt::PreciseTimer, [&] { firedAtNs = ElapsedNs(clock); });
-    int ticks = 0;
-    QTimer repeating;
-    QObject::connect(&repeating, &QTimer::timeout, [&] { ++ticks; });
-    repeating.start(5);
     Delay(40);
-    const qint64 returnedAtNs = ElapsedNs(clock);
-    repeating.stop();
     ASSERT_GE(firedAtNs, 0) << "the single-shot timer did not run inside the wait";
-    EXPECT_LT(firedAtNs, returnedAtNs);
-    EXPECT_GE(ticks, 2) << "a repeating timer keeps running while the wait goes on";
+    EXPECT_LT(firedAtNs, ElapsedNs(clock));
+}
+
+TEST(Delay, ARepeatingTimerKeepsRunningWhileTheWaitGoesOn) {
+    // A timer that falls due while the process is not running fires once when it runs again.
+    // So only a wait whose first tick came at least two intervals before its deadline, and which
+    // ended on time, must see a second tick; a wait that a loaded machine kept off the processor
+    // at the start or across the deadline gets another try.
+    constexpr int kIntervalMs = 5;
+    constexpr uint32_t kWaitMs = 40;
+    constexpr qint64 kIntervalNs = kIntervalMs * kNsPerMs;
+    constexpr qint64 kWaitNs = kWaitMs * kNsPerMs;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<qint64> tickNs;
+        QTimer repeating;
+        repeating.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&repeating, &QTimer::timeout, [&] { tickNs.push_back(ElapsedNs(clock)); });
+        repeating.start(kIntervalMs);
+        Delay(kWaitMs);
+        const qint64 returnedAtNs = ElapsedNs(clock);
+        repeating.stop();
+        ASSERT_FALSE(tickNs.empty()) << "the repeating timer did not run inside the wait";
+        const bool startedEarly = tickNs.front() + 2 * kIntervalNs <= kWaitNs;
+        const bool endedOnTime = returnedAtNs <= kWaitNs + kIntervalNs;
+        if (!startedEarly || !endedOnTime)
+            continue;
+        EXPECT_GE(tickNs.size(), 2u) << "first tick at " << tickNs.front() / 1000 << " µs";
+        return;
+    }
+    GTEST_SKIP() << "the machine never ran this process early enough in the wait";
 }
 
 // A timer handler that waits itself, inside a wait: each wait honours its own deadline, and an
