@@ -3,6 +3,7 @@
 #include "ui/PageAbout.h"
 #include "GuiTestSupport.h"
 #include "core/CplData.h"
+#include "sim/Firmware.h"
 #include "sim/SimHid.h"
 #include "ui/CplMain.h"
 #include "ui/GuiView.h"
@@ -247,15 +248,18 @@ TEST_P(BootButtons, AskThenSendTheDeviceToItsBootloaderAndEnd) {
     EXPECT_EQ(sim->tracker().bootEntries, c.trackerEntries);
     EXPECT_EQ(sim->indicator().bootEntries, c.indicatorEntries);
     const QString device = QString::fromLatin1(c.tracker ? "tracker" : "indicator");
+    // The indicator page's histogram poll goes on while the question is open (a loaded machine
+    // lets its 50 ms timer fire), so its requests are left out.
     std::vector<uint8_t> commands;
     for (const sim::WireRecord& r : sim->wire()) {
-        if (r.kind == sim::WireRecord::Kind::Set && r.device == device && r.bytes.size() > 3)
+        if (r.kind == sim::WireRecord::Kind::Set && r.device == device && r.bytes.size() > 3 &&
+            static_cast<uint8_t>(r.bytes[3]) != sim::proto::kHistogram)
             commands.push_back(static_cast<uint8_t>(r.bytes[3]));
     }
     if (c.trackerEntries + c.indicatorEntries > 0) {
         EXPECT_EQ(commands, (std::vector<uint8_t>{0x3B, 0x55})) << "bootloader entry, in order";
     } else {
-        EXPECT_TRUE(commands.empty());
+        EXPECT_TRUE(commands.empty()) << testing::PrintToString(commands);
     }
     EXPECT_EQ(running.app->MainWindow()->Closed(), c.ends);
     EXPECT_EQ(core->Devices.TrackYnqHid == nullptr && core->Devices.RavadOroraYnqHid == nullptr,
