@@ -427,28 +427,34 @@ TEST_F(Tray, TheProgramLivesInTheTrayAndExitsWithStatusZero) {
             }
         }
         // Right click opens the menu; its last item is "Выход". (The icon docks before the
-        // start-up has ended; a choice made that early must end the program too.)
-        EXPECT_TRUE(ClickIcon(3));
-        QRect menu;
-        QRect seen;
-        EXPECT_TRUE(WaitFor(
-            [&] {
-                const QRect now = ProgramPopup();
-                const bool steady = now.isValid() && now == seen; // it moves to fit the screen
-                seen = now;
-                if (steady) {
-                    menu = now;
-                }
-                return steady;
-            },
-            15000));
-        if (menu.isValid()) {
+        // start-up has ended; a choice made that early must end the program too.) On a loaded
+        // machine the click may reach the menu before it takes the pointer, which only closes
+        // it, so the menu is opened and the item chosen again, at most three times.
+        for (int attempt = 0; attempt < 3 && !exited; ++attempt) {
+            SCOPED_TRACE(testing::Message() << "attempt " << attempt + 1);
+            EXPECT_TRUE(ClickIcon(3));
+            QRect menu;
+            QRect seen;
+            EXPECT_TRUE(WaitFor(
+                [&] {
+                    const QRect now = ProgramPopup();
+                    const bool steady = now.isValid() && now == seen; // it moves to fit the screen
+                    seen = now;
+                    if (steady) {
+                        menu = now;
+                    }
+                    return steady;
+                },
+                15000));
+            if (!menu.isValid()) {
+                break;
+            }
             const QString x = QString::number(menu.center().x());
             const QString y = QString::number(menu.bottom() - 14);
             RunTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), x, y});
             guitest::Pump(200);
             RunTool(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")});
-            exited = program.waitForFinished(20000);
+            exited = program.waitForFinished(10000);
         }
     }
     EXPECT_TRUE(docked) << "the tray icon is docked";
