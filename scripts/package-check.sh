@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release build (RelWithDebInfo, warnings as errors) and its Debian package, checks
-# the package (lintian, desktop-file-validate, appstreamcli), installs it, runs the installed
-# programs against the simulated devices with a fresh home folder, and removes it again.
+# the package (lintian, desktop-file-validate, appstreamcli, the manual pages), installs it, runs
+# the installed programs against the simulated devices with a fresh home folder, and removes it.
 # Needs root (or sudo) for apt-get; run by scripts/test.sh after the tests.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -68,6 +68,15 @@ desktop-file-validate "$work/root/usr/share/applications/$app_id.desktop" ||
     fail "desktop-file-validate"
 appstreamcli validate --no-net --pedantic "$work/root/usr/share/metainfo/$app_id.metainfo.xml" ||
     fail "appstreamcli validate"
+
+step "manual pages"
+for page in quivra-cc quivractl; do
+    # Read from the package itself: some images tell dpkg to leave /usr/share/man out.
+    file="$work/root/usr/share/man/man1/$page.1.gz"
+    [ -f "$file" ] || fail "manual page $page(1) not in the package"
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$file" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "manual page $page(1): $warnings"
+done
 
 step "install"
 DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq "$deb" >/dev/null ||
