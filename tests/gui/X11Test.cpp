@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 // Xlib last: its macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -415,6 +417,7 @@ TEST_F(Tray, TheProgramLivesInTheTrayAndExitsWithStatusZero) {
     RunTool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")},
             &windows);
     bool exited = false;
+    std::ostringstream attemptsLog;
     if (docked) {
         // The main window (763 x 559) is not on screen (it may not even have been mapped yet).
         for (const QString& line : windows.split(QLatin1Char('\n'))) {
@@ -428,14 +431,17 @@ TEST_F(Tray, TheProgramLivesInTheTrayAndExitsWithStatusZero) {
         }
         // Right click opens the menu; its last item is "Выход". (The icon docks before the
         // start-up has ended; a choice made that early must end the program too.) On a loaded
-        // machine the click may reach the menu before it takes the pointer, which only closes
-        // it, so the menu is opened and the item chosen again, at most three times.
+        // machine a click may come before the icon or the menu takes the pointer, which opens
+        // no menu or only closes it, so the menu is opened and the item chosen again, at most
+        // three times.
         for (int attempt = 0; attempt < 3 && !exited; ++attempt) {
-            SCOPED_TRACE(testing::Message() << "attempt " << attempt + 1);
-            EXPECT_TRUE(ClickIcon(3));
+            if (!ClickIcon(3)) {
+                attemptsLog << "attempt " << attempt + 1 << ": the icon could not be clicked; ";
+                continue;
+            }
             QRect menu;
             QRect seen;
-            EXPECT_TRUE(WaitFor(
+            WaitFor(
                 [&] {
                     const QRect now = ProgramPopup();
                     const bool steady = now.isValid() && now == seen; // it moves to fit the screen
@@ -445,9 +451,10 @@ TEST_F(Tray, TheProgramLivesInTheTrayAndExitsWithStatusZero) {
                     }
                     return steady;
                 },
-                15000));
+                15000);
             if (!menu.isValid()) {
-                break;
+                attemptsLog << "attempt " << attempt + 1 << ": no menu opened; ";
+                continue;
             }
             const QString x = QString::number(menu.center().x());
             const QString y = QString::number(menu.bottom() - 14);
@@ -455,10 +462,13 @@ TEST_F(Tray, TheProgramLivesInTheTrayAndExitsWithStatusZero) {
             guitest::Pump(200);
             RunTool(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")});
             exited = program.waitForFinished(10000);
+            if (!exited) {
+                attemptsLog << "attempt " << attempt + 1 << ": the choice did not end it; ";
+            }
         }
     }
     EXPECT_TRUE(docked) << "the tray icon is docked";
-    EXPECT_TRUE(exited) << "\"Выход\" ends the program";
+    EXPECT_TRUE(exited) << "\"Выход\" ends the program: " << attemptsLog.str();
     if (!exited) {
         program.kill();
         program.waitForFinished(5000);
