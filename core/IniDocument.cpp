@@ -36,6 +36,10 @@ QString Decode(const QByteArray& bytes, IniDocument::Encoding& encoding) {
         encoding = Encoding::Utf16LE;
         return QStringDecoder(QStringDecoder::Utf16LE, kKeepMark).decode(bytes.mid(2));
     }
+    if (bytes.startsWith("\xFE\xFF")) {
+        encoding = Encoding::Utf16BE;
+        return QStringDecoder(QStringDecoder::Utf16BE, kKeepMark).decode(bytes.mid(2));
+    }
     if (IsValidUtf8(bytes)) {
         encoding = Encoding::Utf8;
         return QString::fromUtf8(bytes);
@@ -55,6 +59,10 @@ QByteArray Encode(const QString& text, IniDocument::Encoding encoding) {
     case Encoding::Utf16LE: {
         QStringEncoder encoder(QStringEncoder::Utf16LE);
         return QByteArray("\xFF\xFE") + QByteArray(encoder.encode(text));
+    }
+    case Encoding::Utf16BE: {
+        QStringEncoder encoder(QStringEncoder::Utf16BE);
+        return QByteArray("\xFE\xFF") + QByteArray(encoder.encode(text));
     }
     case Encoding::Windows1251: {
         QStringEncoder encoder("windows-1251");
@@ -89,6 +97,24 @@ QString Cleaned(const QString& text) {
         }
     }
     return out.trimmed();
+}
+
+// A value enclosed in one pair of the same quote marks, ' or ": the system's INI routines read
+// it without them.
+bool IsQuoted(const QString& value) {
+    return value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+           value.back() == value.front();
+}
+
+// The value as a read sees it: one pair of enclosing quotes dropped, blanks inside kept.
+QString Unquoted(const QString& value) {
+    return IsQuoted(value) ? value.mid(1, value.size() - 2) : value;
+}
+
+// The value as it is written so that a read gives `value` back: as it stands, unless reading
+// would drop quotes that belong to it; then one more pair encloses it.
+QString Quoted(const QString& value) {
+    return IsQuoted(value) ? QLatin1Char('"') + value + QLatin1Char('"') : value;
 }
 
 // A name that reads back as written: nothing that cleaning would change, not empty.
@@ -290,7 +316,7 @@ QString IniDocument::ReadString(const QString& section, const QString& key,
     if (!s)
         return def;
     const Entry* e = findKey(*s, key);
-    return e ? e->value : def;
+    return e ? Unquoted(e->value) : def;
 }
 
 int IniDocument::ReadInteger(const QString& section, const QString& key, int def) const {
@@ -298,7 +324,7 @@ int IniDocument::ReadInteger(const QString& section, const QString& key, int def
     const Entry* e = s ? findKey(*s, key) : nullptr;
     if (!e)
         return def;
-    return ParseIniInteger(e->value).value_or(def);
+    return ParseIniInteger(Unquoted(e->value)).value_or(def);
 }
 
 bool IniDocument::ReadBool(const QString& section, const QString& key, bool def) const {
@@ -336,14 +362,14 @@ std::vector<std::pair<QString, QString>> IniDocument::SectionEntries(const QStri
     if (const Section* s = find(section))
         for (const Entry& e : s->entries)
             if (!e.verbatim)
-                entries.emplace_back(e.key, e.value);
+                entries.emplace_back(e.key, Unquoted(e.value));
     return entries;
 }
 
 bool IniDocument::WriteString(const QString& section, const QString& key, const QString& value) {
     if (!IsWritableSection(section) || !IsWritableKey(key))
         return false;
-    const QString cleaned = Cleaned(value);
+    const QString cleaned = Quoted(Cleaned(value));
     Section* s = find(section);
     if (!s) {
         sections_.push_back(Section{section, false, {}});

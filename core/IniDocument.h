@@ -11,8 +11,13 @@
 //   lines without "=" (kept verbatim), lines before the first section header;
 // - a section header that appears twice continues the first section;
 // - new sections and keys are appended at the end (of the file, of their section);
-// - the encoding is detected and kept on save: UTF-8 (with or without BOM), UTF-16LE with BOM,
-//   otherwise (not valid UTF-8, no BOM) windows-1251; the line ending style is kept too;
+// - the encoding is detected and kept on save: UTF-8 (with or without BOM), UTF-16LE or
+//   UTF-16BE with BOM, otherwise (not valid UTF-8, no BOM) windows-1251; the line ending style
+//   is kept too;
+// - a value enclosed in one pair of the same quote marks (' or ") is read without them, as
+//   Windows' INI routines read these files ("Rename " gives Rename and its blank); the file
+//   keeps the quotes. Values are written as they stand, except one that would
+//   lose its own enclosing quotes on reading: it gets one more pair;
 // - a saved document always reloads as it was: when its encoding cannot carry the text that
 //   far (windows-1251 lacks a character, or the bytes would read as another encoding, as a
 //   first line beginning with "яю" reads as a UTF-16 mark), it is saved as UTF-8 with BOM;
@@ -44,7 +49,7 @@ constexpr qint64 kMaxIniFileBytes = qint64{1024} * 1024;
 
 class IniDocument {
 public:
-    enum class Encoding { Utf8, Utf8Bom, Utf16LE, Windows1251 };
+    enum class Encoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Windows1251 };
 
     IniDocument() = default;
 

@@ -114,11 +114,13 @@ TEST_P(IniEncodingTest, DetectsAndKeepsTheEncoding) {
 
 const QString kRussian = QStringLiteral("[Язык]\nИмя=Русский\n");
 
-QByteArray Utf16(const QString& s) {
-    QByteArray b("\xFF\xFE");
+QByteArray Utf16(const QString& s, bool bigEndian = false) {
+    QByteArray b(bigEndian ? "\xFE\xFF" : "\xFF\xFE");
     for (QChar ch : s) {
-        b.append(static_cast<char>(ch.unicode() & 0xFF));
-        b.append(static_cast<char>(ch.unicode() >> 8));
+        const char low = static_cast<char>(ch.unicode() & 0xFF);
+        const char high = static_cast<char>(ch.unicode() >> 8);
+        b.append(bigEndian ? high : low);
+        b.append(bigEndian ? low : high);
     }
     return b;
 }
@@ -130,6 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"utf8bom", QByteArray("\xEF\xBB\xBF") + kRussian.toUtf8(),
                      IniDocument::Encoding::Utf8Bom},
         EncodingCase{"utf16le", Utf16(kRussian), IniDocument::Encoding::Utf16LE},
+        EncodingCase{"utf16be", Utf16(kRussian, true), IniDocument::Encoding::Utf16BE},
         // "[Язык]\nИмя=Русский\n" in windows-1251
         EncodingCase{"cp1251",
                      QByteArray("[\xDF\xE7\xFB\xEA]\n\xC8\xEC\xFF=\xD0\xF3\xF1\xF1\xEA\xE8\xE9\n"),
@@ -240,6 +243,67 @@ TEST(IniDocumentTest, LineBreaksInValuesBecomeBlanks) {
     EXPECT_EQ(Parse(d.ToBytes()).ReadString("joy 1", "button[2]", {}), "]");
 }
 
+// ---- Quoted values -------------------------------------------------------------------------
+
+// One pair of enclosing quote marks, ' or ", is dropped on reading, as Windows' INI routines do;
+// the file keeps them, and every reader (strings, integers, whole sections) sees the same value.
+TEST(IniDocumentTest, ReadsDropOnePairOfEnclosingQuotes) {
+    struct Case {
+        const char* line; // the value as the file holds it
+        const char* read;
+    };
+    const Case cases[] = {
+        {"\"Rename \"", "Rename "},
+        {"'Activate '", "Activate "},
+        {"  \"padded\"  ", "padded"},
+        {"\"\"", ""},
+        {"\"", "\""},
+        {"'", "'"},
+        {"\"a'", "\"a'"},
+        {"'a\"", "'a\""},
+        {"\"a\"b\"", "a\"b"},
+        {"\"\"x\"\"", "\"x\""},
+        {"a \"b\"", "a \"b\""},
+        {"plain", "plain"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const QByteArray file = QByteArray("[S]\nk=") + c.line + "\n";
+        IniDocument d = Parse(file);
+        EXPECT_EQ(d.ReadString("S", "k", "default"), QString::fromUtf8(c.read));
+        const auto entries = d.SectionEntries("S");
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].second, QString::fromUtf8(c.read));
+        EXPECT_EQ(d.ToBytes(), QByteArray("[S]\nk=") + QByteArray(c.line).trimmed() + "\n");
+    }
+    const IniDocument numbers = Parse("[S]\nn=\"42\"\nh='$10'\nb=\"1\"\nbad=\"4\"2\n");
+    EXPECT_EQ(numbers.ReadInteger("S", "n", 0), 42);
+    EXPECT_EQ(numbers.ReadInteger("S", "h", 0), 16);
+    EXPECT_TRUE(numbers.ReadBool("S", "b", false));
+    EXPECT_EQ(numbers.ReadInteger("S", "bad", 7), 7);
+}
+
+// Values are written as they stand; one that a read would strip of its own quotes is written
+// inside one more pair, so that it reads back as written.
+TEST(IniDocumentTest, WrittenValuesReadBackAsWritten) {
+    struct Case {
+        const char* value;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"plain", "plain"}, {"\"x\"", "\"\"x\"\""}, {"'x'", "\"'x'\""},   {"\"x'", "\"x'"},
+        {"\"", "\""},       {"a \"b\"", "a \"b\""}, {"\"\"", "\"\"\"\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        IniDocument d;
+        ASSERT_TRUE(d.WriteString("S", "k", QString::fromUtf8(c.value)));
+        EXPECT_EQ(d.ToBytes(), QByteArray("[S]\nk=") + c.line + "\n");
+        EXPECT_EQ(d.ReadString("S", "k", {}), QString::fromUtf8(c.value));
+        EXPECT_EQ(Parse(d.ToBytes()).ReadString("S", "k", {}), QString::fromUtf8(c.value));
+    }
+}
+
 // ---- Every saved document reloads as it was ------------------------------------------------
 
 struct RoundTripCase {
@@ -294,6 +358,12 @@ INSTANTIATE_TEST_SUITE_P(
         // "яю=1" first: in windows-1251 the bytes FF FE, which read as a UTF-16 mark.
         RoundTripCase{"cp1251_first_line_reads_as_utf16_mark",
                       "; comment\n\xFF\xFE=1\n[S]\nk=\xC0\n",
+                      {},
+                      {},
+                      Enc::Utf8Bom},
+        // "юя=1" first: in windows-1251 the bytes FE FF, which read as a big-endian mark.
+        RoundTripCase{"cp1251_first_line_reads_as_utf16be_mark",
+                      "; comment\n\xFE\xFF=1\n[S]\nk=\xC0\n",
                       {},
                       {},
                       Enc::Utf8Bom},

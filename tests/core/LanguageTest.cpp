@@ -152,12 +152,16 @@ TEST_F(LanguageFolderTest, MsgLangReadsTheLanguageSection) {
                      "mslVersion = Version \n"
                      "mslCopyRight=\n"
                      "mslpfRenameProfile=Rename=now\n"
+                     "mslQuoted=\"Rename \"\n"
+                     "mslQuotedEmpty=''\n"
                      "[RUS]\n"
                      "mslProfileName=wrong section\n");
     const TLanguage language = Choose("en_US");
     EXPECT_EQ(language.MsgLang("MSLVERSION", "Версия"), "Version");
     // A key present with an empty value gives the empty text, not the default.
     EXPECT_EQ(language.MsgLang("mslCopyRight", "default"), "");
+    EXPECT_EQ(language.MsgLang("mslQuoted", "default"), "Rename ");
+    EXPECT_EQ(language.MsgLang("mslQuotedEmpty", "default"), "");
     EXPECT_EQ(language.MsgLang("mslpfRenameProfile", "default"), "Rename=now");
     EXPECT_EQ(language.MsgLang("mslProfileName", "default"), "default");
     EXPECT_EQ(language.MsgLang("mslMissing", "default"), "default");
@@ -180,9 +184,14 @@ TEST_F(LanguageFolderTest, ReadsTheFileInTheEncodingItsBytesSay) {
 
     WriteFile("PLK", QStringLiteral("[PLK]\nmslVersion=Wersja ąę\n").toUtf8());
 
+    const QString chinese = QStringLiteral("版本");
+    QStringEncoder utf16be(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom);
+    WriteFile("CHS", utf16be.encode(QStringLiteral("[CHS]\r\nmslVersion=") + chinese + "\r\n"));
+
     EXPECT_EQ(Choose("uk_UA").MsgLang("mslVersion", "?"), ukrainian);
     EXPECT_EQ(Choose("ja_JP").MsgLang("mslVersion", "?"), japanese);
     EXPECT_EQ(Choose("pl_PL").MsgLang("mslVersion", "?"), QStringLiteral("Wersja ąę"));
+    EXPECT_EQ(Choose("zh_CN").MsgLang("mslVersion", "?"), chinese);
 }
 
 // ---- Property lines --------------------------------------------------------------------------
@@ -281,16 +290,21 @@ TEST(LangParamSectionTest, ReadsTheFormSectionInFileOrder) {
                       "WIDTH=100\n"
                       "JvLabel2.VISIBLE=0\n"
                       "JvLabel1.TOP=9\n"
+                      "JvLabel2.VISIBLE=\"1\"\n"
                       "[fmnoxCreateFile]\n"
                       "JvEditName.COLOR=255\n");
     const std::vector<lang::LangParam> params = lang::ReadLangParams(doc, "fmnoxAbout");
-    ASSERT_EQ(params.size(), 5u);
+    ASSERT_EQ(params.size(), 6u);
     EXPECT_EQ(params[0].fault, F::Negative);
     EXPECT_EQ(params[1].entry, "JvLabel1.TOP=7");
     EXPECT_EQ(params[1].value, 7);
     EXPECT_EQ(params[2].fault, F::NoDot);
     EXPECT_EQ(params[3].component, "JvLabel2");
     EXPECT_EQ(params[4].value, 9) << "a repeated line is read as written, so the later one wins";
+    // The value's quotes go as in every read of the file.
+    EXPECT_TRUE(params[5].Ok());
+    EXPECT_EQ(params[5].entry, "JvLabel2.VISIBLE=1");
+    EXPECT_EQ(params[5].value, 1);
     EXPECT_TRUE(lang::ReadLangParams(doc, "fmnoxSaveQuery2b").empty());
 
     TLanguage language;

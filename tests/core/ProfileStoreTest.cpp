@@ -338,10 +338,33 @@ INSTANTIATE_TEST_SUITE_P(Encodings, ProfileEncodingTest,
                          ::testing::Values(EncodingCase{"Utf8", "", "UTF-8", false},
                                            EncodingCase{"Utf8Bom", "\xEF\xBB\xBF", "UTF-8", false},
                                            EncodingCase{"Utf16LE", "\xFF\xFE", "UTF-16LE", true},
+                                           EncodingCase{"Utf16BE", "\xFE\xFF", "UTF-16BE", true},
                                            EncodingCase{"Windows1251", "", "windows-1251", true}),
                          [](const ::testing::TestParamInfo<EncodingCase>& param) {
                              return param.param.name;
                          });
+
+// Values in quotes read without them, in the bindings, the brightness and the Common section
+// the profiles list shows; a save writes the values the core holds, plainly, and keeps the
+// quotes of the entries it does not write.
+TEST_F(ProfileStoreTest, QuotedValuesAreReadWithoutTheirQuotes) {
+    StartWithDefault("[Hotkey1]\nInputType=\"Gamepad X\"\nKey='5'\n[BrightNess]\nRed=\"40\"\n"
+                     "[Common]\nApplication=\"SIM.EXE\"\nAutoPower='1'\n");
+    EXPECT_EQ(Slot(1).InputType, "Gamepad X");
+    EXPECT_EQ(Slot(1).Key, 5);
+    EXPECT_EQ(core->Profile.BrightLedRed, 40);
+    const std::vector<TProfileListEntry> list = TProfileStore::ListProfiles(ProfilesDir());
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].Application, "SIM.EXE");
+    EXPECT_TRUE(list[0].AutoPower);
+
+    EditBlue(9);
+    EXPECT_EQ(Save(false), 6);
+    const QByteArray saved = ReadProfile(QStringLiteral("Default"));
+    EXPECT_TRUE(saved.contains("[Hotkey1]\nInputType=Gamepad X\nKey=5\n")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("Red=40\n")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("Application=\"SIM.EXE\"\nAutoPower='1'\n")) << saved.toStdString();
+}
 
 // The save question and what each answer does to a profile with a pending Common edit (as the
 // profiles page makes one) and a pending brightness edit.
