@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -116,6 +117,22 @@ QString TProfileStore::GetCurrentProfileName() const {
         return QString();
     // "my.set.ini" is the profile "my.set": only the last extension goes.
     return QFileInfo(CurrentProfile->FileName()).completeBaseName();
+}
+
+bool TProfileStore::IsCurrentProfileFile(const QString& filePath) const {
+    if (!CurrentProfile || filePath.isEmpty())
+        return false;
+    const QString current = CurrentProfile->FileName();
+    if (filePath == current)
+        return true;
+    // Two spellings of one file only where the folder ignores case; elsewhere they are two files
+    // (or the current one does not exist).
+    if (filePath.compare(current, Qt::CaseInsensitive) != 0)
+        return false;
+    std::error_code error;
+    return std::filesystem::equivalent(QFile::encodeName(filePath).toStdString(),
+                                       QFile::encodeName(current).toStdString(), error) &&
+           !error;
 }
 
 void TProfileStore::LoadProfile(const QString& ProfileName) {

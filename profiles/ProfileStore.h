@@ -68,6 +68,12 @@ public:
     // The current profile's file name without folder and last extension; empty without one.
     QString GetCurrentProfileName() const;
 
+    // Whether `filePath` (a listed profile's FilePath) is the current profile's file: the same
+    // path, letter case included, or the same file reached by another spelling (a folder that
+    // ignores case). On a case-sensitive file system Default.ini and default.ini are two
+    // profiles, and only the one the current profile names is current.
+    bool IsCurrentProfileFile(const QString& filePath) const;
+
     // The profiles of `folder` (a path ending in its delimiter, as PathToProfiles): every file
     // ending in ".ini" (in lower case, as profiles are opened) directly in it, sorted by name
     // ignoring case. A file

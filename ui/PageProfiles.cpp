@@ -104,6 +104,12 @@ TfmnoxQuivraCplProfiles::TfmnoxQuivraCplProfiles(TDmTrackCpl& core,
     resize(763, 317);
     Skin::ApplyFormLook(*this);
 
+    // The full-size background picture, first so that everything else lies on it.
+    auto* background = new QLabel(this);
+    background->setObjectName(QStringLiteral("JvImageBackground"));
+    background->setPixmap(Skin::Picture(QStringLiteral("profiles_background")));
+    background->setGeometry(0, 0, 763, 317);
+
     lbActivate = HeaderLabel(this, "lbActivate", "Вкл/Выкл", 54, 97);
     lbProfilename = HeaderLabel(this, "lbProfilename", "Имя профиля", 149, 193);
     lbApplication = HeaderLabel(this, "lbApplication", "Приложение", 342, 230);
@@ -314,11 +320,10 @@ void TfmnoxQuivraCplProfiles::LoadProfiles() {
     loading_ = true;
     bool anyAutoPower = false;
     autoProcList_.clear();
-    const QString current = CurrentProfileFile();
     std::vector<TProfilesModel::Row> rows;
     for (const TProfileListEntry& entry : TProfileStore::ListProfiles(core_.PathToProfiles)) {
         TProfilesModel::Row row;
-        row.Use = !current.isEmpty() && entry.FilePath.toUpper() == current.toUpper();
+        row.Use = core_.Profile.IsCurrentProfileFile(entry.FilePath);
         row.Name = entry.Name;
         row.Application = entry.Application;
         row.AutoPower = entry.AutoPower;
@@ -330,9 +335,10 @@ void TfmnoxQuivraCplProfiles::LoadProfiles() {
     }
     cdProfilesGrid->SetRows(std::move(rows));
     const int currentRow = cdProfilesGrid->FindCurrent();
-    // The cursor goes to the current profile's row; without one it stays on the first.
-    const int cursor = currentRow >= 0 ? currentRow : 0;
-    if (cursor < cdProfilesGrid->rowCount())
+    // The cursor goes to the current profile's row. Without one it does not move from where
+    // filling the list left it: each appended row takes the cursor, so it is on the last.
+    const int cursor = currentRow >= 0 ? currentRow : cdProfilesGrid->rowCount() - 1;
+    if (cursor >= 0)
         wwDBGrid1->setCurrentIndex(cdProfilesGrid->index(cursor, TProfilesModel::Name));
     cdProfilesGridAfterScroll();
     loading_ = false;

@@ -178,6 +178,7 @@ QMenu {
 }
 QMenu::item { padding: 4px 22px 4px 24px; }
 QMenu::item:selected { background: #3A93B8; color: #FFFFFF; }
+QMenu::item:disabled, QMenu::item:disabled:selected { background: transparent; color: #A4AC86; }
 QMenu::indicator { width: 16px; height: 16px; left: 4px; }
 QMenu::indicator:checked { image: url(:/skin/check_on.png); }
 QMenu::indicator:unchecked { image: url(:/skin/check_off.png); }

@@ -255,11 +255,9 @@ std::optional<bool> TrackerOn(Session& s) {
 // program opens at start), the bound application and its auto-activation.
 int Profiles(Session& s) {
     TDmTrackCpl& core = s.core();
-    const QString current =
-        core.Profile.CurrentProfile ? core.Profile.CurrentProfile->FileName().toUpper() : QString();
     QJsonArray array;
     for (const TProfileListEntry& p : TProfileStore::ListProfiles(core.PathToProfiles)) {
-        const bool isCurrent = !current.isEmpty() && p.FilePath.toUpper() == current;
+        const bool isCurrent = core.Profile.IsCurrentProfileFile(p.FilePath);
         if (s.options().json) {
             array.append(QJsonObject{{QStringLiteral("name"), p.Name},
                                      {QStringLiteral("current"), isCurrent},

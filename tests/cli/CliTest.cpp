@@ -346,4 +346,43 @@ TEST_F(CliTest, ProfilesListShowsTheFolderWithCurrentApplicationAndAutoActivatio
               "* Default\t-\tmanual\n  Game\tSIM.EXE\tauto\n  Work\teditor\tmanual\n");
 }
 
+// The current profile is the file of exactly its name: beside Default.ini, default.ini is
+// another profile, and a lone default.ini is not the current Default.
+TEST_F(CliTest, ProfilesListMarksOnlyTheFileOfExactlyTheCurrentName) {
+    const QString exe = dir.filePath("quivractl");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QCC_QUIVRACTL), exe));
+    ASSERT_TRUE(QFile::setPermissions(exe, QFile::permissions(exe) | QFileDevice::ExeOwner));
+    const QString profiles = dir.filePath("P") + "/";
+    ASSERT_TRUE(QDir().mkpath(profiles));
+    QFile config(exe + ".ini");
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(("[DataPathes]\nProfiles=" + profiles + "\n").toUtf8());
+    config.close();
+    struct Case {
+        const char* name;
+        QStringList files;
+        const char* listed;
+    };
+    const Case cases[] = {
+        {"both spellings",
+         {"Default.ini", "default.ini"},
+         "* Default\t-\tmanual\n  default\t-\tmanual\n"},
+        {"only lower case", {"default.ini"}, "  default\t-\tmanual\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& file : QDir(profiles).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::remove(profiles + file));
+        for (const QString& file : c.files) {
+            QFile f(profiles + file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        QProcess p;
+        p.start(exe, {"--simulate", "profiles", "list"});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), c.listed);
+    }
+}
+
 } // namespace

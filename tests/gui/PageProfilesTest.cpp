@@ -11,18 +11,21 @@
 #include "ui/PageProfilesButton.h"
 #include "ui/PageProfilesGrid.h"
 #include "ui/ProfilesModel.h"
+#include "ui/Skin.h"
 
 #include <QAction>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <deque>
 #include <map>
 #include <system_error>
@@ -218,6 +221,73 @@ TEST_F(ProfilesPageTest, RenameAndDeleteAreDisabledOnTheCurrentRowAndOnDefault) 
     EXPECT_TRUE(QFile::exists(File("Work")));
 }
 
+// The profiles folder is case-sensitive: the current profile is the file of exactly its name.
+// Default.ini and default.ini are two profiles of which only Default is current, and a lone
+// default.ini is a profile like any other, which may be renamed and deleted. Without a current
+// row the cursor stays where filling the list left it, on the last row.
+TEST_F(ProfilesPageTest, TheCurrentRowIsTheFileOfExactlyTheCurrentProfilesName) {
+    Open();
+    ASSERT_EQ(Current(), "Default");
+    struct Case {
+        const char* name;
+        QStringList files;
+        QStringList current;
+        const char* cursor;
+    };
+    const Case cases[] = {
+        {"both spellings", {"Default", "default", "Game"}, {"Default"}, "Default"},
+        {"only lower case", {"default", "Game"}, {}, "Game"},
+        {"only upper case", {"DEFAULT", "Work"}, {}, "Work"},
+        {"only the name itself", {"Default", "Game"}, {"Default"}, "Default"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& file : QDir(Folder()).entryList({"*.ini"}, QDir::Files))
+            ASSERT_TRUE(QFile::remove(Folder() + file));
+        for (const QString& name : c.files)
+            Profile(name, "");
+        page->LoadProfiles();
+        ASSERT_EQ(Names().size(), c.files.size());
+        QStringList current;
+        for (const auto& row : page->cdProfilesGrid->Rows())
+            if (row.Use)
+                current << row.Name;
+        EXPECT_EQ(current, c.current);
+        EXPECT_EQ(CursorRow(), RowOf(c.cursor));
+        for (const QString& name : c.files) {
+            SCOPED_TRACE(name.toStdString());
+            Select(name);
+            const bool editable = !c.current.contains(name) && name != "Default";
+            EXPECT_EQ(page->acRenameProfile->isEnabled(), editable);
+            EXPECT_EQ(page->acDeleteProfile->isEnabled(), editable);
+        }
+    }
+}
+
+// Like the other pages, the page lies on a full-size background picture of the skin, beneath
+// every other component.
+TEST_F(ProfilesPageTest, APictureOfTheSkinCoversThePageBehindEverythingElse) {
+    Open();
+    const auto* background = page->findChild<QLabel*>(QStringLiteral("JvImageBackground"));
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->geometry(), QRect(0, 0, 763, 317));
+    EXPECT_EQ(page->children().indexOf(const_cast<QLabel*>(background)), 0)
+        << "the first child lies beneath the others";
+    const QImage picture = background->pixmap().toImage();
+    ASSERT_EQ(picture.size(), QSize(763, 317));
+    EXPECT_EQ(picture, Skin::Picture(QStringLiteral("profiles_background")).toImage());
+    // A picture, not a plain fill: more than a handful of colours.
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            colours.insert(picture.pixel(x, y));
+    EXPECT_GT(colours.size(), 20);
+    // It shows where nothing else covers it, beside the list.
+    const QImage shown = page->grab().toImage();
+    for (const QPoint at : {QPoint(46, 150), QPoint(30, 290), QPoint(740, 20)})
+        EXPECT_EQ(shown.pixel(at), picture.pixel(at)) << at.x() << "," << at.y();
+}
+
 TEST_F(ProfilesPageTest, MenuButtonsLabelsAndColours) {
     Open();
     QStringList captions;
@@ -263,6 +333,97 @@ std::map<QRgb, int> ColourCounts(const QImage& image, const QRect& rect) {
         for (int x = rect.left(); x <= rect.right(); ++x)
             ++counts[image.pixel(x, y) | 0xFF000000u];
     return counts;
+}
+
+// Relative luminance and contrast ratio as the web's accessibility guidelines define them: how
+// far apart two colours look to a person.
+double Luminance(const QColor& c) {
+    const auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How strongly the text of a menu item stands out: the largest contrast of any pixel of `rect`
+// against the item's background (its most frequent colour).
+double InkContrast(const QImage& image, const QRect& rect) {
+    const std::map<QRgb, int> counts = ColourCounts(image, rect);
+    const QColor background = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                                  return a.second < b.second;
+                              })->first;
+    double strongest = 1.0;
+    for (const auto& [rgb, n] : counts)
+        strongest = std::max(strongest, Contrast(QColor(rgb), background));
+    return strongest;
+}
+
+// Share of the pixels of `rect` whose colour differs visibly between two pictures.
+double VisiblyChanged(const QImage& a, const QImage& b, const QRect& rect) {
+    int changed = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            if (std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                          std::abs(p.blue() - q.blue())}) > 40)
+                ++changed;
+        }
+    }
+    return double(changed) / double(rect.width() * rect.height());
+}
+
+// A disabled item of the context menu (rename and delete on the current row) looks disabled
+// under the skin: its text is visibly fainter than an enabled item's, and pointing at it does
+// not light it up as a choice.
+TEST_F(ProfilesPageTest, DisabledMenuItemsLookDisabled) {
+    Profile("Default", "");
+    Profile("Work", "");
+    const QString appSheet = qApp->styleSheet();
+    qApp->setStyleSheet(Skin::StyleSheet());
+    Open();
+    QMenu& menu = *page->JvPopupMenu1;
+    // The menu as a person sees it with the cursor on `row`, the mouse on `pointed` or nowhere.
+    const auto shown = [&](const char* row, QAction* pointed) {
+        Select(row);
+        menu.popup(QPoint(0, 0));
+        EXPECT_TRUE(guitest::WaitFor([&] { return menu.isVisible(); }));
+        menu.setActiveAction(pointed);
+        const QImage image = menu.grab().toImage();
+        menu.hide();
+        return image;
+    };
+    struct Case {
+        const char* name;
+        QAction* action;
+        bool pointed;
+    };
+    const Case cases[] = {{"rename (bold)", page->acRenameProfile, false},
+                          {"rename, pointed at", page->acRenameProfile, true},
+                          {"delete", page->acDeleteProfile, false},
+                          {"delete, pointed at", page->acDeleteProfile, true}};
+    const QImage plainEnabled = shown("Work", nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QAction* pointed = c.pointed ? c.action : nullptr;
+        const QImage enabled = shown("Work", pointed);
+        ASSERT_TRUE(c.action->isEnabled());
+        const QImage disabled = shown("Default", pointed);
+        ASSERT_FALSE(c.action->isEnabled());
+        const QRect item = menu.actionGeometry(c.action);
+        ASSERT_FALSE(item.isEmpty());
+        EXPECT_GT(VisiblyChanged(enabled, disabled, item), 0.03);
+        // Fainter than the normal text of an enabled item, yet still readable.
+        const double normal = InkContrast(plainEnabled, item);
+        const double faint = InkContrast(disabled, item);
+        EXPECT_GT(normal, 7.0);
+        EXPECT_LT(faint, normal / 2) << "normal text " << normal << ":1, disabled " << faint;
+        EXPECT_GT(faint, 1.8);
+    }
+    qApp->setStyleSheet(appSheet);
 }
 
 // COLOR and FONTCOLOR of the grid paint every row but the current one, which keeps the page's

@@ -280,6 +280,23 @@ QImage BindingsBackground() {
     return img;
 }
 
+// The profiles page: one plate holding the column titles on a light strip and the list below
+// them; the buttons stand on the bare background.
+QImage ProfilesBackground() {
+    QImage img = NewBackground(763, 317);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    Hatching(p, QRectF(0, 0, 763, 317), QColor(255, 255, 255, 18), 9);
+    FramedPanel(p, QRectF(42, 14, 681, 246));
+    // The titles "Вкл/Выкл", "Имя профиля", "Приложение", "Автовключение" stand on the strip,
+    // divided where the list's columns meet.
+    RoundedGradient(p, QRectF(50, 22, 665, 24), 6, kBackgroundLight, kBackground, kFrameLine);
+    p.setPen(QPen(kFrameLine, 1.0));
+    for (const qreal x : {149.5, 342.5, 571.5})
+        p.drawLine(QPointF(x, 25), QPointF(x, 43));
+    return img;
+}
+
 QImage BindingsArea() {
     QImage img = NewPicture(687, 83);
     QPainter p(&img);
@@ -417,6 +434,7 @@ std::vector<PictureDef> AllPictures() {
     list.push_back({"sets_background", SetsBackground});
     list.push_back({"buttons_background", BindingsBackground});
     list.push_back({"buttons_area", BindingsArea});
+    list.push_back({"profiles_background", ProfilesBackground});
     list.push_back({"offmode_on", [] { return OffModeMark(true); }});
     list.push_back({"offmode_off", [] { return OffModeMark(false); }});
     list.push_back({"capture_background", CaptureDialogBackground});
