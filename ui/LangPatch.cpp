@@ -2,13 +2,12 @@
 
 #include "lang/Language.h"
 
-#include <QAbstractItemView>
 #include <QColor>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPalette>
+#include <QVariant>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -50,11 +49,7 @@ void SetHeight(QWidget& w, int height) {
         w.resize(w.width(), height);
 }
 
-// Edit boxes, labels and grids take the colour lines.
-bool TakesColours(const QWidget& w) {
-    return qobject_cast<const QLineEdit*>(&w) || qobject_cast<const QLabel*>(&w) ||
-           qobject_cast<const QAbstractItemView*>(&w);
-}
+constexpr char kDesignedKindProperty[] = "qccDesignedKind";
 
 void SetPaletteColor(QWidget& w, QPalette::ColorRole role, const QColor& c,
                      std::initializer_list<QPalette::ColorGroup> groups) {
@@ -121,8 +116,13 @@ void Apply(QWidget& target, bool isForm, const lang::LangParam& p) {
     // The normal text colour; the disabled one is DISABLEDTEXTCOLOR's.
     const std::initializer_list<QPalette::ColorGroup> kEnabled = {QPalette::Active,
                                                                   QPalette::Inactive};
-    const bool edit = qobject_cast<QLineEdit*>(&target) != nullptr;
-    const bool grid = qobject_cast<QAbstractItemView*>(&target) != nullptr;
+    const DesignedKind kind = DesignedKindOf(target);
+    const bool edit = kind == DesignedKind::EditBox;
+    const bool grid = kind == DesignedKind::Grid;
+    // Edit boxes, labels and grids take the colour lines.
+    const bool takesColours = kind != DesignedKind::Other;
+    // The edit boxes' colours also go into their style sheet (see SetEditSheetColor).
+    QLineEdit* lineEdit = edit ? qobject_cast<QLineEdit*>(&target) : nullptr;
     const QColor color = ColorFromValue(p.value);
 
     switch (p.property) {
@@ -142,28 +142,29 @@ void Apply(QWidget& target, bool isForm, const lang::LangParam& p) {
         SetHeight(target, p.value);
         break;
     case LangProperty::Color:
-        if (!TakesColours(target))
+        if (!takesColours)
             break;
         if (edit || grid) {
             SetPaletteColor(target, QPalette::Base, color, kAll);
-            if (edit)
-                SetEditSheetColor(*qobject_cast<QLineEdit*>(&target), "base", color);
+            if (lineEdit)
+                SetEditSheetColor(*lineEdit, "base", color);
         } else {
             SetPaletteColor(target, QPalette::Window, color, kAll);
             target.setAutoFillBackground(true);
         }
         break;
     case LangProperty::FontColor:
-        if (TakesColours(target))
+        if (takesColours)
             SetPaletteColor(target, edit || grid ? QPalette::Text : QPalette::WindowText, color,
                             kEnabled);
-        if (edit)
-            SetEditSheetColor(*qobject_cast<QLineEdit*>(&target), "text", color);
+        if (lineEdit)
+            SetEditSheetColor(*lineEdit, "text", color);
         break;
     case LangProperty::DisabledTextColor:
         if (edit) {
             SetPaletteColor(target, QPalette::Text, color, {QPalette::Disabled});
-            SetEditSheetColor(*qobject_cast<QLineEdit*>(&target), "disabled", color);
+            if (lineEdit)
+                SetEditSheetColor(*lineEdit, "disabled", color);
         }
         break;
     case LangProperty::DataColor:
@@ -197,6 +198,15 @@ QPixmap LoadLangFile(const TLanguage& language, const QString& imageName) {
 }
 
 } // namespace
+
+void SetDesignedKind(QWidget& component, DesignedKind kind) {
+    component.setProperty(kDesignedKindProperty, static_cast<int>(kind));
+}
+
+DesignedKind DesignedKindOf(const QWidget& component) {
+    const QVariant kind = component.property(kDesignedKindProperty);
+    return kind.isValid() ? static_cast<DesignedKind>(kind.toInt()) : DesignedKind::Other;
+}
 
 void ApplyLangParams(QWidget& form, const TLanguage& language) {
     for (const lang::LangParam& p : language.LangParams(form.objectName())) {

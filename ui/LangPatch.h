@@ -12,6 +12,15 @@ class TLanguage;
 
 namespace ui {
 
+// What a component is in the forms' design. It decides which colour lines the component takes:
+// edit boxes, labels and grids take COLOR and FONTCOLOR, edit boxes DISABLEDTEXTCOLOR, grids the
+// line colours; every other kind (pictures, buttons, memos, panels) takes none. The Qt class
+// does not tell it: a picture is a QLabel, a link label is drawn as a button. A form marks its
+// components when it creates them; an unmarked component counts as Other.
+enum class DesignedKind { Other, EditBox, Label, Grid };
+void SetDesignedKind(QWidget& component, DesignedKind kind);
+DesignedKind DesignedKindOf(const QWidget& component);
+
 // Applies the language file's property lines of the section named like form.objectName().
 // Components are the form's descendant widgets, found by objectName ignoring case; SELF is the
 // form. Lines for missing components, of the wrong kind or with unfit values do nothing.

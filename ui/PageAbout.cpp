@@ -135,6 +135,9 @@ void TfmnoxAbout::LocalizeAboutPage() {
     versionWord_ = core_.Language.MsgLang(QStringLiteral("mslVersion"), QStringLiteral("Версия"));
     JvMemo1->setPlainText(
         core_.Language.MsgLang(QStringLiteral("mslCopyRight"), JvMemo1->toPlainText()));
+    // The two links are labels in the design, which a language file may colour.
+    for (QWidget* label : std::initializer_list<QWidget*>{JvLabel1, JvLabel2, JvLabel3, JvLabel4})
+        ui::SetDesignedKind(*label, ui::DesignedKind::Label);
     ui::ApplyLangParams(*this, core_.Language); // section fmnoxAbout
     if (core_.DebugLevel != 0)
         LogMemo->show();

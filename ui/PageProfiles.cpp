@@ -289,8 +289,11 @@ void TfmnoxQuivraCplProfiles::SetLanguage() {
                                                       {lbProfilename, "mslpflbProfilename"},
                                                       {lbApplication, "mslpflbApplication"},
                                                       {lbAutoActivate, "mslpflbAutoActivate"}};
-    for (const auto& [label, key] : labels)
+    for (const auto& [label, key] : labels) {
         label->setText(language.MsgLang(QString::fromLatin1(key), label->text()));
+        ui::SetDesignedKind(*label, ui::DesignedKind::Label);
+    }
+    ui::SetDesignedKind(*wwDBGrid1, ui::DesignedKind::Grid);
     ui::ApplyLangParams(*this, language);
 }
 

@@ -62,6 +62,10 @@ TLinkLabel::TLinkLabel(const QString& objectName, const QString& text, QWidget* 
     setText(text);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    // Coloured like a label: a background filled from the window colour, text in the window
+    // text colour (a button would take the button colours).
+    setBackgroundRole(QPalette::Window);
+    setForegroundRole(QPalette::WindowText);
     // Auto-sized like a label: the text's width at the font set later is taken by adjustSize().
 }
 

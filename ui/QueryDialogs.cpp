@@ -123,6 +123,7 @@ TfmnoxSaveQuery2b::TfmnoxSaveQuery2b(const TLanguage& language)
     drag_->Watch(JvLabel1);
 
     setMask(ShapeOf(JvImage1->pixmap()));
+    ui::SetDesignedKind(*JvLabel1, ui::DesignedKind::Label);
     ui::ApplyLangParams(*this, language); // section fmnoxSaveQuery2b
 }
 
@@ -164,6 +165,8 @@ TfmnoxCreateFile::TfmnoxCreateFile(const TLanguage& language)
     connect(BtnCancel, &TPictureButton::clicked, this, [this] { BtnCancelClick(); });
     drag_->Watch(JvImage1);
     drag_->Watch(JvLabel1);
+    ui::SetDesignedKind(*JvLabel1, ui::DesignedKind::Label);
+    ui::SetDesignedKind(*JvEditName, ui::DesignedKind::EditBox);
     ui::ApplyLangParams(*this, language); // section fmnoxCreateFile
 }
 

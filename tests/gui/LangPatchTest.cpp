@@ -3,7 +3,11 @@
 // extended without scaling.
 #include "ui/LangPatch.h"
 #include "lang/Language.h"
+#include "ui/PageAbout.h"
+#include "ui/PictureButton.h"
+#include "ui/QueryDialogs.h"
 #include "ui/Skin.h"
+#include "ui/SkinWidgets.h"
 
 #include <QApplication>
 #include <QColor>
@@ -14,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMetaProperty>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -57,6 +62,19 @@ public:
         fixedButton->setFixedSize(80, 25);
         menu = new QMenu(this); // a window of its own, not a control of the form
         menu->setObjectName(QStringLiteral("JvPopupMenu1"));
+        // Kinds by the design, not by the Qt class: a picture that is a QLabel, a link label
+        // that is a button, an edit box that is a memo widget.
+        picture = Make<QLabel>(this, "JvImage1", {260, 180, 40, 40});
+        QPixmap pixmap(40, 40);
+        pixmap.fill(Qt::yellow);
+        picture->setPixmap(pixmap);
+        link = Make<QPushButton>(this, "JvLinkLabel", {10, 270, 80, 20});
+        memo = Make<QPlainTextEdit>(this, "JvMemo1", {300, 180, 60, 40});
+        for (QWidget* w : std::initializer_list<QWidget*>{label1, nestedLabel, link})
+            ui::SetDesignedKind(*w, ui::DesignedKind::Label);
+        ui::SetDesignedKind(*edit, ui::DesignedKind::EditBox);
+        ui::SetDesignedKind(*grid, ui::DesignedKind::Grid);
+        ui::SetDesignedKind(*plainGrid, ui::DesignedKind::Grid);
     }
 
     template <class W> static W* Make(QWidget* parent, const char* name, QRect geometry) {
@@ -76,6 +94,9 @@ public:
     QLabel* nestedLabel;
     QPushButton* fixedButton;
     QMenu* menu;
+    QLabel* picture;
+    QPushButton* link;
+    QPlainTextEdit* memo;
 };
 
 // Everything a property line can change, for the form and each of its widgets.
@@ -209,7 +230,22 @@ TEST_F(ApplyLangParamsTest, EachLineOnAFreshForm) {
         {"fmnoxTest", "wwDBGrid1.TITLECOLOR=255", [](TestForm& f) { f.grid->TitleColor = kRed; }},
         {"fmnoxTest", "SELF.BRUSHHICOLOR=$FF0000", [](TestForm& f) { f.BrushHiColor = kBlue; }},
         {"fmnoxTest", "self.FontHiColor=255", [](TestForm& f) { f.FontHiColor = kRed; }},
+        // A link label is a label, whatever draws it.
+        {"fmnoxTest", "JvLinkLabel.COLOR=255",
+         [](TestForm& f) {
+             SetColor(f.link, QPalette::Window, kRed);
+             f.link->setAutoFillBackground(true);
+         }},
+        {"fmnoxTest", "JvLinkLabel.FONTCOLOR=$FF0000",
+         [](TestForm& f) {
+             SetColor(f.link, QPalette::WindowText, kBlue, {QPalette::Active, QPalette::Inactive});
+         }},
         // Wrong kinds, reserved and unknown names, other forms' sections: nothing.
+        {"fmnoxTest", "JvImage1.COLOR=255", nullptr},
+        {"fmnoxTest", "JvImage1.FONTCOLOR=255", nullptr},
+        {"fmnoxTest", "JvMemo1.COLOR=255", nullptr},
+        {"fmnoxTest", "JvMemo1.FONTCOLOR=255", nullptr},
+        {"fmnoxTest", "JvLinkLabel.DISABLEDTEXTCOLOR=255", nullptr},
         {"fmnoxTest", "JvTransparentButton2.COLOR=255", nullptr},
         {"fmnoxTest", "JvLabel1.DISABLEDTEXTCOLOR=255", nullptr},
         {"fmnoxTest", "JvLabel1.DATACOLOR=255", nullptr},
@@ -278,6 +314,49 @@ TEST_F(ApplyLangParamsTest, EditColourShowsUnderTheSkin) {
     EXPECT_EQ(enabled.pixelColor(middle), kRed);
     EXPECT_EQ(disabled.pixelColor(middle), kRed);         // the colour holds while disabled, too
     EXPECT_EQ(enabled.pixelColor(0, middle.y()), kBlack); // the edit's own border is kept
+}
+
+// Whether the line "<name>.COLOR=255" reached the component: its background (a label's window
+// colour, an edit box's or grid's base colour) is red.
+bool TookColour(const QWidget& form, const char* name) {
+    const QWidget* w = form.findChild<QWidget*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w && (w->palette().color(QPalette::Window) == kRed ||
+                 w->palette().color(QPalette::Base) == kRed);
+}
+
+// The dialogs' components take colour lines by their designed kind: the text label and the edit
+// box do, the pictures (QLabels in Qt) and the buttons do not.
+TEST_F(ApplyLangParamsTest, TheDialogsTakeColoursByTheDesignedKindOfEachComponent) {
+    struct Case {
+        const char* component;
+        bool takes;
+    };
+    const Case saveQuery[] = {
+        {"JvLabel1", true}, {"JvImage1", false}, {"JvImage2", false}, {"BtnYes", false}};
+    const Case createFile[] = {{"JvLabel1", true},
+                               {"JvEditName", true},
+                               {"JvImage1", false},
+                               {"JvImage2", false},
+                               {"BtnOk", false}};
+    QByteArray file = "[ENU]\n[fmnoxSaveQuery2b]\n";
+    for (const Case& c : saveQuery)
+        file += QByteArray(c.component) + ".COLOR=255\n";
+    file += "[fmnoxCreateFile]\n";
+    for (const Case& c : createFile)
+        file += QByteArray(c.component) + ".COLOR=255\n";
+    WriteLangFile(file);
+
+    TfmnoxSaveQuery2b question(language_);
+    for (const Case& c : saveQuery) {
+        SCOPED_TRACE(std::string("fmnoxSaveQuery2b ") + c.component);
+        EXPECT_EQ(TookColour(question, c.component), c.takes);
+    }
+    TfmnoxCreateFile name(language_);
+    for (const Case& c : createFile) {
+        SCOPED_TRACE(std::string("fmnoxCreateFile ") + c.component);
+        EXPECT_EQ(TookColour(name, c.component), c.takes);
+    }
 }
 
 // ---- Pictures ----------------------------------------------------------------------------------

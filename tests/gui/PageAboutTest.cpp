@@ -162,6 +162,56 @@ TEST_F(ServicePage, TheLanguageFileGivesTheVersionWordTheNoticeAndMovesComponent
     core->Forms().RegisterLog(page);
 }
 
+// The links are labels in the design: they take COLOR and FONTCOLOR like the other labels, while
+// the memos and the image buttons take neither.
+TEST_F(ServicePage, ColourLinesReachTheLabelsIncludingTheLinksAndNothingElse) {
+    Start();
+    struct Case {
+        const char* component;
+        bool takes;
+    };
+    const Case cases[] = {{"JvLabel1", true},
+                          {"JvLabel2", true},
+                          {"JvLabel3", true},
+                          {"JvLabel4", true},
+                          {"JvMemo1", false},
+                          {"LogMemo", false},
+                          {"JvBtn_YNQ_CLR_PARAM", false},
+                          {"JvBtn_YNQ_TrackerGoBoot", false}};
+    QByteArray lines = "[ENU]\n[fmnoxAbout]\n";
+    for (const Case& c : cases)
+        lines += QByteArray(c.component) + ".COLOR=255\n" + c.component + ".FONTCOLOR=$FF0000\n";
+    QTemporaryDir images;
+    ASSERT_TRUE(QDir(images.path()).mkpath(QStringLiteral("ENU")));
+    QFile file(images.filePath(QStringLiteral("ENU/Lang.Msg")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(lines);
+    file.close();
+    core->Language.SetLanguage(images.path() + QLatin1Char('/'),
+                               QLocale(QLocale::English, QLocale::UnitedStates));
+    ASSERT_NE(core->Language.LangIni, nullptr);
+
+    TfmnoxAbout english(*core);
+    const QColor red(255, 0, 0), blue(0, 0, 255);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.component);
+        const QWidget* w = english.findChild<QWidget*>(QString::fromLatin1(c.component));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->palette().color(QPalette::Window) == red, c.takes);
+        EXPECT_EQ(w->palette().color(QPalette::WindowText) == blue, c.takes);
+    }
+    // Drawn as a person sees it: the link's text in the language's colour on its background.
+    const QImage link = english.JvLabel3->grab().toImage();
+    EXPECT_EQ(link.pixelColor(0, 0), red);
+    bool blueText = false;
+    for (int y = 0; y < link.height() && !blueText; ++y)
+        for (int x = 0; x < link.width() && !blueText; ++x)
+            blueText = link.pixelColor(x, y) == blue;
+    EXPECT_TRUE(blueText);
+    core->Forms().RegisterServicePage(page); // the program's page again
+    core->Forms().RegisterLog(page);
+}
+
 // The folder the program ships: English texts for an English locale; a Russian locale, which has
 // no file there, keeps the designed Russian ones.
 TEST_F(ServicePage, TheShippedLanguageFolderGivesEnglishAndLeavesRussianAlone) {
