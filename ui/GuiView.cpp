@@ -98,8 +98,7 @@ void TGuiView::CreateOrientationView(TDmTrackCpl& core) {
     if (ravadOrora_) {
         TfmnoxQuivraCplOpenGL* view = openGL_.get();
         ravadOrora_->OrientationView = [view](float angleZ, float angleX) {
-            view->AngleZ = angleZ;
-            view->AngleX = angleX;
+            view->SetAngles(angleZ, angleX);
         };
     }
 }

@@ -100,7 +100,10 @@ void TfmnoxQuivraCplOpenGL::FormCreate() {
     auto context = std::make_unique<QOpenGLContext>();
     context->setFormat(SetupPixelFormat());
     if (PlatformShowsWindows() && context->create()) {
-        OpenGL_DC = new view3d::GLSurface([this] { WakeClock(); });
+        OpenGL_DC = new view3d::GLSurface([this] {
+            exposed_ = true;
+            WakeClock();
+        });
         OpenGL_DC->setFormat(context->format());
         OpenGL_DC->resize(kPanelSize, kPanelSize); // the container sizes it only when shown
         GL_Panel = QWidget::createWindowContainer(OpenGL_DC, this);
@@ -164,6 +167,32 @@ void TfmnoxQuivraCplOpenGL::InitScene() {
         context_->doneCurrent();
 }
 
+void TfmnoxQuivraCplOpenGL::SetAngles(float angleZ, float angleX) {
+    AngleZ = angleZ;
+    AngleX = angleX;
+    if (OutOfDate())
+        WakeClock();
+}
+
+TfmnoxQuivraCplOpenGL::FrameInputs TfmnoxQuivraCplOpenGL::CurrentInputs() const {
+    const qreal scale = GL_Panel->devicePixelRatioF();
+    FrameInputs inputs;
+    inputs.angleZ = AngleZ;
+    inputs.angleY = AngleY;
+    inputs.angleX = AngleX;
+    inputs.textures[0] = TextureCur;
+    inputs.textures[1] = TextureCnt;
+    inputs.textures[2] = TextureTop;
+    inputs.textures[3] = TextureFrn;
+    inputs.width = qRound(GL_Panel->width() * scale);
+    inputs.height = qRound(GL_Panel->height() * scale);
+    return inputs;
+}
+
+bool TfmnoxQuivraCplOpenGL::OutOfDate() const {
+    return exposed_ || !onScreen_ || *onScreen_ != CurrentInputs();
+}
+
 bool TfmnoxQuivraCplOpenGL::Seen() const {
     return OpenGL_DC && isVisible() && !isMinimized() && OpenGL_DC->isExposed();
 }
@@ -175,9 +204,11 @@ void TfmnoxQuivraCplOpenGL::WakeClock() {
 
 void TfmnoxQuivraCplOpenGL::Timer1Timer() {
     Timer1.stop();
-    if (!Seen())
-        return; // asleep until showEvent, a restore or an expose wakes the clock
+    // Asleep until new angles, showEvent, a restore or an expose wake the clock.
+    if (!Seen() || !OutOfDate())
+        return;
     OpenGL_WMPaint();
+    // The next tick, 20 ms on, draws what changed meanwhile or finds nothing and sleeps.
     Timer1.start();
 }
 
@@ -202,11 +233,12 @@ bool TfmnoxQuivraCplOpenGL::DrawOneFrame(QImage* grab, bool present) {
     if (!context_->makeCurrent(OpenGL_DC))
         return false;
     // The panel's size: the surface has none of its own until the view is first shown.
-    const qreal scale = GL_Panel->devicePixelRatioF();
-    const int width = qRound(GL_Panel->width() * scale);
-    const int height = qRound(GL_Panel->height() * scale);
-    view3d::DrawFrame(width, height, {AngleZ, AngleY, AngleX},
-                      {TextureCur, TextureCnt, TextureTop, TextureFrn});
+    const FrameInputs inputs = CurrentInputs();
+    const int width = inputs.width;
+    const int height = inputs.height;
+    view3d::DrawFrame(
+        width, height, {inputs.angleZ, inputs.angleY, inputs.angleX},
+        {inputs.textures[0], inputs.textures[1], inputs.textures[2], inputs.textures[3]});
     ++frames_;
     if (grab) {
         QImage picture(width, height, QImage::Format_RGBA8888);
@@ -217,8 +249,11 @@ bool TfmnoxQuivraCplOpenGL::DrawOneFrame(QImage* grab, bool present) {
     }
     // Qt swaps while the context is current; it is released right after, so no context stays
     // current between ticks.
-    if (present)
+    if (present) {
         context_->swapBuffers(OpenGL_DC);
+        onScreen_ = inputs;
+        exposed_ = false;
+    }
     context_->doneCurrent();
     return true;
 }

@@ -5,10 +5,12 @@
 // view has no controls and no input of its own.
 //
 // Creation sets up the context, loads the four textures (reporting the splash progress 60, 70,
-// 80, 90 and 100 on the way) and draws the first frame. Timer1 then draws a frame every 20 ms —
-// but only while somebody can see the view: a tick that finds the window hidden, minimised or
-// not exposed draws nothing and lets the clock sleep until the window is shown or exposed again,
-// so the view costs nothing while it is off screen.
+// 80, 90 and 100 on the way) and draws the first frame. A frame depends only on the two angles,
+// the textures and the panel's size in pixels, so Timer1 draws one only when one of them changed
+// since the frame on screen, or the window was exposed (its picture must be drawn again), at
+// most one every 20 ms: a tick that finds nothing new, or the window hidden, minimised or not
+// exposed, draws nothing and lets the clock sleep until new angles, a show or an expose wake it.
+// So a still head costs nothing, and a moving one the designed 50 frames a second at most.
 //
 // Where no OpenGL context can be made, or the platform shows no windows (offscreen), the view
 // still exists with a plain black panel and draws nothing. Closing it only hides it.
@@ -21,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QOpenGLContext;
 class QSurfaceFormat;
@@ -47,16 +50,21 @@ public:
     TfmnoxQuivraCplOpenGL(const TfmnoxQuivraCplOpenGL&) = delete;
     TfmnoxQuivraCplOpenGL& operator=(const TfmnoxQuivraCplOpenGL&) = delete;
 
-    // Degrees: yaw -180 .. 180, roll (nothing writes it), pitch -90 .. 90.
+    // Degrees: yaw -180 .. 180, roll (nothing writes it), pitch -90 .. 90. Written through
+    // SetAngles, which wakes the clock; a frame drawn on demand (GrabFramebuffer) reads them too.
     float AngleZ = 0;
     float AngleY = 0;
     float AngleX = 0;
 
+    // New yaw and pitch from the tracker's axes. The next tick draws them, unless they are what
+    // the view shows already.
+    void SetAngles(float angleZ, float angleX);
+
     QWidget* GL_Panel = nullptr; // 516 x 516 at (8, 8), black
     QTimer Timer1;               // 20 ms, enabled from creation
 
-    // The clock's tick: stop, draw one frame when the view can be seen, start again. A tick that
-    // finds the view unseen leaves the clock stopped until it is shown or exposed again.
+    // The clock's tick: stop; when the view can be seen and its picture is out of date, draw one
+    // frame and start again. Otherwise the clock stays stopped until something wakes it.
     void Timer1Timer();
     // One frame, when there is a context to draw with and the panel can be seen (the frame at
     // creation is drawn unseen, so that the next frame starts from the designed eye point).
@@ -88,6 +96,16 @@ private:
     void FormCreate();
     void InitScene();
     void Progress(int percent);
+    // What a frame shows: the angles, the textures and the panel's size in pixels.
+    struct FrameInputs {
+        float angleZ = 0, angleY = 0, angleX = 0;
+        uint32_t textures[4] = {};
+        int width = 0, height = 0;
+        bool operator==(const FrameInputs&) const = default;
+    };
+    FrameInputs CurrentInputs() const;
+    // The picture on screen is not the frame of the current inputs, or was lost.
+    bool OutOfDate() const;
     // Somebody can see the panel now.
     bool Seen() const;
     // Starts the clock unless it runs.
@@ -100,4 +118,8 @@ private:
     view3d::GLSurface* OpenGL_DC = nullptr;   // the panel's drawing surface, owned by GL_Panel
     std::unique_ptr<QOpenGLContext> context_; // OpenGL_HRC
     int frames_ = 0;
+    // What the frame last put on screen showed; none before the first.
+    std::optional<FrameInputs> onScreen_;
+    // The window was exposed since that frame: its picture has to be drawn again.
+    bool exposed_ = false;
 };

@@ -212,7 +212,7 @@ TEST_F(OrientationView, NothingIsDrawnWhileNobodyCanSeeTheView) {
     const Case cases[] = {{"hidden", &QWidget::hide, &QWidget::show},
                           {"minimised", &QWidget::showMinimized, &QWidget::showNormal}};
     view->show();
-    ASSERT_TRUE(DrawsMore());
+    ASSERT_TRUE(DrawsMore(1));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         (view.get()->*c.away)();
@@ -222,7 +222,51 @@ TEST_F(OrientationView, NothingIsDrawnWhileNobodyCanSeeTheView) {
         EXPECT_EQ(view->FramesDrawn(), frames);
         EXPECT_FALSE(view->Timer1.isActive()); // asleep, not ticking 50 times a second
         (view.get()->*c.back)();
-        EXPECT_TRUE(DrawsMore());
+        EXPECT_TRUE(DrawsMore(1));
+    }
+}
+
+// A frame depends only on the angles, the textures and the size. On screen the view draws one
+// when the angles change or its window is exposed again (covered, then uncovered), and none
+// while nothing changes: a still head costs no frames and the clock sleeps.
+TEST_F(OrientationView, OnScreenItDrawsOnlyWhenTheAnglesChangeOrTheWindowIsExposed) {
+    view->show();
+    ASSERT_TRUE(DrawsMore(1)); // the picture of the first expose
+    Pump(300);
+    QWidget cover(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    cover.setGeometry(view->geometry());
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool draws;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, false},
+        {"the same angles again", [&] { view->SetAngles(view->AngleZ, view->AngleX); }, false},
+        {"yaw", [&] { view->SetAngles(12, 0); }, true},
+        {"pitch", [&] { view->SetAngles(12, -30); }, true},
+        {"yaw and pitch back", [&] { view->SetAngles(0, 0); }, true},
+        {"covered",
+         [&] {
+             cover.show();
+             ASSERT_TRUE(WaitFor([&] { return cover.windowHandle()->isExposed(); }));
+         },
+         false},
+        {"uncovered", [&] { cover.hide(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = view->FramesDrawn();
+        c.change();
+        if (c.draws) {
+            EXPECT_TRUE(DrawsMore(1));
+        }
+        Pump(300); // what is left to draw is drawn, then the clock sleeps
+        const int after = view->FramesDrawn();
+        EXPECT_EQ(after > before, c.draws) << before << " frames before, " << after << " after";
+        EXPECT_FALSE(view->Timer1.isActive());
+        Pump(300);
+        EXPECT_EQ(view->FramesDrawn(), after) << "a still view draws nothing more";
     }
 }
 
@@ -297,14 +341,18 @@ TEST_F(OrientationViewInProgram, ShownAfterTheSplashItFollowsTheTrackerAxes) {
     EXPECT_TRUE(recorder.messages.isEmpty()) << recorder.messages.join('\n').toStdString();
     EXPECT_TRUE(view->isVisible());
     EXPECT_FALSE(running.app->Splash()->isVisible());
-    EXPECT_TRUE(WaitFor([&] { return view->FramesDrawn() >= 3; }));
+    EXPECT_TRUE(WaitFor([&] { return view->FramesDrawn() >= 2; }));
 
     TfmnoxQuivraCplRavadOrora* page = running.app->View()->RavadOrora();
     ASSERT_NE(page, nullptr);
+    Pump(300);
+    const int still = view->FramesDrawn();
     page->SetLbAxis(65535, 0);
     EXPECT_FLOAT_EQ(view->AngleZ, 180.0f);
     EXPECT_FLOAT_EQ(view->AngleX, -90.0f);
     EXPECT_FLOAT_EQ(view->AngleY, 0.0f);
+    // The new angles are drawn.
+    EXPECT_TRUE(WaitFor([&] { return view->FramesDrawn() > still; }));
 }
 
 TEST_F(OrientationViewInProgram, TheCloseBoxHidesItForTheRestOfTheRunAndTheProgramGoesOn) {

@@ -10,9 +10,12 @@
 //
 // (defaults 60 and 10). The orientation view: "--view=shown" leaves it on screen as the start
 // shows it (the default), "--view=closed" closes it with its close box as a user would,
-// "--view=absent" starts the program without it. It reads the sample configuration beside it
-// (bin/quivra-cc.ini), so run it from the build tree. Without a tray host the main window stays on
-// screen, which the output says.
+// "--view=absent" starts the program without it. The head: "--head=still" (the default) leaves
+// the simulated head where it is; "--head=moving" switches the tracker on and turns the head
+// every 10 ms (twice the view's designed frame rate; the bench's own timer adds its 100
+// wake-ups a second), so the view's frame rate under a moving head shows. It reads the sample
+// configuration beside it (bin/quivra-cc.ini), so run it from the build tree. Without a tray host
+// the main window stays on screen, which the output says.
 
 #include "core/CplData.h"
 #include "sim/SimHid.h"
@@ -125,6 +128,24 @@ ViewMode TakeViewMode(QStringList& args) {
     return mode;
 }
 
+// Takes "--head=still" or "--head=moving" out of `args`; true for moving.
+bool TakeHeadMoving(QStringList& args) {
+    bool moving = false;
+    for (qsizetype i = args.size() - 1; i >= 0; --i) {
+        if (!args[i].startsWith(QStringLiteral("--head=")))
+            continue;
+        const QString what = args.takeAt(i).mid(7);
+        if (what == QStringLiteral("moving") || what == QStringLiteral("still")) {
+            moving = what == QStringLiteral("moving");
+        } else {
+            std::fprintf(stderr, "qcc_bench_idle: --head is still or moving, not %s\n",
+                         qPrintable(what));
+            std::exit(2);
+        }
+    }
+    return moving;
+}
+
 const char* ViewText(const TfmnoxQuivraCplOpenGL* view) {
     if (!view)
         return "absent";
@@ -137,6 +158,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();
     const ViewMode viewMode = TakeViewMode(args);
+    const bool headMoving = TakeHeadMoving(args);
     const int seconds = Seconds(args, 1, 60);
     const int settle = Seconds(args, 2, 10);
 
@@ -156,22 +178,37 @@ int main(int argc, char** argv) {
     TfmnoxQuivraCplOpenGL* view = program.View()->OpenGL();
     if (view && viewMode == ViewMode::Closed)
         view->close(); // what its close box does
+    QTimer head;
+    double yaw = 0;
+    if (headMoving) {
+        program.Core()->TrackerOn(); // the head drives the tracker's axes only while it is on
+        head.setInterval(10);
+        head.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&head, &QTimer::timeout, [&] {
+            yaw = yaw >= 170 ? -170 : yaw + 0.5;
+            program.Simulator()->setHead(yaw, yaw / 4);
+        });
+        head.start();
+    }
 
     double cpu0 = 0;
     long wake0 = 0;
+    int frames0 = 0;
     std::map<QString, std::pair<QString, long>> threads0;
     QElapsedTimer clock;
     QTimer::singleShot(settle * 1000, [&] {
         std::printf("main window: %s; bindings %s; controllers attached: %zu; orientation view: "
-                    "%s\n",
+                    "%s; head %s\n",
                     program.MainWindow()->isVisible() ? "on screen (no tray host)"
                                                       : "hidden in the tray",
                     program.Core()->ActiveButtons() ? "on" : "off",
-                    program.Core()->Bindings.AttachedJoylist.size(), ViewText(view));
+                    program.Core()->Bindings.AttachedJoylist.size(), ViewText(view),
+                    headMoving ? "moving" : "still");
         std::printf("measuring %d s after %d s of settling\n", seconds, settle);
         std::fflush(stdout);
         cpu0 = CpuSeconds();
         wake0 = WakeUps();
+        frames0 = view ? view->FramesDrawn() : 0;
         threads0 = ThreadTicks();
         clock.start();
         QTimer::singleShot(seconds * 1000, [&] {
@@ -185,7 +222,10 @@ int main(int argc, char** argv) {
             std::printf("RSS:      %s (peak %s)\n", StatusField("VmRSS:").constData(),
                         StatusField("VmHWM:").constData());
             if (view)
-                std::printf("view:     %d frames drawn in all\n", view->FramesDrawn());
+                std::printf("view:     %d frames drawn in all, %d while measuring (%.2f per "
+                            "second)\n",
+                            view->FramesDrawn(), view->FramesDrawn() - frames0,
+                            double(view->FramesDrawn() - frames0) / elapsed);
             // Which threads used the time (clock ticks of 1/100 s).
             for (const auto& [id, named] : ThreadTicks()) {
                 const auto before = threads0.find(id);

@@ -139,8 +139,8 @@ int main(int argc, char** argv) {
     // 2. The view's own frames, on screen.
     TfmnoxQuivraCplOpenGL view({folder, {}});
     view.show();
-    // Its clock draws only once the view is on screen.
-    if (!view.HasOpenGL() || !WaitExposed([&] { return view.FramesDrawn() >= 3; })) {
+    // Its clock draws only once the view is on screen (the frame at creation is not shown).
+    if (!view.HasOpenGL() || !WaitExposed([&] { return view.FramesDrawn() >= 2; })) {
         std::fprintf(stderr, "qcc_bench_view: the view draws nothing on this display\n");
         return 1;
     }
