@@ -1,5 +1,6 @@
 #include "Skin.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDebug>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QPalette>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyledItemDelegate>
 #include <QWidget>
 
 #include <cmath>
@@ -99,11 +101,23 @@ int FitItemsFont(QComboBox& box, int designedPixelSize) {
             fits = metrics.horizontalAdvance(box.itemText(i)) <= area.width();
         }
         if (fits) {
-            return size;
+            break;
         }
     }
-    qWarning().noquote() << "the items of" << box.objectName() << "do not fit it at any size";
-    return kSmallest;
+    if (size < kSmallest) {
+        qWarning().noquote() << "the items of" << box.objectName() << "do not fit it at any size";
+        size = kSmallest;
+        box.setFont(FormFont(size));
+    }
+    // The list draws its items with an ordinary item delegate, whose size hint is the room it
+    // really takes (the menu-like one a style sheet gives it cuts the text short well before its
+    // own size hint), and is at least that wide.
+    box.setItemDelegate(new QStyledItemDelegate(&box));
+    QAbstractItemView& list = *box.view();
+    list.setFont(box.font());
+    list.ensurePolished();
+    list.setMinimumWidth(list.sizeHintForColumn(0) + 2 * list.frameWidth());
+    return size;
 }
 
 void ApplyFormLook(QWidget& widget, int fontPixelSize) {

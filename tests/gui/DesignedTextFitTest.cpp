@@ -1,14 +1,31 @@
-// Designed texts on the tracker parameters page's selectors are readable in full: every item's
-// text fits the selector's text area at the selector's font, under the program's style sheet.
+// Designed texts are readable in full: every item of the tracker parameters page's selectors
+// fits the selector's text area at the selector's font, under the program's style sheet, and is
+// drawn whole at the screen scales 1, 1.5 and 2; every text of the service page, in every
+// language the program ships, is drawn inside its designed box and under no other component.
 #include "GuiTestSupport.h"
+#include "core/CplData.h"
 #include "ui/GuiView.h"
+#include "ui/PageAbout.h"
 #include "ui/PageSets.h"
+#include "ui/PictureButton.h"
 #include "ui/Skin.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
+#include <QLabel>
+#include <QLocale>
+#include <QPixmap>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <map>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +99,240 @@ TEST_F(DesignedTextFit, WithTheFormFaceTheSelectorsKeepNearlyTheDesignedSize) {
     page->YNQ_CMN_ddz->setCurrentIndex(0);
     page->YNQ_CMN_mode->setCurrentIndex(0);
     EXPECT_FALSE(guitest::SaveScreenshot(*page, QStringLiteral("sets_page_selectors")).isEmpty());
+}
+
+// ---- Texts as drawn at each screen scale ----------------------------------------------------
+
+constexpr qreal kScales[] = {1.0, 1.5, 2.0};
+
+// `widget` drawn at `size` (its own size meanwhile) on a plain `fill`, at `scale` device pixels
+// per pixel, without its background.
+QImage Drawn(QWidget& widget, QSize size, qreal scale, const QColor& fill) {
+    const QSize designed = widget.size();
+    widget.resize(size);
+    QPixmap pixmap(QSize(qCeil(size.width() * scale), qCeil(size.height() * scale)));
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(fill);
+    widget.render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
+    widget.resize(designed);
+    return pixmap.toImage();
+}
+
+// The rectangle, in widget pixels, that holds every device pixel where `a` and `b` differ
+// (within `area` of device pixels when given); empty when none do.
+QRect InkRect(const QImage& a, const QImage& b, qreal scale, QRect area = {}) {
+    if (area.isNull())
+        area = a.rect();
+    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (a.pixel(x, y) == b.pixel(x, y))
+                continue;
+            left = std::min(left, x);
+            top = std::min(top, y);
+            right = std::max(right, x);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0)
+        return {};
+    return QRect(
+        QPoint(int(std::floor(left / scale)), int(std::floor(top / scale))),
+        QPoint(int(std::ceil((right + 1) / scale)) - 1, int(std::ceil((bottom + 1) / scale)) - 1));
+}
+
+QImage Plain(QSize size, qreal scale, const QColor& fill) {
+    QImage image(QSize(qCeil(size.width() * scale), qCeil(size.height() * scale)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(fill);
+    return image;
+}
+
+std::string Describe(const QRect& r) {
+    return QStringLiteral("(%1,%2 %3x%4)")
+        .arg(r.x())
+        .arg(r.y())
+        .arg(r.width())
+        .arg(r.height())
+        .toStdString();
+}
+
+// Each item of the selectors, drawn in a selector as wide as designed and in a much wider one:
+// the wider one's text must end inside the designed one's text area, so nothing is cut off.
+// The last column of `row` in `image` that holds text: a pixel other than the row's background
+// (its most frequent colour) on its middle lines (its first and last lines may carry a focus
+// frame); -1 when none does.
+int InkRight(const QImage& image, const QRect& row) {
+    const QRect middle = row.adjusted(0, 2, 0, -2);
+    std::map<QRgb, int> counts;
+    for (int y = middle.top(); y <= middle.bottom(); ++y)
+        for (int x = middle.left(); x <= middle.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    const QRgb background =
+        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+            return a.second < b.second;
+        })->first;
+    int right = -1;
+    for (int y = middle.top(); y <= middle.bottom(); ++y)
+        for (int x = middle.left(); x <= middle.right() - 2; ++x)
+            if (image.pixel(x, y) != background)
+                right = std::max(right, x);
+    return right;
+}
+
+// The drop-down list shows each item whole: drawn in a list far wider than shown, each item's
+// text must end inside the list as shown (else the list cuts it short, as it did with
+// "Динамическая МЗ включена.").
+TEST_F(DesignedTextFit, EveryItemIsShownWholeInTheDropDownList) {
+    for (QComboBox* box : {page->YNQ_CMN_mode, page->YNQ_CMN_ddz}) {
+        box->setEnabled(true);
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        ASSERT_TRUE(guitest::WaitFor([&] { return list->isVisible(); }));
+        QWidget* popup = list->window();
+        // Plain rows only: no current row, no selection.
+        list->selectionModel()->clear();
+        list->viewport()->update();
+        guitest::Pump(50);
+        const int shownWidth = list->viewport()->width();
+        const QImage shown = list->viewport()->grab().toImage();
+        popup->grab().save(QStringLiteral(QCC_ARTIFACT_DIR) + QStringLiteral("/list_") +
+                           box->objectName() + QStringLiteral(".png"));
+        popup->resize(popup->width() + 300, popup->height());
+        guitest::Pump(50);
+        const QImage wide = list->viewport()->grab().toImage();
+        for (int i = 0; i < box->count(); ++i) {
+            SCOPED_TRACE(box->itemText(i).toStdString());
+            QRect row = list->visualRect(list->model()->index(i, 0));
+            row.setRight(wide.width() - 1);
+            const int textEnd = InkRight(wide, row);
+            ASSERT_GE(textEnd, 0);
+            EXPECT_LT(textEnd, shownWidth) << "the list shows " << shownWidth << " pixels";
+            // And the list as shown draws the same text (not one cut short with "...").
+            const QRect text(row.left(), row.top(), std::min(textEnd + 1, shownWidth),
+                             row.height());
+            EXPECT_EQ(shown.copy(text), wide.copy(text));
+        }
+        box->hidePopup();
+    }
+}
+
+TEST_F(DesignedTextFit, EverySelectorItemIsDrawnWholeAtEveryScale) {
+    for (QComboBox* box : {page->YNQ_CMN_mode, page->YNQ_CMN_ddz}) {
+        box->setEnabled(true);
+        const QRect area = TextArea(*box);
+        for (int i = 0; i < box->count(); ++i) {
+            box->setCurrentIndex(i);
+            const QString item = box->itemText(i);
+            for (const qreal scale : kScales) {
+                SCOPED_TRACE(item.toStdString() + " at scale " + std::to_string(scale));
+                const QSize wide = box->size() + QSize(200, 0);
+                const QImage text = Drawn(*box, wide, scale, Qt::magenta);
+                box->setItemText(i, QString());
+                const QImage none = Drawn(*box, wide, scale, Qt::magenta);
+                box->setItemText(i, item);
+                const QRect ink = InkRect(text, none, scale);
+                ASSERT_FALSE(ink.isEmpty());
+                EXPECT_LE(ink.right(), area.right())
+                    << "text " << Describe(ink) << ", text area " << Describe(area);
+            }
+        }
+    }
+}
+
+// ---- The service page in every shipped language --------------------------------------------
+
+// The program's language folders as shipped, chosen by an English and a Russian user.
+struct ShippedLanguage {
+    const char* name;
+    QLocale locale;
+};
+
+QString ShippedImages() {
+    return QDir::cleanPath(QFileInfo(QStringLiteral(QCC_SAMPLE_CONFIG))
+                               .dir()
+                               .filePath(QStringLiteral("../data/Images"))) +
+           QLatin1Char('/');
+}
+
+// Where a text may be drawn on `page`: the component's own box, less the part that a visible
+// component above it in the stacking order covers from below.
+QRect FreeBox(const QWidget& page, const QWidget& component) {
+    QRect box = component.geometry();
+    const QObjectList& children = page.children();
+    for (qsizetype i = children.indexOf(const_cast<QWidget*>(&component)) + 1; i < children.size();
+         ++i) {
+        const auto* other = qobject_cast<const QWidget*>(children[i]);
+        if (!other || !other->isVisibleTo(&page) || !other->geometry().intersects(box))
+            continue;
+        if (other->y() > box.top())
+            box.setBottom(other->y() - 1);
+    }
+    return box.translated(-component.pos());
+}
+
+TEST_F(DesignedTextFit, EveryServicePageTextFitsItsBoxInEveryShippedLanguage) {
+    const ShippedLanguage languages[] = {
+        {"Russian (built in)", QLocale(QLocale::Russian, QLocale::Russia)},
+        {"English", QLocale(QLocale::English, QLocale::UnitedStates)},
+    };
+    TDmTrackCpl* core = running.app->Core();
+    ASSERT_NE(core, nullptr);
+    for (const ShippedLanguage& language : languages) {
+        SCOPED_TRACE(language.name);
+        core->Language.SetLanguage(ShippedImages(), language.locale);
+        TfmnoxAbout about(*core);
+        about.ensurePolished();
+        // Labels: drawn in a box far larger than designed (they are aligned to the top left or
+        // auto-sized), the text must stay where the design lets it be.
+        for (QWidget* label :
+             std::initializer_list<QWidget*>{about.JvLabel2, about.JvLabel3, about.JvLabel4}) {
+            const QRect free = FreeBox(about, *label);
+            for (const qreal scale : kScales) {
+                SCOPED_TRACE(label->objectName().toStdString() + " at scale " +
+                             std::to_string(scale));
+                // The notice is aligned to the top, the links are centred vertically.
+                const QSize large =
+                    label->size() + (label == about.JvLabel2 ? QSize(0, 200) : QSize(300, 0));
+                const QRect ink = InkRect(Drawn(*label, large, scale, Qt::magenta),
+                                          Plain(large, scale, Qt::magenta), scale);
+                ASSERT_FALSE(ink.isEmpty());
+                EXPECT_TRUE(free.contains(ink))
+                    << "text " << Describe(ink) << ", free box " << Describe(free);
+            }
+        }
+        // The version line stands vertically centred on one line: wider, never higher.
+        for (const qreal scale : kScales) {
+            SCOPED_TRACE("JvLabel1 at scale " + std::to_string(scale));
+            QLabel& line = *about.JvLabel1;
+            const QSize wide = line.size() + QSize(300, 0);
+            const QRect ink = InkRect(Drawn(line, wide, scale, Qt::magenta),
+                                      Plain(wide, scale, Qt::magenta), scale);
+            EXPECT_TRUE(FreeBox(about, line).contains(ink)) << "text " << Describe(ink);
+        }
+        // Buttons: the caption, drawn over the picture, keeps a pixel off every edge.
+        for (TPictureButton* button : {about.JvBtn_YNQ_CLR_PARAM, about.JvBtn_YNQ_TrackerGoBoot,
+                                       about.JvBtn_YNQ_RavadOroraGoBoot}) {
+            const QString caption = button->text();
+            for (const qreal scale : kScales) {
+                SCOPED_TRACE(caption.toStdString() + " at scale " + std::to_string(scale));
+                const QImage with = Drawn(*button, button->size(), scale, Qt::magenta);
+                button->setText(QString());
+                const QImage without = Drawn(*button, button->size(), scale, Qt::magenta);
+                button->setText(caption);
+                const QRect ink = InkRect(with, without, scale);
+                ASSERT_FALSE(ink.isEmpty());
+                EXPECT_TRUE(button->rect().adjusted(1, 1, -1, -1).contains(ink))
+                    << "caption " << Describe(ink) << " in a button " << Describe(button->rect());
+            }
+        }
+        EXPECT_FALSE(guitest::SaveScreenshot(about, QStringLiteral("service_page_") +
+                                                        QString::fromLatin1(language.name).left(7))
+                         .isEmpty());
+    }
+    // The program's page again for whatever runs after.
+    core->Forms().RegisterServicePage(running.app->View()->About());
+    core->Forms().RegisterLog(running.app->View()->About());
 }
 
 } // namespace
