@@ -170,7 +170,8 @@ void TfmnoxQuivraCplOpenGL::InitScene() {
 void TfmnoxQuivraCplOpenGL::SetAngles(float angleZ, float angleX) {
     AngleZ = angleZ;
     AngleX = angleX;
-    if (OutOfDate())
+    // Unseen, the view draws nothing; showing or exposing it wakes the clock then.
+    if (Seen() && OutOfDate())
         WakeClock();
 }
 

@@ -57,7 +57,7 @@ public:
     float AngleX = 0;
 
     // New yaw and pitch from the tracker's axes. The next tick draws them, unless they are what
-    // the view shows already.
+    // the view shows already or nobody can see the view (then the next show or expose does).
     void SetAngles(float angleZ, float angleX);
 
     QWidget* GL_Panel = nullptr; // 516 x 516 at (8, 8), black
