@@ -99,8 +99,8 @@ QString Cleaned(const QString& text) {
     return out.trimmed();
 }
 
-// A value enclosed in one pair of the same quote marks, ' or ": the system's INI routines read
-// it without them.
+// A value enclosed in one pair of the same quote marks, ' or ": Windows' INI routines read it
+// without them.
 bool IsQuoted(const QString& value) {
     return value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
            value.back() == value.front();

@@ -16,8 +16,8 @@
 //   is kept too;
 // - a value enclosed in one pair of the same quote marks (' or ") is read without them, as
 //   Windows' INI routines read these files ("Rename " gives Rename and its blank); the file
-//   keeps the quotes. Values are written as they stand, except one that would
-//   lose its own enclosing quotes on reading: it gets one more pair;
+//   keeps the quotes. Values are written as they stand, except one that would lose its own
+//   enclosing quotes on reading: it gets one more pair;
 // - a saved document always reloads as it was: when its encoding cannot carry the text that
 //   far (windows-1251 lacks a character, or the bytes would read as another encoding, as a
 //   first line beginning with "яю" reads as a UTF-16 mark), it is saved as UTF-8 with BOM;

@@ -135,7 +135,7 @@ void TfmnoxAbout::LocalizeAboutPage() {
     versionWord_ = core_.Language.MsgLang(QStringLiteral("mslVersion"), QStringLiteral("Версия"));
     JvMemo1->setPlainText(
         core_.Language.MsgLang(QStringLiteral("mslCopyRight"), JvMemo1->toPlainText()));
-    // The two links are labels in the design, which a language file may colour.
+    // The labels, the two links among them, take the language file's colour lines.
     for (QWidget* label : std::initializer_list<QWidget*>{JvLabel1, JvLabel2, JvLabel3, JvLabel4})
         ui::SetDesignedKind(*label, ui::DesignedKind::Label);
     ui::ApplyLangParams(*this, core_.Language); // section fmnoxAbout

@@ -37,9 +37,9 @@ bool HaveFormFace();
 
 // Gives the selector `box` the form face at the largest size, at most `designedPixelSize`,
 // at which every item's text fits the selector's text area under the current style; the
-// smallest size tried is 7 pixels. Its drop-down list is made wide enough to show every item
-// whole (the list is as wide as the selector unless told otherwise, and its items have wider
-// margins than the closed selector). Returns the size chosen.
+// smallest size tried is 7 pixels. Its drop-down list becomes a plain list at least as wide as
+// its items need (the menu-like list a style sheet gives a selector cuts them short). Returns
+// the size chosen.
 int FitItemsFont(QComboBox& box, int designedPixelSize);
 
 // Gives `widget` the form background (3726785) and the common font.
