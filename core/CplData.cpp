@@ -65,11 +65,10 @@ void TDmTrackCpl::DataModuleCreate() {
     if (core::HasDebugArgument(options_.Arguments))
         DebugLevel = 1;
 
-    // 4. Bindings on (no page exists yet, so only the field changes), off-mode, brightness.
+    // 4. Bindings on (no page exists yet, so only the field changes), off-mode; no profile yet,
+    // nothing changed, the default brightness.
     Bindings.ResetToDefaults();
-    Profile.BrightLedBlue = 255;
-    Profile.BrightLedRed = 255;
-    Profile.BrightLedIR = 125;
+    Profile.ResetToDefaults();
 
     // 5. Input manager.
     CreateInputManager();
@@ -93,8 +92,6 @@ void TDmTrackCpl::DataModuleCreate() {
     Language.Reset();
 
     // 9. Language and the profile "Default".
-    Profile.CurrentProfile.reset();
-    SetProfileChanged(false);
     SetLanguage();
     LoadProfile(QStringLiteral("Default"));
 

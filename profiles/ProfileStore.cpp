@@ -93,9 +93,9 @@ void TProfileStore::ResetToDefaults() {
     CurrentProfile.reset();
     FProfileChanged = false;
     loadError_.clear();
-    BrightLedBlue = 255;
-    BrightLedRed = 255;
-    BrightLedIR = 125;
+    BrightLedBlue = kDefaultBrightBlue;
+    BrightLedRed = kDefaultBrightRed;
+    BrightLedIR = kDefaultBrightIR;
 }
 
 void TProfileStore::SetBrightLed(Led led, int value) {
@@ -169,9 +169,9 @@ void TProfileStore::ReadValues() {
         core_.SetHotkeyActive(slot);
     }
     core_.SetFlgOffCenter(doc.ReadBool(kOffValue, kCenter, true));
-    BrightLedBlue = doc.ReadInteger(kBrightNess, kBlue, 255);
-    BrightLedRed = doc.ReadInteger(kBrightNess, kRed, 255);
-    BrightLedIR = doc.ReadInteger(kBrightNess, kIR, 125);
+    BrightLedBlue = doc.ReadInteger(kBrightNess, kBlue, kDefaultBrightBlue);
+    BrightLedRed = doc.ReadInteger(kBrightNess, kRed, kDefaultBrightRed);
+    BrightLedIR = doc.ReadInteger(kBrightNess, kIR, kDefaultBrightIR);
 }
 
 void TProfileStore::WriteValues() {
@@ -260,9 +260,9 @@ void TProfileStore::WriteReadDefaults(core::IniDocument& doc) {
         doc.WriteInteger(HotkeySection(n), kKey, 0);
     }
     doc.WriteBool(kOffValue, kCenter, true);
-    doc.WriteInteger(kBrightNess, kBlue, 255);
-    doc.WriteInteger(kBrightNess, kRed, 255);
-    doc.WriteInteger(kBrightNess, kIR, 125);
+    doc.WriteInteger(kBrightNess, kBlue, kDefaultBrightBlue);
+    doc.WriteInteger(kBrightNess, kRed, kDefaultBrightRed);
+    doc.WriteInteger(kBrightNess, kIR, kDefaultBrightIR);
 }
 
 bool TProfileStore::ResetProfileValues(const QString& ProfileName) {

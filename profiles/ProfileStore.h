@@ -31,8 +31,11 @@ public:
 
     // The current profile; absent before the first load. Bound to its file (FileName()).
     std::unique_ptr<core::IniDocument> CurrentProfile;
+    // The brightness of a profile that names none, and of the program before it loads one.
+    static constexpr int kDefaultBrightBlue = 255, kDefaultBrightRed = 255, kDefaultBrightIR = 125;
     // Kept as read, also outside 0…255: the LED commands send the low byte.
-    int BrightLedBlue = 255, BrightLedRed = 255, BrightLedIR = 125;
+    int BrightLedBlue = kDefaultBrightBlue, BrightLedRed = kDefaultBrightRed,
+        BrightLedIR = kDefaultBrightIR;
 
     enum class Led { Blue, Red, IR };
     // A new brightness from the indicator page's slider; the caller marks the profile changed.
@@ -42,7 +45,8 @@ public:
     bool ProfileChanged() const { return FProfileChanged; }
     void SetProfileChanged(bool value) { FProfileChanged = value; }
 
-    // The creation's defaults: no document, nothing changed, the default brightness.
+    // The creation's defaults: no document, nothing changed, the default brightness. The core's
+    // start runs it before it loads the first profile.
     void ResetToDefaults();
 
     // With a name: opens PathToProfiles + ProfileName + ".ini" as the current profile (a

@@ -75,6 +75,8 @@ struct Faults {
     int hostileLength = 0;   // >0: long-read replies announce this chunk length (e.g. 65535)
     int centerBadStatus = 0; // set-centre replies with byte 4 other than 0x88
     int centerBadEcho = 0;   // set-centre replies whose bytes 5..8 are not the complements
+    // 0..3: centerBadEcho spoils only reply byte 5 + this one; any other value: all four.
+    int centerBadEchoByte = -1;
     bool zeroReportLength = false;          // both devices report feature-report length 0
     FaultTarget target = FaultTarget::Both; // devices that getFails / setFails apply to
     // The request reportFaultAt requests after arming (0: the next one), gets and sets of the

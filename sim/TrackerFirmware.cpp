@@ -123,9 +123,12 @@ Outcome TrackerFirmware::shortCommand(std::span<const uint8_t> request, PendingR
         Report answer = echoReply(request);
         answer[4] = takeFault(faults_.centerBadStatus) ? 0x44 : proto::kCentreOk;
         const bool badEcho = takeFault(faults_.centerBadEcho);
+        const int spoiled = faults_.centerBadEchoByte;
         for (std::size_t i = 0; i < 4; ++i) {
             const auto complement = static_cast<uint8_t>(~request[4 + i]);
-            answer[5 + i] = badEcho ? request[4 + i] : complement;
+            const bool spoil =
+                badEcho && (spoiled < 0 || spoiled > 3 || spoiled == static_cast<int>(i));
+            answer[5 + i] = spoil ? request[4 + i] : complement;
         }
         reply.set(std::move(answer));
         return Outcome::None;

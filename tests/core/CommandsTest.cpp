@@ -212,6 +212,14 @@ QString Repeat(const QString& s, int n) {
     return out;
 }
 
+// Spoils only echo byte 5 + `index` of the next `count` set-centre replies (-1: all of them).
+std::function<void(sim::Faults&)> SpoilEchoByte(int index, int count) {
+    return [index, count](sim::Faults& f) {
+        f.centerBadEcho = count;
+        f.centerBadEchoByte = index;
+    };
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Faults, SetCenterTest,
     ::testing::Values(
@@ -229,7 +237,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "Error in center BAD CRC", 11},
         CenterCase{"bad_status_good_echo", [](sim::Faults& f) { f.centerBadStatus = -1; },
                    "Error in center", 1},
-        CenterCase{"one_bad_echo", [](sim::Faults& f) { f.centerBadEcho = 1; }, " BAD CRC", 2}),
+        CenterCase{"one_bad_echo", [](sim::Faults& f) { f.centerBadEcho = 1; }, " BAD CRC", 2},
+        // Each of the four echo bytes counts on its own: one spoiled byte is a bad echo.
+        CenterCase{"echo_byte5_once", SpoilEchoByte(0, 1), " BAD CRC", 2},
+        CenterCase{"echo_byte6_once", SpoilEchoByte(1, 1), " BAD CRC", 2},
+        CenterCase{"echo_byte7_once", SpoilEchoByte(2, 1), " BAD CRC", 2},
+        CenterCase{"echo_byte8_once", SpoilEchoByte(3, 1), " BAD CRC", 2},
+        CenterCase{"echo_byte5_always", SpoilEchoByte(0, -1), Repeat(" BAD CRC", 11), 11},
+        CenterCase{"echo_byte6_always", SpoilEchoByte(1, -1), Repeat(" BAD CRC", 11), 11},
+        CenterCase{"echo_byte7_always", SpoilEchoByte(2, -1), Repeat(" BAD CRC", 11), 11},
+        CenterCase{"echo_byte8_always", SpoilEchoByte(3, -1), Repeat(" BAD CRC", 11), 11}),
     [](const auto& instance) { return std::string(instance.param.name); });
 
 class ReadTest : public CommandTest {

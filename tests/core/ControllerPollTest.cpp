@@ -188,6 +188,31 @@ TEST_F(ControllerPollTest, AControllerArrivingRebuildsTheListAndTheBindings) {
     EXPECT_EQ(fired, std::vector<int>{1});
 }
 
+TEST_F(ControllerPollTest, AnInactiveSlotsButtonRunsNothing) {
+    fake.Add(QStringLiteral("Pad"));
+    StartAndSettle();
+    Bind(1, QStringLiteral("Late Pad"), 6);
+    ASSERT_FALSE(core->Bindings.HotKeys[0].Active);
+
+    // The controller comes without a notice of its own; a HID scan rebuilds the controller list,
+    // which polls it but leaves the slots as they are.
+    auto late = fake.Add(QStringLiteral("Late Pad"));
+    sim->plugUnrelated(true);
+    ASSERT_TRUE(WaitFor([&] { return core->Bindings.AttachedJoylist.size() == 2u; }));
+    ASSERT_FALSE(core->Bindings.HotKeys[0].Active);
+    fake.Press(late, 6, true);
+    Pump(20);
+    EXPECT_TRUE(fired.empty());
+    fake.Press(late, 6, false);
+    Pump(20);
+
+    // Once the slot is active again, the same press runs it.
+    core->SetHotkeyActive(core->Bindings.HotKeys[0]);
+    fake.Press(late, 6, true);
+    Pump(20);
+    EXPECT_EQ(fired, std::vector<int>{1});
+}
+
 TEST_F(ControllerPollTest, ARebuildInsideATickIsFollowedByTheFirstPollOfTheNewList) {
     auto pad = fake.Add(QStringLiteral("Pad"));
     StartAndSettle();

@@ -143,6 +143,23 @@ TEST_F(CoreTest, DeviceWithoutFeatureReportTakesNoRole) {
     ASSERT_TRUE(WaitFor([&] { return scans > before; }));
     EXPECT_EQ(core->TrackerStatusLine(), core::kDisconnected);
     EXPECT_FALSE(core->Devices.TrackYnqHid);
+    const int opened = sim->openCount();
+    ASSERT_GT(opened, 0);
+
+    // Kept checked out while it is there; unplugged, it goes back to the controller, which can
+    // then let it go (on hidraw: close its handle). Every plug cycle alike.
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        const int scansBefore = scans;
+        sim->plugTracker(false);
+        ASSERT_TRUE(WaitFor([&] { return scans > scansBefore; }));
+        EXPECT_EQ(sim->liveDeviceCount(), 1) << "only the indicator is left";
+        const int scansUnplugged = scans;
+        sim->plugTracker(true);
+        ASSERT_TRUE(WaitFor([&] { return scans > scansUnplugged; }));
+        EXPECT_EQ(sim->openCount(), opened + cycle + 1); // the new device is checked out again
+        EXPECT_EQ(sim->liveDeviceCount(), 2);
+    }
 }
 
 } // namespace

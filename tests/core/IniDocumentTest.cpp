@@ -38,6 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(IntCase{"9025", 9025}, IntCase{"$2341", 0x2341}, IntCase{"0x2341", 0x2341},
                       IntCase{"0X2341", 0x2341}, IntCase{"$a7b1", 0xA7B1}, IntCase{" 42 ", 42},
                       IntCase{"-5", -5}, IntCase{"+7", 7}, IntCase{"$FFFFFFFF", -1},
+                      IntCase{"-$10", -16}, IntCase{"-0x10", -16}, IntCase{"+$10", 16},
                       IntCase{"2147483647", 2147483647}, IntCase{"2147483648", std::nullopt},
                       IntCase{"$100000000", std::nullopt}, IntCase{"", std::nullopt},
                       IntCase{"$", std::nullopt}, IntCase{"0x", std::nullopt},

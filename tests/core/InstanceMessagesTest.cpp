@@ -63,6 +63,10 @@ TEST(InstanceMessages, RepliesRoundTripAsOneLine) {
         {ReplyStatus::Failed, QString(), QString()},
         {ReplyStatus::Done, QStringLiteral("Центр\nустановлен\x1b[2J"),
          QStringLiteral("Центр установлен [2J")},
+        // C1 controls too: a terminal takes U+009B for CSI and U+0085 for a line break. The
+        // range ends at U+009F; U+00A0 is a printable (no-break) space.
+        {ReplyStatus::Done, QStringLiteral("a\u0085b\u009B2J\u0080\u009F\u00A0c"),
+         QStringLiteral("a b 2J  \u00A0c")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());

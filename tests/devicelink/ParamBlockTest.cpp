@@ -199,4 +199,36 @@ TEST(ParamFields, NamesRangesAndClamps) {
     EXPECT_EQ(FieldValue(*FindField("YNQ_CMN_mode"), p), 1);
 }
 
+// The designed range of every field the page edits, both axes: the limits themselves are kept,
+// one past either limit is clamped to it.
+TEST(ParamFields, EveryFieldKeepsItsLimitsAndClampsOnePast) {
+    struct Range {
+        const char* field;
+        int min, max;
+    };
+    const Range ranges[] = {
+        {"YNQ_CMN_mode", 0, 1},  {"YNQ_CMN_rotate", -360, 360}, {"YNQ_CMN_dbx", 0, 255},
+        {"YNQ_CMN_dby", 0, 255}, {"YNQ_CMN_ratio", 0, 255},     {"YNQ_PA1_flt", 0, 7},
+        {"YNQ_PA2_flt", 0, 7},   {"YNQ_PA1_kdh", 0, 255},       {"YNQ_PA2_kdh", 0, 255},
+        {"YNQ_PA1_kdl", 0, 255}, {"YNQ_PA2_kdl", 0, 255},       {"YNQ_LA1_dzl", 0, 255},
+        {"YNQ_LA2_dzl", 0, 255}, {"YNQ_LA1_dzh", 0, 255},       {"YNQ_LA2_dzh", 0, 255},
+        {"YNQ_LA1_prcs", 8, 12}, {"YNQ_LA2_prcs", 8, 12},       {"YNQ_CMN_ddz", 0, 1},
+    };
+    for (const auto& r : ranges) {
+        SCOPED_TRACE(r.field);
+        const FieldInfo* f = FindField(r.field);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(ClampField(*f, r.min), r.min);
+        EXPECT_EQ(ClampField(*f, r.max), r.max);
+        EXPECT_EQ(ClampField(*f, r.min - 1), r.min);
+        EXPECT_EQ(ClampField(*f, r.max + 1), r.max);
+    }
+    // A field added later needs its range here too.
+    for (const FieldInfo& f : EditableFields()) {
+        EXPECT_TRUE(std::any_of(std::begin(ranges), std::end(ranges), [&](const Range& r) {
+            return r.field == f.name;
+        })) << f.name;
+    }
+}
+
 } // namespace

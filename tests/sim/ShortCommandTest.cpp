@@ -47,6 +47,26 @@ TEST_F(ShortCommandTest, SetCentreFaultsSpoilOneReplyEach) {
     }
 }
 
+TEST_F(ShortCommandTest, SetCentreEchoFaultCanSpoilOneChosenByte) {
+    const Bytes nonce{0x01, 0x02, 0x03, 0x04};
+    for (std::size_t spoiled = 0; spoiled < 4; ++spoiled) {
+        SCOPED_TRACE(spoiled);
+        hid->faults().centerBadEcho = 1;
+        hid->faults().centerBadEchoByte = static_cast<int>(spoiled);
+        ASSERT_TRUE(command(tracker, 0x1A, nonce));
+        const auto reply = get(tracker);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ((*reply)[4], 0x88);
+        for (std::size_t i = 0; i < 4; ++i) {
+            const auto complement = static_cast<uint8_t>(~nonce[i]);
+            if (i == spoiled)
+                EXPECT_NE((*reply)[5 + i], complement) << "byte " << 5 + i;
+            else
+                EXPECT_EQ((*reply)[5 + i], complement) << "byte " << 5 + i;
+        }
+    }
+}
+
 TEST_F(ShortCommandTest, HistogramValueInBytesTwoAndThree) {
     ASSERT_EQ(hid->tracker().histogram, 12345);
     ASSERT_TRUE(command(tracker, 0x1B, {0xAA, 0xBB, 0xCC, 0xDD}));
