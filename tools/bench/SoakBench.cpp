@@ -280,6 +280,13 @@ bool MakeProgramFolder(const QString& folder) {
     return true;
 }
 
+bool PadAttached(const TDmTrackCpl& core, const QString& pad) {
+    for (const TJoyStatus& joy : core.Bindings.AttachedJoylist)
+        if (joy.JoyName == pad)
+            return true;
+    return false;
+}
+
 void Wait(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
@@ -360,12 +367,19 @@ int RunState(const Settings& s) {
     if (state == QStringLiteral("gamepad")) {
         sim.plugGamepad(true);
         const QString pad = sim.config().gamepad.product;
+        // The controller list takes the gamepad in on the event loop.
+        for (int i = 0; i < 50 && !PadAttached(core, pad); ++i)
+            Wait(100);
         // Slot 1 (set centre) on button 0, slot 3 (on/off) on button 1.
         for (const auto& [slot, button] : {std::pair{0, 0}, std::pair{2, 1}}) {
             HotKeyRec& rec = core.Bindings.HotKeys[size_t(slot)];
             rec.InputType = pad;
             rec.Key = button;
             core.SetHotkeyActive(rec);
+            if (!rec.Active) {
+                std::fprintf(stderr, "qcc_bench_soak: the simulated gamepad was not attached\n");
+                return 1;
+            }
         }
         main.TrayOnOffExecute();
         // Every 50 ms a press or a release: 10 presses a second, the two buttons in turn.
@@ -444,7 +458,8 @@ int RunState(const Settings& s) {
         std::printf("  commands: %ld done, %ld refused or failed, %ld without an answer\n",
                     sender->done(), sender->refused(), sender->lost());
     if (state == QStringLiteral("gamepad"))
-        std::printf("  gamepad: %d presses\n", pressCount / 2);
+        std::printf("  gamepad: %d presses; the tracker took %d set-centre commands\n",
+                    pressCount / 2, sim.tracker().centreCount);
     if (state == QStringLiteral("replug"))
         std::printf("  replug: %d unplugs\n", replugs);
     // One line for the parent's table.
