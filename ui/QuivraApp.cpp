@@ -56,8 +56,7 @@ TQuivraApp::TQuivraApp(TStartOptions options) : options_(std::move(options)) {
     }
     backends::ServiceOptions services;
     services.Simulate = options_.Simulate;
-    // Nothing in the program reads the simulator's wire log; tests read the last few seconds.
-    services.Sim.wireLimit = 2048;
+    services.Sim.wireLimit = options_.SimWireLimit;
     services_ = std::make_unique<backends::PlatformServices>(std::move(services));
 }
 

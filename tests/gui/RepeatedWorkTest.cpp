@@ -27,8 +27,8 @@ namespace {
 using guitest::WaitFor;
 using platform::SingleInstance;
 
-// The bound the program gives the simulator's wire log.
-constexpr std::size_t kProgramWireLimit = 2048;
+// A bound for the simulator's wire log (the GUI tests otherwise keep the whole log).
+constexpr std::size_t kWireLimit = 500;
 
 class RepeatedWork : public testing::Test {
 protected:
@@ -36,6 +36,7 @@ protected:
 
     void Start(bool commandChannel = false) {
         TStartOptions options;
+        options.SimWireLimit = kWireLimit;
         if (commandChannel) {
             ASSERT_TRUE(runtime.isValid());
             options.SingleInstance = true;
@@ -50,12 +51,11 @@ protected:
     TfmnoxQuivraCplMain& main() const { return *running.app->MainWindow(); }
     sim::SimHidController& sim() const { return *running.app->Simulator(); }
 
-    // Live QObjects once the deletions that were asked for (deleteLater) have run.
+    // Live QObjects once what is under way has ended (the end of the last connection reaches
+    // its server side a moment later) and the deletions asked for (deleteLater) have run.
     static qint64 SettledObjects() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        guitest::Pump(200);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return platform::debug::LiveObjectCount();
     }
 
@@ -76,7 +76,7 @@ protected:
         EXPECT_EQ(SettledObjects(), objects)
             << "QObjects left behind after " << rounds << " rounds";
         EXPECT_EQ(sim().liveDeviceCount(), devices) << "simulated devices left alive";
-        EXPECT_LE(sim().wire().size(), kProgramWireLimit) << "the wire log grew without bound";
+        EXPECT_LE(sim().wire().size(), kWireLimit) << "the wire log grew without bound";
     }
 
     QTemporaryDir runtime;
