@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <bit>
 
 // QtCore exports the hook table without a public header (qhooks_p.h). Its layout is fixed by
 // the hook version in slot 0; slots 3 and 4 are the add and remove callbacks.
@@ -42,8 +43,9 @@ void InstallLiveObjectCounter() {
     // Version 1 or later has the add and remove slots.
     if (qtHookData[kHookDataVersion] < 1)
         qFatal("QtCore's object hooks are missing");
-    previousAdd = reinterpret_cast<ObjectHook>(qtHookData[kAddQObject]);
-    previousRemove = reinterpret_cast<ObjectHook>(qtHookData[kRemoveQObject]);
+    // The table holds function addresses as integers.
+    previousAdd = std::bit_cast<ObjectHook>(qtHookData[kAddQObject]);
+    previousRemove = std::bit_cast<ObjectHook>(qtHookData[kRemoveQObject]);
     qtHookData[kAddQObject] = reinterpret_cast<quintptr>(&OnAdd);
     qtHookData[kRemoveQObject] = reinterpret_cast<quintptr>(&OnRemove);
 }
