@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -43,6 +44,10 @@ struct SimConfig {
     // After storing an EEPROM write the tracker restarts, as the device does: it leaves the bus
     // at once and comes back this many ms later with the written block. 0 (or less): it stays.
     int restartAfterWriteMs = 1000;
+    // Reports the wire log (SimHidController::wire) keeps: the latest this many, so a program
+    // that runs for hours on the simulator holds a log of bounded size. 0: every report since
+    // the last clearWire (tests that read a whole session back).
+    std::size_t wireLimit = 0;
 };
 
 // Which devices getFails and setFails hit.
@@ -222,7 +227,8 @@ public:
     // Device objects alive: plugged, still listed, or checked out after unplugging.
     int liveDeviceCount() const;
 
-    // Every report since the last clear.
+    // Every report since the last clear, oldest first; with SimConfig::wireLimit only the
+    // latest ones.
     const std::vector<WireRecord>& wire() const;
     // The clock of WireRecord::atMs: ms since the controller's creation (monotonic).
     qint64 elapsedMs() const;

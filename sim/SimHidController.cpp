@@ -68,6 +68,10 @@ struct SimHidController::Impl final : DeviceHost {
     void record(WireRecord entry) override {
         entry.atNs = clock.nsecsElapsed();
         entry.atMs = entry.atNs / 1000000;
+        // A full log drops its oldest record, so it holds the same number from then on.
+        if (config.wireLimit > 0 && wire.size() >= config.wireLimit)
+            wire.erase(wire.begin(),
+                       wire.begin() + std::ptrdiff_t(wire.size() - config.wireLimit + 1));
         wire.push_back(std::move(entry));
     }
 

@@ -56,6 +56,7 @@ TQuivraApp::TQuivraApp(TStartOptions options) : options_(std::move(options)) {
     }
     backends::ServiceOptions services;
     services.Simulate = options_.Simulate;
+    services.Sim.wireLimit = options_.SimWireLimit;
     services_ = std::make_unique<backends::PlatformServices>(std::move(services));
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -42,6 +43,10 @@ struct TStartOptions {
     // With Simulate: the simulated devices' state file (quivractl's --sim-state format), loaded
     // before the first device scan and kept current while the program runs. Empty: none.
     QString SimStateFile;
+    // With Simulate: how many reports the simulator's wire log keeps (SimConfig::wireLimit; 0:
+    // all). The program itself reads none of them, so it keeps few; tests that read the wire
+    // back lift the bound.
+    std::size_t SimWireLimit = 256;
     bool SingleInstance = true;  // claim the instance name (tests switch it off)
     QString RuntimeFolder;       // where the instance lock and socket live; empty: default
     int SplashDraw = -1;         // the splash picture draw 0..99; -1 random

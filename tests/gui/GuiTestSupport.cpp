@@ -95,6 +95,11 @@ RunningApp StartApp(TStartOptions options, const QString& config) {
     if (options.Waits == TCoreWaits{}) {
         options.Waits = TCoreWaits::Short();
     }
+    // They read back what went over the wire during a case: the whole log, unless a test sets
+    // a bound of its own.
+    if (options.SimWireLimit == TStartOptions{}.SimWireLimit) {
+        options.SimWireLimit = 0;
+    }
     if (!options.HotkeysFactory) {
         options.HotkeysFactory = [] {
             return platform::CreateNullGlobalHotkeys(QStringLiteral("not used by this test"));

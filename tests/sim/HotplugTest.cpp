@@ -288,3 +288,29 @@ TEST_F(HotplugTest, WireRecordsCarryTheControllersMonotonicClock) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HotplugTest, BoundedWireLogKeepsTheLatestRecordsInOrder) {
+    sim::SimConfig config;
+    config.reportLength = 10;
+    config.wireLimit = 8;
+    start(config);
+    // 3000 histogram requests, each numbered in its payload, each followed by its reply.
+    for (int i = 0; i < 3000; ++i) {
+        ASSERT_TRUE(command(tracker, 0x1B, {uint8_t(i & 0xFF), uint8_t(i >> 8)}));
+        ASSERT_TRUE(get(tracker));
+    }
+    const auto& wire = hid->wire();
+    ASSERT_EQ(wire.size(), 8U) << "the latest 8 and no more";
+    for (std::size_t r = 0; r < wire.size(); r += 2) {
+        SCOPED_TRACE(r);
+        const int request = 2996 + int(r / 2); // the last four requests, oldest first
+        EXPECT_EQ(wire[r].kind, sim::WireRecord::Kind::Set);
+        EXPECT_EQ(uint8_t(wire[r].bytes[4]) | uint8_t(wire[r].bytes[5]) << 8, request);
+        EXPECT_EQ(wire[r + 1].kind, sim::WireRecord::Kind::Get);
+        EXPECT_LE(wire[r].atNs, wire[r + 1].atNs);
+    }
+}
+
+} // namespace
