@@ -25,6 +25,39 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
+
+namespace {
+
+bool IsDebugWord(const QString& word) {
+    return word.compare(QLatin1String("DEBUG"), Qt::CaseInsensitive) == 0;
+}
+
+// The core reads its command line as designed: the first word is the configuration unless it
+// begins with "-", and "DEBUG" anywhere switches the log on. `typed` is what the user typed,
+// `ours` our own option words in typed order (their values left out) and `theirs` every other
+// word in typed order. Without options of ours the core gets the line as typed. With them,
+// CONFIG and DEBUG may stand in any order: a "DEBUG" is always the switch, the first other
+// word is the configuration unless it begins with "-", and the core gets that word first, or
+// an option of ours first when there is none (so it takes its default configuration).
+QStringList CoreArguments(const QStringList& typed, const QStringList& ours,
+                          const QStringList& theirs) {
+    if (ours.isEmpty()) {
+        return typed;
+    }
+    QStringList arguments = theirs;
+    const auto config = std::find_if(arguments.cbegin(), arguments.cend(),
+                                     [](const QString& word) { return !IsDebugWord(word); });
+    if (config != arguments.cend() && !config->startsWith(QLatin1Char('-'))) {
+        arguments.move(config - arguments.cbegin(), 0);
+    } else {
+        arguments.prepend(ours.front());
+    }
+    return arguments;
+}
+
+} // namespace
+
 TStartOptions TStartOptions::FromProcess() {
     return FromArguments(QCoreApplication::applicationFilePath(),
                          QCoreApplication::arguments().mid(1));
@@ -33,20 +66,26 @@ TStartOptions TStartOptions::FromProcess() {
 TStartOptions TStartOptions::FromArguments(const QString& executablePath, QStringList arguments) {
     TStartOptions options;
     options.ExecutablePath = executablePath;
-    options.Simulate = arguments.removeAll(QStringLiteral("--simulate")) > 0;
-    // "--sim-state FILE" (the last one wins); both words leave the core's arguments, or the file
-    // would be taken for the configuration.
-    const QString simState = QStringLiteral("--sim-state");
-    for (qsizetype at = arguments.indexOf(simState); at >= 0; at = arguments.indexOf(simState)) {
-        if (at + 1 < arguments.size()) {
-            options.SimStateFile = arguments.at(at + 1);
-            arguments.remove(at, 2);
+    // "--simulate" and "--sim-state FILE" (the last one wins) wherever they stand; the file is
+    // never shown to the core, which would take it for the configuration.
+    QStringList ours, theirs;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& word = arguments.at(i);
+        if (word == QLatin1String("--simulate")) {
+            options.Simulate = true;
+            ours << word;
+        } else if (word == QLatin1String("--sim-state")) {
+            if (i + 1 < arguments.size()) {
+                options.SimStateFile = arguments.at(++i);
+            } else {
+                qWarning().noquote() << "--sim-state wants a file name; no state file is kept";
+            }
+            ours << word;
         } else {
-            qWarning().noquote() << "--sim-state wants a file name; no state file is kept";
-            arguments.remove(at);
+            theirs << word;
         }
     }
-    options.Arguments = std::move(arguments);
+    options.Arguments = CoreArguments(arguments, ours, theirs);
     return options;
 }
 
