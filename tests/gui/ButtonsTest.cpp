@@ -513,6 +513,30 @@ TEST_F(BindingsPage, NothingButTheTwoButtonsClosesAndCancelKeepsTheSlot) {
     }
 }
 
+// With the bindings off, a capture that stores nothing leaves the keys registered exactly as
+// before: keys the program had let go stay free for the other programs.
+TEST_F(BindingsPage, CaptureStoringNothingWhileOffKeepsTheRegistrationsAsTheyWere) {
+    for (const bool registeredBefore : {false, true}) {
+        SCOPED_TRACE(registeredBefore ? "registered before" : "released before");
+        SetSlot(0, QStringLiteral("Keyboard"), kShiftF12, true);
+        SetSlot(2, QStringLiteral("Keyboard"), kCtrlA, true);
+        core->SetActiveButtons(true);  // registers both
+        core->SetActiveButtons(false); // releases all, as at every start
+        if (registeredBefore) {
+            page->UpdateSettings(false); // registered while off: they only pass their keys on
+        }
+        const std::map<int, uint16_t> before = hotkeys->keys;
+        ASSERT_EQ(before.empty(), !registeredBefore);
+        ASSERT_TRUE(Assign(2, [&] {
+            QTest::keyClick(dialog, Qt::Key_B);
+            QTest::mouseClick(dialog->JvMbCancel, Qt::LeftButton);
+        }));
+        EXPECT_EQ(hotkeys->keys, before);
+        EXPECT_FALSE(core->ActiveButtons());
+        EXPECT_EQ(core->Bindings.HotKeys[2].Key, kCtrlA);
+    }
+}
+
 TEST_F(BindingsPage, ClearEmptiesTheSlotAndReleasesItsHotkey) {
     core->SetActiveButtons(true);
     SetSlot(1, QStringLiteral("Keyboard"), kCtrlA, true);
