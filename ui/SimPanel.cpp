@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -15,6 +16,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -169,6 +171,39 @@ TSimPanel::TSimPanel(sim::SimHidController& controller, QWidget* parent)
     Refresh();
 }
 
+bool TSimPanel::event(QEvent* event) {
+    if (event->type() == QEvent::WindowBlocked) {
+        // Not inside the blocking's own bookkeeping: once the event loop runs again.
+        QMetaObject::invokeMethod(
+            this, [this] { FollowModalWindow(); }, Qt::QueuedConnection);
+    }
+    return QWidget::event(event);
+}
+
+void TSimPanel::FollowModalWindow() {
+    QWindow* modal = QGuiApplication::modalWindow();
+    QWindow* own = windowHandle();
+    if (!modal || !own || modal == own || modal_ == modal) {
+        return;
+    }
+    if (modal_) {
+        modal_->disconnect(this);
+    }
+    modal_ = modal;
+    own->setTransientParent(modal);
+    connect(modal, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (visible || !modal_) {
+            return;
+        }
+        modal_->disconnect(this);
+        modal_ = nullptr;
+        // Another modal window still open blocks the panel again, and it follows that one.
+        if (QWindow* window = windowHandle()) {
+            window->setTransientParent(nullptr);
+        }
+    });
+}
+
 void TSimPanel::showEvent(QShowEvent* event) {
     Refresh(); // what changed while it was hidden
     QWidget::showEvent(event);
@@ -235,12 +270,13 @@ QWidget* TSimPanel::BuildGamepad() {
     v->addWidget(gamepadPlug_);
 
     // A button stays pressed while the mouse (or the space key) holds it down, as a finger would.
+    // Numbered by their index, as the bindings page shows a bound button ("Button 3").
     auto* row = new QHBoxLayout;
     row->setSpacing(2);
     for (int i = 0; i < sim::kGamepadButtons; ++i) {
-        auto* button = new QPushButton(QString::number(i + 1), box);
-        button->setObjectName(QStringLiteral("SimGamepadButton%1").arg(i + 1));
-        button->setAccessibleName(QStringLiteral("Кнопка геймпада %1").arg(i + 1));
+        auto* button = new QPushButton(QString::number(i), box);
+        button->setObjectName(QStringLiteral("SimGamepadButton%1").arg(i));
+        button->setAccessibleName(QStringLiteral("Кнопка геймпада %1").arg(i));
         button->setFixedWidth(28);
         button->setStyleSheet(QStringLiteral("QPushButton { padding: 4px 0; }"
                                              "QPushButton:pressed { background: #F0332A; }"

@@ -8,6 +8,7 @@
 // nothing. Changes made to the models behind the simulator's back (tracker(), faults()) show
 // at the next notified change.
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -17,6 +18,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
+class QWindow;
 
 #include "sim/SimHid.h"
 
@@ -37,6 +39,7 @@ public:
     const QTimer& RefreshTimer() const { return refresh_; }
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -46,6 +49,11 @@ private:
         QSpinBox* spin;
         int sim::Faults::*field;
     };
+
+    // Keeps the panel usable while a modal dialog of the program is open (the panel belongs to
+    // no dialog, yet its gamepad must reach the capture dialog): it becomes the dialog's
+    // transient child, which Qt never blocks, until the dialog goes.
+    void FollowModalWindow();
 
     QWidget* BuildDevices();
     QWidget* BuildHead();
@@ -62,9 +70,10 @@ private:
     QCheckBox* bootPlug_ = nullptr;
     TSimHeadPad* head_ = nullptr;
     QCheckBox* gamepadPlug_ = nullptr;
-    std::vector<QPushButton*> gamepadButtons_; // button 1 first
+    std::vector<QPushButton*> gamepadButtons_; // by index, 0 first
     std::vector<FaultCounter> faultCounters_;
     QSpinBox* chunkLimit_ = nullptr;
     QCheckBox* zeroReportLength_ = nullptr;
     QTimer refresh_;
+    QPointer<QWindow> modal_; // the modal window the panel is a transient child of
 };

@@ -173,10 +173,12 @@ TEST_F(SimPanelTest, GamepadIsPluggedAndItsButtonsHeldDownFromThePanel) {
     auto* plug = panel->findChild<QCheckBox*>(QStringLiteral("SimPlugGamepad"));
     ASSERT_NE(plug, nullptr);
     std::vector<QPushButton*> buttons;
-    for (int i = 1; i <= sim::kGamepadButtons; ++i) {
+    for (int i = 0; i < sim::kGamepadButtons; ++i) {
         buttons.push_back(
             panel->findChild<QPushButton*>(QStringLiteral("SimGamepadButton%1").arg(i)));
         ASSERT_NE(buttons.back(), nullptr) << "button " << i;
+        // Numbered as the bindings page names a bound button: by its index.
+        EXPECT_EQ(buttons.back()->text(), QString::number(i));
     }
 
     // Every control of the section tells a screen reader what it is, each under its own name.
