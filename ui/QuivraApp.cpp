@@ -20,9 +20,11 @@
 #include "sim/SimStateKeeper.h"
 #include "view3d/OrientationView.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScreen>
 
 #include <algorithm>
@@ -221,11 +223,7 @@ TQuivraApp::StartResult TQuivraApp::Start() {
     main_->SetTrayOnOffChecked(core_->ActiveButtons());
 
     if (sim_) {
-        simPanel_ = std::make_unique<TSimPanel>(*sim_);
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            simPanel_->move(screen->availableGeometry().topLeft() + QPoint(24, 24));
-        }
-        simPanel_->show();
+        ShowSimPanel();
     }
 
     // 9. Into the tray.
@@ -251,6 +249,47 @@ TQuivraApp::StartResult TQuivraApp::Start() {
         });
     }
     return StartResult::Running;
+}
+
+void TQuivraApp::ShowSimPanel() {
+    simPanel_ = std::make_unique<TSimPanel>(*sim_);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        // Beside the main window as it will show itself (centred; room for a frame around
+        // it) and away from the orientation view.
+        const QRect desktop = screen->availableGeometry();
+        const QSize frame(4, 40); // a title bar; side borders are thin
+        QRect mainWindow(QPoint(), main_->size() + frame);
+        mainWindow.moveCenter(desktop.center());
+        QRect view;
+        if (const TfmnoxQuivraCplOpenGL* openGL = view_->OpenGL()) {
+            view = openGL->frameGeometry().adjusted(0, 0, frame.width(), frame.height());
+        }
+        const QRect place =
+            TSimPanel::PlaceBeside(desktop, mainWindow, view, simPanel_->sizeHint() + frame);
+        // Never narrower than its column: then it keeps to the screen's edge instead.
+        const QSize size = (place.size() - frame).expandedTo(simPanel_->minimumSizeHint());
+        const int x = std::min(place.x(), desktop.right() + 1 - size.width() - frame.width());
+        simPanel_->move(x, place.y());
+        simPanel_->resize(size);
+    }
+    // Once closed it comes back from the tray menu, just above "Выход".
+    auto* item = new QAction(QStringLiteral("Симулятор устройств"), main_.get());
+    item->setObjectName(QStringLiteral("TraySimPanel"));
+    QObject::connect(item, &QAction::triggered, simPanel_.get(), [this] {
+        simPanel_->showNormal();
+        simPanel_->raise();
+        simPanel_->activateWindow();
+    });
+    main_->popTrayIcon->insertAction(main_->TrayExit, item);
+    if (simState_) {
+        // A state file that cannot be written is told once, in the panel and the log.
+        QObject::connect(simState_.get(), &sim::SimStateKeeper::writeFailed, simPanel_.get(),
+                         [this](const QString& message) {
+                             simPanel_->ShowNotice(message);
+                             core_->LogMessage(message);
+                         });
+    }
+    simPanel_->show();
 }
 
 QString TQuivraApp::WaylandNotice() {

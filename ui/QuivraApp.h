@@ -96,6 +96,8 @@ public:
 private:
     std::unique_ptr<platform::HidController> CreateHid();
     void ConnectNotices();
+    // The simulator's panel beside the main window, with its tray menu item.
+    void ShowSimPanel();
 
     TStartOptions options_;
     std::unique_ptr<backends::PlatformServices> services_; // builds HID, hotkeys, autostart

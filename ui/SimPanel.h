@@ -34,6 +34,19 @@ public:
     // Reads the models into the panel (also done after every notified change while shown).
     void Refresh();
 
+    // A line at the top of the panel (the state file that cannot be written); empty hides it.
+    void ShowNotice(const QString& text);
+    QString Notice() const;
+
+    // The whole column, unscrolled.
+    QSize sizeHint() const override;
+
+    // Where the panel opens on `screen` (the available desktop): beside `mainWindow` (where the
+    // main window shows itself) in the wider free strip left or right of it, away from `view`
+    // (the orientation view), as large as `wanted` allows within that strip. Frames included.
+    static QRect PlaceBeside(const QRect& screen, const QRect& mainWindow, const QRect& view,
+                             const QSize& wanted);
+
     // The timer that gathers a burst of changes into one read: active only while a change
     // waits to be shown.
     const QTimer& RefreshTimer() const { return refresh_; }
@@ -64,6 +77,8 @@ private:
     TSimLeds* leds_ = nullptr;
     QLabel* trackerState_ = nullptr;
     QLabel* axes_ = nullptr;
+    QSpinBox* histogram_ = nullptr;
+    QLabel* notice_ = nullptr;
     QCheckBox* trackerPlug_ = nullptr;
     QCheckBox* indicatorPlug_ = nullptr;
     QCheckBox* unrelatedPlug_ = nullptr;
