@@ -26,6 +26,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QSystemTrayIcon>
 
 #include <algorithm>
 
@@ -260,12 +261,15 @@ void TQuivraApp::ShowSimPanel() {
         const QSize frame(4, 40); // a title bar; side borders are thin
         QRect mainWindow(QPoint(), main_->size() + frame);
         mainWindow.moveCenter(desktop.center());
-        QRect view;
+        QList<QRect> avoid;
         if (const TfmnoxQuivraCplOpenGL* openGL = view_->OpenGL()) {
-            view = openGL->frameGeometry().adjusted(0, 0, frame.width(), frame.height());
+            avoid << openGL->frameGeometry().adjusted(0, 0, frame.width(), frame.height());
+        }
+        if (const QRect tray = main_->JvTrayIcon1->geometry(); tray.isValid()) {
+            avoid << tray.adjusted(-8, -8, 8, 8);
         }
         const QRect place =
-            TSimPanel::PlaceBeside(desktop, mainWindow, view, simPanel_->sizeHint() + frame);
+            TSimPanel::PlaceBeside(desktop, mainWindow, avoid, simPanel_->sizeHint() + frame);
         // Never narrower than its column: then it keeps to the screen's edge instead.
         const QSize size = (place.size() - frame).expandedTo(simPanel_->minimumSizeHint());
         const int x = std::min(place.x(), desktop.right() + 1 - size.width() - frame.width());

@@ -243,21 +243,27 @@ void TSimPanel::ShowNotice(const QString& text) {
     notice_->setVisible(!text.isEmpty());
 }
 
-QRect TSimPanel::PlaceBeside(const QRect& screen, const QRect& mainWindow, const QRect& view,
-                             const QSize& wanted) {
-    // The strips left and right of the main window, each without the part the view covers
-    // (the larger piece above or below it is kept).
-    const auto freeOf = [&view](QRect strip) {
-        if (!strip.isValid() || !strip.intersects(view)) {
-            return strip;
+QRect TSimPanel::PlaceBeside(const QRect& screen, const QRect& mainWindow,
+                             const QList<QRect>& avoid, const QSize& wanted) {
+    // A band at the top and the bottom of the screen stays free: trays and panels sit there,
+    // and not every desktop keeps them out of the screen's available area.
+    const QRect usable = screen.adjusted(0, kEdgeBand, 0, -kEdgeBand);
+    // The strips left and right of the main window, each without the parts the other windows
+    // cover (the larger piece above or below each is kept).
+    const auto area = [](const QRect& r) { return r.isValid() ? r.width() * r.height() : 0; };
+    const auto freeOf = [&](QRect strip) {
+        for (const QRect& other : avoid) {
+            if (!strip.isValid() || !strip.intersects(other)) {
+                continue;
+            }
+            QRect above = strip, below = strip;
+            above.setBottom(other.top() - 1);
+            below.setTop(other.bottom() + 1);
+            strip = area(above) >= area(below) ? above : below;
         }
-        QRect above = strip, below = strip;
-        above.setBottom(view.top() - 1);
-        below.setTop(view.bottom() + 1);
-        const auto area = [](const QRect& r) { return r.isValid() ? r.width() * r.height() : 0; };
-        return area(above) >= area(below) ? above : below;
+        return strip;
     };
-    QRect right = screen, left = screen;
+    QRect right = usable, left = usable;
     right.setLeft(mainWindow.right() + 1);
     left.setRight(mainWindow.left() - 1);
     right = freeOf(right);
@@ -265,7 +271,7 @@ QRect TSimPanel::PlaceBeside(const QRect& screen, const QRect& mainWindow, const
     const auto width = [](const QRect& r) { return r.isValid() ? r.width() : 0; };
     const QRect strip = width(right) >= width(left) ? right : left;
     if (!strip.isValid()) {
-        return QRect(screen.topLeft(), wanted); // no room anywhere: the screen's corner
+        return QRect(usable.topLeft(), wanted); // no room anywhere: the screen's corner
     }
     const QSize size = wanted.boundedTo(strip.size());
     // Against the strip's outer edge (right strip: the screen's right edge) and its top.

@@ -8,7 +8,9 @@
 // nothing. Changes made to the models behind the simulator's back (tracker(), faults()) show
 // at the next notified change.
 
+#include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QTimer>
 #include <QWidget>
 
@@ -42,10 +44,13 @@ public:
     QSize sizeHint() const override;
 
     // Where the panel opens on `screen` (the available desktop): beside `mainWindow` (where the
-    // main window shows itself) in the wider free strip left or right of it, away from `view`
-    // (the orientation view), as large as `wanted` allows within that strip. Frames included.
-    static QRect PlaceBeside(const QRect& screen, const QRect& mainWindow, const QRect& view,
-                             const QSize& wanted);
+    // main window shows itself) in the wider free strip left or right of it, away from the
+    // windows in `avoid` (the orientation view, the tray icon) and from a band of kEdgeBand at
+    // the screen's top and bottom, as large as `wanted` allows within that strip. Frames
+    // included.
+    static constexpr int kEdgeBand = 32;
+    static QRect PlaceBeside(const QRect& screen, const QRect& mainWindow,
+                             const QList<QRect>& avoid, const QSize& wanted);
 
     // The timer that gathers a burst of changes into one read: active only while a change
     // waits to be shown.

@@ -263,32 +263,42 @@ TEST_F(SimPanelTest, HistogramValueIsSetFromThePanel) {
     EXPECT_TRUE(WaitFor([&] { return histogram->value() == 7; }, 2000));
 }
 
-// On a 1280 x 1024 screen the panel opens beside the centred main window and away from the
-// orientation view at the top left, whole or as much of it as the free strip holds.
-TEST(SimPanelPlace, CoversNeitherTheMainWindowNorTheView) {
+// On a 1280 x 1024 screen the panel opens beside the centred main window, away from the
+// orientation view at the top left, the tray icon and the bands where trays and panels sit,
+// whole or as much of it as the free strip holds.
+TEST(SimPanelPlace, CoversNeitherTheMainWindowNorTheViewNorTheTray) {
+    const QRect trayTopRight(1257, 0, 23, 24);
     const struct {
         const char* name;
         QRect screen;
-        QRect view;
+        QList<QRect> avoid;
         QSize wanted;
     } cases[] = {
-        {"1280 x 1024", {0, 0, 1280, 1024}, {0, 0, 540, 560}, {260, 900}},
-        {"1280 x 1024, a tall panel", {0, 0, 1280, 1024}, {0, 0, 540, 560}, {260, 2000}},
-        {"tray at the bottom", {0, 0, 1280, 1000}, {0, 0, 540, 560}, {260, 900}},
-        {"1920 x 1080", {0, 0, 1920, 1080}, {0, 0, 540, 560}, {260, 900}},
-        {"view on the right", {0, 0, 1280, 1024}, {1000, 0, 280, 300}, {200, 600}},
+        {"1280 x 1024", {0, 0, 1280, 1024}, {{0, 0, 540, 560}}, {250, 900}},
+        {"a tall panel", {0, 0, 1280, 1024}, {{0, 0, 540, 560}}, {250, 2000}},
+        {"tray icon at the top right",
+         {0, 0, 1280, 1024},
+         {{0, 0, 540, 560}, trayTopRight},
+         {250, 900}},
+        {"a desktop panel at the bottom", {0, 0, 1280, 1000}, {{0, 0, 540, 560}}, {250, 900}},
+        {"1920 x 1080", {0, 0, 1920, 1080}, {{0, 0, 540, 560}}, {250, 900}},
+        {"view on the right", {0, 0, 1280, 1024}, {{1000, 0, 280, 300}}, {200, 600}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QRect main(QPoint(), QSize(763 + 24, 559 + 48));
+        QRect main(QPoint(), QSize(763 + 4, 559 + 40));
         main.moveCenter(c.screen.center());
-        const QRect place = TSimPanel::PlaceBeside(c.screen, main, c.view, c.wanted);
-        EXPECT_TRUE(c.screen.contains(place)) << place.x() << "," << place.y();
+        const QRect place = TSimPanel::PlaceBeside(c.screen, main, c.avoid, c.wanted);
+        EXPECT_TRUE(
+            c.screen.adjusted(0, TSimPanel::kEdgeBand, 0, -TSimPanel::kEdgeBand).contains(place))
+            << place.x() << "," << place.y() << " " << place.width() << "x" << place.height();
         EXPECT_FALSE(place.intersects(main));
-        EXPECT_FALSE(place.intersects(c.view));
+        for (const QRect& other : c.avoid) {
+            EXPECT_FALSE(place.intersects(other));
+        }
         const int widest = std::max(c.screen.right() - main.right(), main.left() - c.screen.left());
         EXPECT_EQ(place.width(), std::min(c.wanted.width(), widest));
-        EXPECT_GE(place.height(), std::min(c.wanted.height(), 440));
+        EXPECT_GE(place.height(), std::min(c.wanted.height(), 400));
     }
 }
 
