@@ -12,6 +12,7 @@ packages=(
     libgtest-dev clang-format clang-tidy qt6-translations-l10n imagemagick
     clang-14 libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core fonts-wine xdotool x11-utils x11-apps trayer
+    x11-xkb-utils
     lintian desktop-file-utils appstream dpkg-dev file man-db
 )
 

@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QMetaMethod>
 
 namespace sim {
 
@@ -67,6 +68,7 @@ bool SimStateKeeper::Write(QString* error) {
         return true;
     }
     if (!writeModelState(path_, text, error)) {
+        written_.clear(); // what the file holds is unknown now: the next change writes again
         return false;
     }
     written_ = std::move(text);
@@ -77,10 +79,17 @@ bool SimStateKeeper::Write(QString* error) {
 void SimStateKeeper::WriteAndReport() {
     QString fault;
     if (Write(&fault)) {
-        lastFault_.clear();
-    } else if (fault != lastFault_) {
+        failing_ = false;
+        return;
+    }
+    if (failing_) {
+        return; // told already
+    }
+    failing_ = true;
+    if (isSignalConnected(QMetaMethod::fromSignal(&SimStateKeeper::writeFailed))) {
+        emit writeFailed(fault);
+    } else {
         qWarning().noquote() << fault;
-        lastFault_ = fault;
     }
 }
 

@@ -38,9 +38,13 @@ public:
 
     // Writes now when the simulator's state differs from what the file got last. False with a
     // message in `error` when that write fails; true when there was nothing to write or it is
-    // not keeping. (The writes after changes report their failures by qWarning, a lasting fault
-    // once.)
+    // not keeping. (The writes after changes report their failures through writeFailed.)
     bool Flush(QString* error = nullptr);
+
+signals:
+    // A write after a change failed; told once until a write succeeds again (a file that cannot
+    // be written stays so for many changes). Without a receiver the message goes to qWarning.
+    void writeFailed(const QString& message);
 
 private:
     void Changed();
@@ -49,9 +53,9 @@ private:
 
     QPointer<SimHidController> sim_;
     QString path_;
-    QTimer pending_;     // 0 ms: the write after this event-loop turn's changes
-    QByteArray written_; // the text the file got last (or was loaded with)
-    QString lastFault_;  // the last write error reported, so a lasting fault is told once
+    QTimer pending_;       // 0 ms: the write after this event-loop turn's changes
+    QByteArray written_;   // the text the file got last (or was loaded with)
+    bool failing_ = false; // the last write after a change failed and was told
     bool keeping_ = false;
     int writes_ = 0;
 };

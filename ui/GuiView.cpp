@@ -1,6 +1,7 @@
 #include "GuiView.h"
 
 #include "CplMain.h"
+#include "NewBtnDlg.h"
 #include "PageAbout.h"
 #include "PageButtons.h"
 #include "PageProfiles.h"
@@ -51,6 +52,7 @@ void TGuiView::CreateForm(core::Page page, TDmTrackCpl& core) {
         const auto keys = main_.HotKeyComponents();
         buttons_ = std::make_unique<TfmnoxQuivraCplButtons>(
             core, std::array<TJvApplicationHotKey*, 3>{keys[0], keys[1], keys[2]});
+        buttons_->Dialog()->SetKeyPlaces(&main_.Hotkeys());
         break;
     }
     case core::Page::Profiles:

@@ -2,6 +2,7 @@
 
 #include "Skin.h"
 #include "SkinWidgets.h"
+#include "platform/hotkeys/GlobalHotkeys.h"
 #include "platform/keys/KeyCodes.h"
 
 #include <QKeyEvent>
@@ -92,8 +93,11 @@ void TfmNewBtnDlg::reject() {
 void TfmNewBtnDlg::FormKeyDown(QKeyEvent* event) {
     event->accept();
     const bool keypad = event->modifiers().testFlag(Qt::KeypadModifier);
-    const uint8_t vk =
+    uint8_t vk =
         platform::keys::VirtualKeyFromKeyEvent(event->key(), keypad, event->nativeVirtualKey());
+    if (vk == 0 && keyPlaces_) {
+        vk = keyPlaces_->PhysicalVirtualKey(event->nativeScanCode()); // Ф, ж: A, ;
+    }
     if (vk == 0) {
         return;
     }

@@ -12,6 +12,9 @@
 
 class QKeyEvent;
 class QLabel;
+namespace platform {
+class GlobalHotkeys;
+}
 class TJvImage;
 class TJvImgBtn;
 
@@ -28,9 +31,13 @@ public:
     // kResultOk or kResultCancel.
     int Execute(QWidget* over);
 
+    // Where the place of a key is looked up when the active layout types a symbol that has no
+    // virtual-key code (Ф is the key A); not owned, may be null (no lookup).
+    void SetKeyPlaces(const platform::GlobalHotkeys* keys) { keyPlaces_ = keys; }
+
     // A key went down: the key with the modifiers held, where a modifier key pressed alone does
     // not count as its own modifier (Ctrl alone is the key Ctrl, not "Ctrl+"). A key that has no
-    // virtual-key code changes nothing.
+    // virtual-key code, not even by its place, changes nothing.
     void FormKeyDown(QKeyEvent* event);
     // A key went up: taken, nothing else.
     void FormKeyUp(QKeyEvent* event);
@@ -65,4 +72,5 @@ protected:
 private:
     uint16_t FPrKey = 0;
     QString FPrDevice;
+    const platform::GlobalHotkeys* keyPlaces_ = nullptr;
 };

@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QLabel>
 
+#include <cstddef>
+
 namespace {
 
 const QString kKeyboard = QStringLiteral("Keyboard");
@@ -324,23 +326,28 @@ void TfmnoxQuivraCplButtons::acHotKeyExecute() {
     const QPointer<TfmnoxQuivraCplButtons> pageAlive(this);
     const bool wasActive = core.ActiveButtons();
     core.SetActiveButtons(false);
-    // With the bindings already off the switch changes nothing, yet the keys stay registered
-    // (they pass through): release them too, so the dialog sees every key.
+    // With the bindings already off the switch changes nothing, yet keys may stay registered
+    // (they pass through): release them too, so the dialog sees every key, and remember which
+    // they were, so that a capture that stores nothing leaves exactly those.
+    std::array<bool, 3> wereActive{};
     if (!wasActive) {
-        for (TJvApplicationHotKey* hotKey : hotKeys_) {
-            if (hotKey) {
+        for (std::size_t i = 0; i < hotKeys_.size(); ++i) {
+            if (TJvApplicationHotKey* hotKey = hotKeys_[i]) {
+                wereActive[i] = hotKey->Active();
                 hotKey->SetActive(false);
             }
         }
     }
     core.Bindings.AssigningButton = true;
 
+    bool stored = false;
     if (HotKeyIndex >= 0 && HotKeyIndex < 3) {
         const int result = dialog_->Execute(window() != this ? window() : nullptr);
         if (!coreAlive) {
             return; // the program ended while the dialog was open
         }
         if (pageAlive && result == TfmNewBtnDlg::kResultOk && dialog_->PrKey() != 0) {
+            stored = true;
             HotKeyRec& slot = core.Bindings.HotKeys[HotKeyIndex];
             slot.InputType = dialog_->PrDevice();
             slot.Key = dialog_->PrKey();
@@ -351,8 +358,14 @@ void TfmnoxQuivraCplButtons::acHotKeyExecute() {
     }
     core.Bindings.AssigningButton = false;
     core.SetActiveButtons(wasActive);
-    if (!wasActive && pageAlive) {
-        UpdateSettings(false); // registered again, as they were before the capture
+    if (!wasActive && !stored && pageAlive) {
+        // Registered again as they were before: the switch being off, the keys the program had
+        // let go stay free for the other programs.
+        for (std::size_t i = 0; i < hotKeys_.size(); ++i) {
+            if (hotKeys_[i] && wereActive[i]) {
+                hotKeys_[i]->SetActive(true);
+            }
+        }
     }
 }
 

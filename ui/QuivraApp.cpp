@@ -20,10 +20,46 @@
 #include "sim/SimStateKeeper.h"
 #include "view3d/OrientationView.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScreen>
+#include <QSystemTrayIcon>
+
+#include <algorithm>
+
+namespace {
+
+bool IsDebugWord(const QString& word) {
+    return word.compare(QLatin1String("DEBUG"), Qt::CaseInsensitive) == 0;
+}
+
+// The core reads its command line as designed: the first word is the configuration unless it
+// begins with "-", and "DEBUG" anywhere switches the log on. `typed` is what the user typed,
+// `ours` our own option words in typed order (their values left out) and `theirs` every other
+// word in typed order. Without options of ours the core gets the line as typed. With them,
+// CONFIG and DEBUG may stand in any order: a "DEBUG" is always the switch, the first other
+// word is the configuration unless it begins with "-", and the core gets that word first, or
+// an option of ours first when there is none (so it takes its default configuration).
+QStringList CoreArguments(const QStringList& typed, const QStringList& ours,
+                          const QStringList& theirs) {
+    if (ours.isEmpty()) {
+        return typed;
+    }
+    QStringList arguments = theirs;
+    const auto config = std::find_if(arguments.cbegin(), arguments.cend(),
+                                     [](const QString& word) { return !IsDebugWord(word); });
+    if (config != arguments.cend() && !config->startsWith(QLatin1Char('-'))) {
+        arguments.move(config - arguments.cbegin(), 0);
+    } else {
+        arguments.prepend(ours.front());
+    }
+    return arguments;
+}
+
+} // namespace
 
 TStartOptions TStartOptions::FromProcess() {
     return FromArguments(QCoreApplication::applicationFilePath(),
@@ -33,20 +69,26 @@ TStartOptions TStartOptions::FromProcess() {
 TStartOptions TStartOptions::FromArguments(const QString& executablePath, QStringList arguments) {
     TStartOptions options;
     options.ExecutablePath = executablePath;
-    options.Simulate = arguments.removeAll(QStringLiteral("--simulate")) > 0;
-    // "--sim-state FILE" (the last one wins); both words leave the core's arguments, or the file
-    // would be taken for the configuration.
-    const QString simState = QStringLiteral("--sim-state");
-    for (qsizetype at = arguments.indexOf(simState); at >= 0; at = arguments.indexOf(simState)) {
-        if (at + 1 < arguments.size()) {
-            options.SimStateFile = arguments.at(at + 1);
-            arguments.remove(at, 2);
+    // "--simulate" and "--sim-state FILE" (the last one wins) wherever they stand; the file is
+    // never shown to the core, which would take it for the configuration.
+    QStringList ours, theirs;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& word = arguments.at(i);
+        if (word == QLatin1String("--simulate")) {
+            options.Simulate = true;
+            ours << word;
+        } else if (word == QLatin1String("--sim-state")) {
+            if (i + 1 < arguments.size()) {
+                options.SimStateFile = arguments.at(++i);
+            } else {
+                qWarning().noquote() << "--sim-state wants a file name; no state file is kept";
+            }
+            ours << word;
         } else {
-            qWarning().noquote() << "--sim-state wants a file name; no state file is kept";
-            arguments.remove(at);
+            theirs << word;
         }
     }
-    options.Arguments = std::move(arguments);
+    options.Arguments = CoreArguments(arguments, ours, theirs);
     return options;
 }
 
@@ -183,11 +225,7 @@ TQuivraApp::StartResult TQuivraApp::Start() {
     main_->SetTrayOnOffChecked(core_->ActiveButtons());
 
     if (sim_) {
-        simPanel_ = std::make_unique<TSimPanel>(*sim_);
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            simPanel_->move(screen->availableGeometry().topLeft() + QPoint(24, 24));
-        }
-        simPanel_->show();
+        ShowSimPanel();
     }
 
     // 9. Into the tray.
@@ -213,6 +251,50 @@ TQuivraApp::StartResult TQuivraApp::Start() {
         });
     }
     return StartResult::Running;
+}
+
+void TQuivraApp::ShowSimPanel() {
+    simPanel_ = std::make_unique<TSimPanel>(*sim_);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        // Beside the main window as it will show itself (centred; room for a frame around
+        // it) and away from the orientation view.
+        const QRect desktop = screen->availableGeometry();
+        const QSize frame(4, 40); // a title bar; side borders are thin
+        QRect mainWindow(QPoint(), main_->size() + frame);
+        mainWindow.moveCenter(desktop.center());
+        QList<QRect> avoid;
+        if (const TfmnoxQuivraCplOpenGL* openGL = view_->OpenGL()) {
+            avoid << openGL->frameGeometry().adjusted(0, 0, frame.width(), frame.height());
+        }
+        if (const QRect tray = main_->JvTrayIcon1->geometry(); tray.isValid()) {
+            avoid << tray.adjusted(-8, -8, 8, 8);
+        }
+        const QRect place =
+            TSimPanel::PlaceBeside(desktop, mainWindow, avoid, simPanel_->sizeHint() + frame);
+        // Never narrower than its column: then it keeps to the screen's edge instead.
+        const QSize size = (place.size() - frame).expandedTo(simPanel_->minimumSizeHint());
+        const int x = std::min(place.x(), desktop.right() + 1 - size.width() - frame.width());
+        simPanel_->move(x, place.y());
+        simPanel_->resize(size);
+    }
+    // Once closed it comes back from the tray menu, just above "Выход".
+    auto* item = new QAction(QStringLiteral("Симулятор устройств"), main_.get());
+    item->setObjectName(QStringLiteral("TraySimPanel"));
+    QObject::connect(item, &QAction::triggered, simPanel_.get(), [this] {
+        simPanel_->showNormal();
+        simPanel_->raise();
+        simPanel_->activateWindow();
+    });
+    main_->popTrayIcon->insertAction(main_->TrayExit, item);
+    if (simState_) {
+        // A state file that cannot be written is told once, in the panel and the log.
+        QObject::connect(simState_.get(), &sim::SimStateKeeper::writeFailed, simPanel_.get(),
+                         [this](const QString& message) {
+                             simPanel_->ShowNotice(message);
+                             core_->LogMessage(message);
+                         });
+    }
+    simPanel_->show();
 }
 
 QString TQuivraApp::WaylandNotice() {

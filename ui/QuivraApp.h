@@ -61,8 +61,10 @@ struct TStartOptions {
     // Test hook for the simulator before the core's first scan (faults, plugging).
     std::function<void(sim::SimHidController&)> PrepareSimulator;
 
-    // Reads "--simulate" and "--sim-state FILE" out of the process's arguments (the rest is
-    // handed to the core as is).
+    // Reads "--simulate" and "--sim-state FILE" out of the process's arguments, wherever they
+    // stand, and gives the core a command line that names the configuration and "DEBUG" as the
+    // user meant them: as typed when no option of ours is on it; otherwise CONFIG and DEBUG may
+    // stand in any order around and between our options ("DEBUG" is then never a file name).
     static TStartOptions FromProcess();
     // The same for a given executable path and arguments (after the program name). A
     // "--sim-state" without a file name is reported by qWarning and ignored.
@@ -99,6 +101,8 @@ public:
 private:
     std::unique_ptr<platform::HidController> CreateHid();
     void ConnectNotices();
+    // The simulator's panel beside the main window, with its tray menu item.
+    void ShowSimPanel();
 
     TStartOptions options_;
     std::unique_ptr<backends::PlatformServices> services_; // builds HID, hotkeys, autostart

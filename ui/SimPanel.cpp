@@ -5,16 +5,21 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadialGradient>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +27,7 @@
 // The indicator's LEDs, each lit in its colour at its brightness.
 class TSimLeds : public QWidget {
 public:
-    explicit TSimLeds(QWidget* parent) : QWidget(parent) { setFixedSize(228, 84); }
+    explicit TSimLeds(QWidget* parent) : QWidget(parent) { setFixedSize(204, 84); }
 
     void SetState(const sim::IndicatorModel& m) {
         const State now{{{m.blueOn, m.blueLevel}, {m.redOn, m.redLevel}, {m.irOn, m.irLevel}}};
@@ -43,7 +48,7 @@ protected:
                                   QColor(0xB0, 0x30, 0x8A)};
         const char* names[] = {"синий", "красный", "ИК"};
         for (int i = 0; i < 3; ++i) {
-            const QPointF c(40 + i * 74, 34);
+            const QPointF c(34 + i * 68, 34);
             const auto [on, level] = state_[i];
             const double k = on ? 0.25 + 0.75 * level / 255.0 : 0.0;
             QColor body = on ? colours[i] : QColor(0x50, 0x55, 0x40);
@@ -65,7 +70,7 @@ protected:
             p.drawEllipse(c, 13, 13);
             p.setPen(QColor(0xE8, 0xF0, 0xC8));
             p.setFont(Skin::FormFont(10));
-            p.drawText(QRectF(c.x() - 36, 58, 72, 22), Qt::AlignCenter,
+            p.drawText(QRectF(c.x() - 34, 58, 68, 22), Qt::AlignCenter,
                        QStringLiteral("%1 %2").arg(QString::fromUtf8(names[i])).arg(level));
         }
     }
@@ -147,14 +152,35 @@ TSimPanel::TSimPanel(sim::SimHidController& controller, QWidget* parent)
         " border-radius: 5px; padding: 4px 10px; font-weight: bold; }"
         "QPushButton:hover { background: #4AA3C8; }"));
 
-    auto* layout = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    left->addWidget(BuildDevices());
-    left->addWidget(BuildHead());
-    left->addWidget(BuildGamepad());
-    left->addStretch();
-    layout->addLayout(left);
+    // One narrow column, so that the panel fits beside the centred main window; it scrolls
+    // where the screen is too low for all of it.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("SimScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto* content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("SimContent"));
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(4, 4, 4, 4);
+    notice_ = new QLabel(content);
+    notice_->setObjectName(QStringLiteral("SimNotice"));
+    notice_->setWordWrap(true);
+    notice_->setStyleSheet(QStringLiteral("color: #B01010; font-weight: bold;"));
+    notice_->hide();
+    layout->addWidget(notice_);
+    layout->addWidget(BuildDevices());
+    layout->addWidget(BuildHead());
+    layout->addWidget(BuildGamepad());
     layout->addWidget(BuildFaults());
+    layout->addStretch();
+    scroll->setWidget(content);
+    // As wide as the column needs: the scroll bar, when it shows, comes on top of that.
+    scroll->setMinimumWidth(content->sizeHint().width() +
+                            scroll->verticalScrollBar()->sizeHint().width());
 
     // A change shows within 50 ms; a burst of changes (every report of an exchange is one) is
     // read once.
@@ -167,6 +193,90 @@ TSimPanel::TSimPanel(sim::SimHidController& controller, QWidget* parent)
         }
     });
     Refresh();
+}
+
+bool TSimPanel::event(QEvent* event) {
+    if (event->type() == QEvent::WindowBlocked) {
+        // Not inside the blocking's own bookkeeping: once the event loop runs again.
+        QMetaObject::invokeMethod(
+            this, [this] { FollowModalWindow(); }, Qt::QueuedConnection);
+    }
+    return QWidget::event(event);
+}
+
+void TSimPanel::FollowModalWindow() {
+    QWindow* modal = QGuiApplication::modalWindow();
+    QWindow* own = windowHandle();
+    if (!modal || !own || modal == own || modal_ == modal) {
+        return;
+    }
+    if (modal_) {
+        modal_->disconnect(this);
+    }
+    modal_ = modal;
+    own->setTransientParent(modal);
+    connect(modal, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (visible || !modal_) {
+            return;
+        }
+        modal_->disconnect(this);
+        modal_ = nullptr;
+        // Another modal window still open blocks the panel again, and it follows that one.
+        if (QWindow* window = windowHandle()) {
+            window->setTransientParent(nullptr);
+        }
+    });
+}
+
+QString TSimPanel::Notice() const {
+    return notice_->isHidden() ? QString() : notice_->text();
+}
+
+QSize TSimPanel::sizeHint() const {
+    // All of the column without scrolling (the scroll area's own hint stops far short of it).
+    const auto* scroll = findChild<QScrollArea*>(QStringLiteral("SimScroll"));
+    return QSize(scroll->minimumWidth(), scroll->widget()->sizeHint().height());
+}
+
+void TSimPanel::ShowNotice(const QString& text) {
+    notice_->setText(text);
+    notice_->setVisible(!text.isEmpty());
+}
+
+QRect TSimPanel::PlaceBeside(const QRect& screen, const QRect& mainWindow,
+                             const QList<QRect>& avoid, const QSize& wanted) {
+    // A band at the top and the bottom of the screen stays free: trays and panels sit there,
+    // and not every desktop keeps them out of the screen's available area.
+    const QRect usable = screen.adjusted(0, kEdgeBand, 0, -kEdgeBand);
+    // The strips left and right of the main window, each without the parts the other windows
+    // cover (the larger piece above or below each is kept).
+    const auto area = [](const QRect& r) { return r.isValid() ? r.width() * r.height() : 0; };
+    const auto freeOf = [&](QRect strip) {
+        for (const QRect& other : avoid) {
+            if (!strip.isValid() || !strip.intersects(other)) {
+                continue;
+            }
+            QRect above = strip, below = strip;
+            above.setBottom(other.top() - 1);
+            below.setTop(other.bottom() + 1);
+            strip = area(above) >= area(below) ? above : below;
+        }
+        return strip;
+    };
+    QRect right = usable, left = usable;
+    right.setLeft(mainWindow.right() + 1);
+    left.setRight(mainWindow.left() - 1);
+    right = freeOf(right);
+    left = freeOf(left);
+    const auto width = [](const QRect& r) { return r.isValid() ? r.width() : 0; };
+    const QRect strip = width(right) >= width(left) ? right : left;
+    if (!strip.isValid()) {
+        return QRect(usable.topLeft(), wanted); // no room anywhere: the screen's corner
+    }
+    const QSize size = wanted.boundedTo(strip.size());
+    // Against the strip's outer edge (right strip: the screen's right edge) and its top.
+    const int x = strip == right ? strip.right() + 1 - size.width() : strip.left();
+    return QRect(QPoint(x, strip.top()), size);
 }
 
 void TSimPanel::showEvent(QShowEvent* event) {
@@ -191,6 +301,20 @@ QWidget* TSimPanel::BuildDevices() {
     axes_->setObjectName(QStringLiteral("SimAxes"));
     v->addWidget(trackerState_);
     v->addWidget(axes_);
+    // The histogram value the tracker answers (the indicator page shows it red under 100).
+    auto* histogramRow = new QHBoxLayout;
+    auto* histogramLabel = new QLabel(QStringLiteral("Гистограмма"), box);
+    histogram_ = new QSpinBox(box);
+    histogram_->setObjectName(QStringLiteral("SimHistogram"));
+    histogram_->setAccessibleName(QStringLiteral("Значение гистограммы трекера"));
+    histogram_->setRange(0, 65535);
+    histogram_->setValue(sim_.tracker().histogram);
+    histogramLabel->setBuddy(histogram_);
+    connect(histogram_, &QSpinBox::valueChanged, this,
+            [this](int value) { sim_.tracker().histogram = static_cast<uint16_t>(value); });
+    histogramRow->addWidget(histogramLabel);
+    histogramRow->addWidget(histogram_);
+    v->addLayout(histogramRow);
 
     auto plug = [this, box, v](const char* name, const QString& text, auto plugFn) {
         auto* check = new QCheckBox(text, box);
@@ -205,7 +329,7 @@ QWidget* TSimPanel::BuildDevices() {
                           &sim::SimHidController::plugIndicator);
     unrelatedPlug_ = plug("SimPlugUnrelated", QStringLiteral("Постороннее HID-устройство"),
                           &sim::SimHidController::plugUnrelated);
-    bootPlug_ = plug("SimPlugBoot", QStringLiteral("Устройство в режиме загрузчика"),
+    bootPlug_ = plug("SimPlugBoot", QStringLiteral("Устройство в загрузчике"),
                      &sim::SimHidController::plugBootDevice);
     return box;
 }
@@ -235,12 +359,14 @@ QWidget* TSimPanel::BuildGamepad() {
     v->addWidget(gamepadPlug_);
 
     // A button stays pressed while the mouse (or the space key) holds it down, as a finger would.
-    auto* row = new QHBoxLayout;
+    // Numbered by their index, as the bindings page shows a bound button ("Button 3").
+    auto* row = new QGridLayout;
     row->setSpacing(2);
+    constexpr int kPerRow = 6;
     for (int i = 0; i < sim::kGamepadButtons; ++i) {
-        auto* button = new QPushButton(QString::number(i + 1), box);
-        button->setObjectName(QStringLiteral("SimGamepadButton%1").arg(i + 1));
-        button->setAccessibleName(QStringLiteral("Кнопка геймпада %1").arg(i + 1));
+        auto* button = new QPushButton(QString::number(i), box);
+        button->setObjectName(QStringLiteral("SimGamepadButton%1").arg(i));
+        button->setAccessibleName(QStringLiteral("Кнопка геймпада %1").arg(i));
         button->setFixedWidth(28);
         button->setStyleSheet(QStringLiteral("QPushButton { padding: 4px 0; }"
                                              "QPushButton:pressed { background: #F0332A; }"
@@ -249,7 +375,7 @@ QWidget* TSimPanel::BuildGamepad() {
                 [this, i] { sim_.pressGamepadButton(i, true); });
         connect(button, &QPushButton::released, this,
                 [this, i] { sim_.pressGamepadButton(i, false); });
-        row->addWidget(button);
+        row->addWidget(button, i / kPerRow, i % kPerRow);
         gamepadButtons_.push_back(button);
     }
     v->addLayout(row);
@@ -260,6 +386,7 @@ QWidget* TSimPanel::BuildFaults() {
     auto* box = new QGroupBox(QStringLiteral("Сбои"), this);
     box->setToolTip(QStringLiteral("Сколько ответов испортить; «всегда» — каждый ответ"));
     auto* form = new QFormLayout(box);
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows); // the column stays narrow
     sim::Faults& f = sim_.faults();
     struct Counter {
         const char* name;
@@ -280,6 +407,7 @@ QWidget* TSimPanel::BuildFaults() {
         auto* spin = new QSpinBox(box);
         spin->setObjectName(QString::fromLatin1(c.name));
         spin->setRange(-1, 99);
+        spin->setMaximumWidth(72);
         spin->setSpecialValueText(QStringLiteral("всегда"));
         spin->setValue(f.*c.field);
         const auto field = c.field;
@@ -292,6 +420,7 @@ QWidget* TSimPanel::BuildFaults() {
     chunkLimit_ = chunk;
     chunk->setObjectName(QStringLiteral("SimChunkLimit"));
     chunk->setRange(0, 124);
+    chunk->setMaximumWidth(72);
     chunk->setSpecialValueText(QStringLiteral("нет"));
     chunk->setValue(f.chunkLimit);
     connect(chunk, &QSpinBox::valueChanged, this, [this](int v) { sim_.faults().chunkLimit = v; });
@@ -325,6 +454,10 @@ void TSimPanel::Refresh() {
                                                          : QStringLiteral("Трекер: выключен"))
                                                  : QStringLiteral("Трекер: отключён"));
     axes_->setText(QStringLiteral("Джойстик: X = %1, Y = %2").arg(t.axisX).arg(t.axisY));
+    if (histogram_->value() != t.histogram) {
+        const QSignalBlocker quiet(histogram_);
+        histogram_->setValue(t.histogram);
+    }
     trackerPlug_->setChecked(sim_.trackerPlugged());
     indicatorPlug_->setChecked(sim_.indicatorPlugged());
     unrelatedPlug_->setChecked(sim_.unrelatedPlugged());

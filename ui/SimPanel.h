@@ -8,6 +8,9 @@
 // nothing. Changes made to the models behind the simulator's back (tracker(), faults()) show
 // at the next notified change.
 
+#include <QList>
+#include <QPointer>
+#include <QRect>
 #include <QTimer>
 #include <QWidget>
 
@@ -17,6 +20,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
+class QWindow;
 
 #include "sim/SimHid.h"
 
@@ -32,11 +36,28 @@ public:
     // Reads the models into the panel (also done after every notified change while shown).
     void Refresh();
 
+    // A line at the top of the panel (the state file that cannot be written); empty hides it.
+    void ShowNotice(const QString& text);
+    QString Notice() const;
+
+    // The whole column, unscrolled.
+    QSize sizeHint() const override;
+
+    // Where the panel opens on `screen` (the available desktop): beside `mainWindow` (where the
+    // main window shows itself) in the wider free strip left or right of it, away from the
+    // windows in `avoid` (the orientation view, the tray icon) and from a band of kEdgeBand at
+    // the screen's top and bottom, as large as `wanted` allows within that strip. Frames
+    // included.
+    static constexpr int kEdgeBand = 32;
+    static QRect PlaceBeside(const QRect& screen, const QRect& mainWindow,
+                             const QList<QRect>& avoid, const QSize& wanted);
+
     // The timer that gathers a burst of changes into one read: active only while a change
     // waits to be shown.
     const QTimer& RefreshTimer() const { return refresh_; }
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -47,6 +68,11 @@ private:
         int sim::Faults::*field;
     };
 
+    // Keeps the panel usable while a modal dialog of the program is open (the panel belongs to
+    // no dialog, yet its gamepad must reach the capture dialog): it becomes the dialog's
+    // transient child, which Qt never blocks, until the dialog goes.
+    void FollowModalWindow();
+
     QWidget* BuildDevices();
     QWidget* BuildHead();
     QWidget* BuildGamepad();
@@ -56,15 +82,18 @@ private:
     TSimLeds* leds_ = nullptr;
     QLabel* trackerState_ = nullptr;
     QLabel* axes_ = nullptr;
+    QSpinBox* histogram_ = nullptr;
+    QLabel* notice_ = nullptr;
     QCheckBox* trackerPlug_ = nullptr;
     QCheckBox* indicatorPlug_ = nullptr;
     QCheckBox* unrelatedPlug_ = nullptr;
     QCheckBox* bootPlug_ = nullptr;
     TSimHeadPad* head_ = nullptr;
     QCheckBox* gamepadPlug_ = nullptr;
-    std::vector<QPushButton*> gamepadButtons_; // button 1 first
+    std::vector<QPushButton*> gamepadButtons_; // by index, 0 first
     std::vector<FaultCounter> faultCounters_;
     QSpinBox* chunkLimit_ = nullptr;
     QCheckBox* zeroReportLength_ = nullptr;
     QTimer refresh_;
+    QPointer<QWindow> modal_; // the modal window the panel is a transient child of
 };

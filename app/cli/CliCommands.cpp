@@ -620,7 +620,12 @@ bool CheckCommand(const Options& o, QString& error) {
                     : QStringLiteral("boot wants tracker or indicator, and --yes");
         return false;
     }
-    error = QStringLiteral("unknown command %1 (try: quivractl help)").arg(c);
+    // quivra-cc takes its configuration as a bare word; here it needs its option.
+    error = QFileInfo(c).isFile()
+                ? QStringLiteral("unknown command %1 (a configuration file is given with "
+                                 "--config %1)")
+                      .arg(c)
+                : QStringLiteral("unknown command %1 (try: quivractl help)").arg(c);
     return false;
 }
 

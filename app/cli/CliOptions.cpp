@@ -28,8 +28,9 @@ bool ParseOptions(const QStringList& arguments, Options& o, QString& error) {
             o.simulate = true;
         } else if (a == QLatin1String("--json")) {
             o.json = true;
-        } else if (a == QLatin1String("--verbose")) {
-            o.verbose = true;
+        } else if (a == QLatin1String("--verbose") ||
+                   a.compare(QLatin1String("DEBUG"), Qt::CaseInsensitive) == 0) {
+            o.verbose = true; // "DEBUG" is quivra-cc's log switch: the same here, anywhere
         } else if (a == QLatin1String("--config")) {
             if (!value(o.config))
                 return false;
@@ -83,7 +84,7 @@ QString UsageText() {
         "  --sim-report-length N    feature-report length of the simulated devices (10..256)\n"
         "  --config FILE            configuration file (default: the program's own, see README)\n"
         "  --json                   data as JSON\n"
-        "  --verbose                diagnostic log lines to stderr\n"
+        "  --verbose, DEBUG         diagnostic log lines to stderr\n"
         "commands:\n"
         "  list                     every HID device, with the tracker and the indicator marked\n"
         "  status                   both status lines and the tracker-on state\n"

@@ -1,8 +1,8 @@
 #pragma once
 // The command line of quivractl:
 //   quivractl [--simulate] [--sim-state FILE] [--sim-report-length N] [--config FILE] [--json]
-//             [--verbose] COMMAND [ARGS...]
-// Options may stand before or after the command.
+//             [--verbose | DEBUG] COMMAND [ARGS...]
+// Options may stand before or after the command; "DEBUG" in any letter case is --verbose.
 
 #include <QString>
 #include <QStringList>

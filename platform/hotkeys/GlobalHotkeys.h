@@ -35,6 +35,17 @@ public:
     // without calling it, the press is dropped. Returns false outside that window of time.
     virtual bool PassOn(int id) = 0;
 
+    // The virtual-key code of the key a window's key event names by `nativeScanCode` (the X
+    // keycode), whatever layout is active: the key's symbol in the first group of the keymap
+    // that gives one with a virtual-key code (a Latin layout beside a Russian one), else the
+    // key's place on a US keyboard when the server numbers keys by the kernel's input codes.
+    // For keys whose symbol in the active layout has no virtual-key code (Ф, ж). 0 when the
+    // key has none, or the backend knows no keymap.
+    virtual uint8_t PhysicalVirtualKey(uint32_t nativeScanCode) const {
+        (void)nativeScanCode;
+        return 0;
+    }
+
     // Short name of the backend ("x11", "none"), and why the last Register failed.
     virtual QString backendName() const = 0;
     QString lastError() const { return lastError_; }

@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cstddef>
+#include <string_view>
 #include <utility>
+
+#include <linux/input-event-codes.h>
 
 namespace platform::keys {
 
@@ -276,6 +279,31 @@ uint8_t VirtualKeyFromKeysym(unsigned long keysym) {
         if (row.keysym == keysym) {
             return row.vk;
         }
+    }
+    return 0;
+}
+
+uint8_t VirtualKeyFromUsKeyPosition(uint32_t evdevCode) {
+    // The rows of the main block from their first Linux input code (linux/input-event-codes.h).
+    struct Row {
+        uint32_t first;
+        const char* keys; // US labels; the punctuation stands for its OEM virtual-key code
+    };
+    static constexpr Row kRows[] = {
+        {KEY_1, "1234567890-="}, {KEY_Q, "QWERTYUIOP[]"}, {KEY_A, "ASDFGHJKL;'`"},
+        {KEY_BACKSLASH, "\\"},   {KEY_Z, "ZXCVBNM,./"},
+    };
+    for (const Row& row : kRows) {
+        const std::string_view keys(row.keys);
+        if (evdevCode < row.first || evdevCode >= row.first + keys.size()) {
+            continue;
+        }
+        const char label = keys[evdevCode - row.first];
+        if ((label >= 'A' && label <= 'Z') || (label >= '0' && label <= '9')) {
+            return static_cast<uint8_t>(label);
+        }
+        // Punctuation: the key whose unshifted US keysym is this label.
+        return VirtualKeyFromKeysym(static_cast<unsigned char>(label));
     }
     return 0;
 }

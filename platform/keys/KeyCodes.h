@@ -37,6 +37,12 @@ unsigned long KeysymFromVirtualKey(uint8_t vk);
 // The virtual-key code of an X11 keysym; 0 when there is none.
 uint8_t VirtualKeyFromKeysym(unsigned long keysym);
 
+// The virtual-key code of the key at Linux input code `evdevCode` (KEY_A, KEY_SEMICOLON, ...)
+// as a US keyboard labels it: letters, main-row digits and the punctuation keys of the main
+// block; 0 for any other key. A letter's or punctuation key's virtual-key code names its place,
+// whatever the layout types there (the key of Ф on a Russian layout is A).
+uint8_t VirtualKeyFromUsKeyPosition(uint32_t evdevCode);
+
 // The shortcut value of a key and the modifiers held.
 uint16_t ShortCut(uint8_t vk, Qt::KeyboardModifiers modifiers);
 // The text of a shortcut value; empty when its key has no name.

@@ -3,10 +3,12 @@
 #include "XConnection.h"
 #include "platform/keys/KeyCodes.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 #include <array>
+#include <cstring>
 #include <map>
 
 namespace platform::x11 {
@@ -14,6 +16,68 @@ namespace platform::x11 {
 namespace {
 
 constexpr unsigned kComboMods = ShiftMask | ControlMask | Mod1Mask;
+
+// The server's keymap as it is now (read afresh: the user may switch layouts at any time), to
+// find a key by its place rather than by what the active layout types on it.
+class KeymapSnapshot {
+public:
+    explicit KeymapSnapshot(Display* display)
+        : desc_(XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd)) {
+        if (desc_ && XkbGetNames(display, XkbKeycodesNameMask, desc_) == Success && desc_->names &&
+            desc_->names->keycodes != 0) {
+            // "evdev+aliases(qwerty)": keycodes are the kernel's input codes + 8.
+            char* name = XGetAtomName(display, desc_->names->keycodes);
+            evdev_ = name && std::strncmp(name, "evdev", 5) == 0;
+            if (name) {
+                XFree(name);
+            }
+        }
+    }
+    ~KeymapSnapshot() {
+        if (desc_) {
+            XkbFreeKeyboard(desc_, 0, True);
+        }
+    }
+    KeymapSnapshot(const KeymapSnapshot&) = delete;
+    KeymapSnapshot& operator=(const KeymapSnapshot&) = delete;
+
+    // The first group whose unshifted symbol on the key has a virtual-key code, else the key's
+    // US place; 0 when neither.
+    uint8_t VirtualKeyOf(unsigned keycode) const {
+        if (!desc_ || keycode < desc_->min_key_code || keycode > desc_->max_key_code) {
+            return 0;
+        }
+        const auto code = static_cast<KeyCode>(keycode);
+        for (int group = 0; group < XkbKeyNumGroups(desc_, code); ++group) {
+            if (XkbKeyGroupWidth(desc_, code, group) < 1) {
+                continue;
+            }
+            if (const uint8_t vk =
+                    keys::VirtualKeyFromKeysym(XkbKeySymEntry(desc_, code, 0, group));
+                vk != 0) {
+                return vk;
+            }
+        }
+        return evdev_ && keycode >= 8 ? keys::VirtualKeyFromUsKeyPosition(keycode - 8) : 0;
+    }
+
+    // The first key whose VirtualKeyOf is `vk`; 0 when none.
+    KeyCode KeycodeOf(uint8_t vk) const {
+        if (!desc_ || vk == 0) {
+            return 0;
+        }
+        for (unsigned code = desc_->min_key_code; code <= desc_->max_key_code; ++code) {
+            if (VirtualKeyOf(code) == vk) {
+                return static_cast<KeyCode>(code);
+            }
+        }
+        return 0;
+    }
+
+private:
+    XkbDescPtr desc_;
+    bool evdev_ = false;
+};
 
 class X11GlobalHotkeys final : public GlobalHotkeys {
 public:
@@ -44,7 +108,15 @@ public:
         lastError_.clear();
         const uint8_t vk = shortcut & 0xFF;
         const KeySym sym = keys::KeysymFromVirtualKey(vk);
-        const KeyCode code = sym ? XKeysymToKeycode(display_, sym) : 0;
+        KeyCode code = sym ? XKeysymToKeycode(display_, sym) : 0;
+        // The key the capture names by its place: under a Russian layout the symbol "a" may
+        // be on no key, ";" on the digit 4 (shifted); the key of "ж" is meant.
+        const KeymapSnapshot keymap(display_);
+        if (code == 0 || keymap.VirtualKeyOf(code) != vk) {
+            if (const KeyCode placed = keymap.KeycodeOf(vk); placed != 0) {
+                code = placed;
+            }
+        }
         if (code == 0) {
             lastError_ = QStringLiteral("shortcut %1: virtual key 0x%2 has no key on this display")
                              .arg(shortcut)
@@ -103,6 +175,10 @@ public:
         XFlush(display_);
         passed_ = true;
         return true;
+    }
+
+    uint8_t PhysicalVirtualKey(uint32_t nativeScanCode) const override {
+        return KeymapSnapshot(display_).VirtualKeyOf(nativeScanCode);
     }
 
     QString backendName() const override { return QStringLiteral("x11"); }

@@ -207,6 +207,39 @@ TEST_F(CliTest, BootNeedsConfirmationThenSendsTheDeviceAway) {
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
 }
 
+// "DEBUG" (quivra-cc's log switch) works as --verbose wherever it stands, beside the options and
+// the configuration in any order; a configuration given without --config is named in the error.
+TEST_F(CliTest, DebugConfigAndOptionsInAnyOrder) {
+    const QString noTracker = dir.filePath("no-tracker.ini");
+    QFile f(noTracker);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Dest]\nVID=0x1209\nPID=0x0001\n[Source]\nVID=0x1209\nPID=0xA7B2\n");
+    f.close();
+    const QString c = noTracker;
+    const struct {
+        QStringList args;
+        bool logged;
+    } cases[] = {
+        {{"--simulate", "--config", c, "status"}, false},
+        {{"--simulate", "--config", c, "DEBUG", "status"}, true},
+        {{"DEBUG", "--simulate", "--config", c, "status"}, true},
+        {{"--simulate", "debug", "status", "--config", c}, true},
+        {{"status", "--config", c, "--simulate", "Debug"}, true},
+        {{"--config", c, "status", "DEBUG", "--simulate"}, true},
+        {{"--verbose", "--simulate", "--config", c, "status"}, true},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.args.join(' ').toStdString());
+        const Result r = RunRaw(one.args);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("Отключен")) << r.out.toStdString(); // the file was read
+        EXPECT_EQ(r.err.contains("log: Не найден трекер"), one.logged) << r.err.toStdString();
+    }
+    const Result bare = RunRaw({"--simulate", c, "status"});
+    EXPECT_EQ(bare.status, 2);
+    EXPECT_TRUE(bare.err.contains("--config " + c)) << bare.err.toStdString();
+}
+
 // A configuration name that begins with "-" is still the file given, not an option.
 TEST_F(CliTest, ConfigNamesBeginningWithADashAreFiles) {
     ASSERT_TRUE(QFile::copy(Config(), dir.filePath("-x.ini")));

@@ -11,15 +11,19 @@
 #include "ui/GuiView.h"
 #include "ui/NewBtnDlg.h"
 #include "ui/PageButtons.h"
+#include "ui/SimPanel.h"
 #include "ui/Skin.h"
 #include "ui/SkinWidgets.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -513,6 +517,30 @@ TEST_F(BindingsPage, NothingButTheTwoButtonsClosesAndCancelKeepsTheSlot) {
     }
 }
 
+// With the bindings off, a capture that stores nothing leaves the keys registered exactly as
+// before: keys the program had let go stay free for the other programs.
+TEST_F(BindingsPage, CaptureStoringNothingWhileOffKeepsTheRegistrationsAsTheyWere) {
+    for (const bool registeredBefore : {false, true}) {
+        SCOPED_TRACE(registeredBefore ? "registered before" : "released before");
+        SetSlot(0, QStringLiteral("Keyboard"), kShiftF12, true);
+        SetSlot(2, QStringLiteral("Keyboard"), kCtrlA, true);
+        core->SetActiveButtons(true);  // registers both
+        core->SetActiveButtons(false); // releases all, as at every start
+        if (registeredBefore) {
+            page->UpdateSettings(false); // registered while off: they only pass their keys on
+        }
+        const std::map<int, uint16_t> before = hotkeys->keys;
+        ASSERT_EQ(before.empty(), !registeredBefore);
+        ASSERT_TRUE(Assign(2, [&] {
+            QTest::keyClick(dialog, Qt::Key_B);
+            QTest::mouseClick(dialog->JvMbCancel, Qt::LeftButton);
+        }));
+        EXPECT_EQ(hotkeys->keys, before);
+        EXPECT_FALSE(core->ActiveButtons());
+        EXPECT_EQ(core->Bindings.HotKeys[2].Key, kCtrlA);
+    }
+}
+
 TEST_F(BindingsPage, ClearEmptiesTheSlotAndReleasesItsHotkey) {
     core->SetActiveButtons(true);
     SetSlot(1, QStringLiteral("Keyboard"), kCtrlA, true);
@@ -652,6 +680,56 @@ TEST_F(BindingsPage, ACapturedGamepadButtonCentresTheTrackerOnlyWithTheBindingsO
         guitest::Pump(50);
         EXPECT_EQ(sim->tracker().centreCount, before + (switchedOn ? 1 : 0));
     }
+}
+
+// The same road by hand through the simulator's panel, which stays usable while the capture
+// dialog is modal: "Назначить", a pad button on the panel, "Ок", the bindings switched on from
+// the tray menu, the pad button again: the tracker is centred.
+TEST_F(BindingsPage, ThePanelsGamepadBindsWhileTheCaptureDialogIsOpen) {
+    TSimPanel* panel = running.app->SimPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    auto* plug = panel->findChild<QCheckBox*>(QStringLiteral("SimPlugGamepad"));
+    auto* padButton = panel->findChild<QPushButton*>(QStringLiteral("SimGamepadButton3"));
+    ASSERT_NE(plug, nullptr);
+    ASSERT_NE(padButton, nullptr);
+    QTest::mouseClick(plug, Qt::LeftButton, {}, QPoint(6, plug->height() / 2));
+    ASSERT_TRUE(sim->gamepadPlugged());
+    const QString pad = sim->config().gamepad.product;
+    ASSERT_TRUE(guitest::WaitFor([&] {
+        for (const TJoyStatus& joy : core->Bindings.AttachedJoylist)
+            if (joy.JoyName == pad)
+                return true;
+        return false;
+    }));
+
+    // Pressed as a person would, through the panel's window: Qt drops the input of a window
+    // that a modal dialog blocks before any widget sees it.
+    QWindow* panelWindow = panel->windowHandle();
+    ASSERT_NE(panelWindow, nullptr);
+    const QPoint onPad = padButton->mapTo(panel, padButton->rect().center());
+    bool panelBlocked = true;
+    ASSERT_TRUE(Assign(0, [&] {
+        guitest::Pump(50); // the panel follows the modal dialog once the event loop runs
+        QTest::mousePress(panelWindow, Qt::LeftButton, {}, onPad);
+        panelBlocked = !guitest::WaitFor([&] { return dialog->PrKey() == 3; }, 2000);
+        QTest::mouseRelease(panelWindow, Qt::LeftButton, {}, onPad);
+        guitest::Pump(50); // the release is polled too
+        QTest::mouseClick(dialog->JvMbOk, Qt::LeftButton);
+    }));
+    EXPECT_FALSE(panelBlocked) << "the pad button on the panel never reached the dialog";
+    const HotKeyRec& slot = core->Bindings.HotKeys[0];
+    ASSERT_EQ(slot.InputType, pad);
+    ASSERT_EQ(slot.Key, 3);
+    EXPECT_EQ(page->lbSetCenterBtn->text(), QStringLiteral("Button 3"));
+
+    running.app->MainWindow()->TrayOnOff->trigger();
+    ASSERT_TRUE(core->ActiveButtons());
+    const int before = sim->tracker().centreCount;
+    QTest::mousePress(panelWindow, Qt::LeftButton, {}, onPad);
+    EXPECT_TRUE(guitest::WaitFor([&] { return sim->tracker().centreCount == before + 1; }, 2000));
+    QTest::mouseRelease(panelWindow, Qt::LeftButton, {}, onPad);
 }
 
 } // namespace

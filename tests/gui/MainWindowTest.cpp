@@ -209,11 +209,19 @@ TEST_F(MainWindow, IndicatorPageTestModeFollowsTheNavigationAndHiding) {
 }
 
 TEST_F(MainWindow, TrayMenuAndMasterSwitch) {
+    // The designed three, and in this --simulate run the simulator's panel just above "Выход".
     const QList<QAction*> items = main->popTrayIcon->actions();
-    ASSERT_EQ(items.size(), 3);
+    ASSERT_EQ(items.size(), 4);
     EXPECT_EQ(items[0]->text(), QStringLiteral("Настройки"));
     EXPECT_EQ(items[1]->text(), QStringLiteral("Включить / Выключить"));
-    EXPECT_EQ(items[2]->text(), QStringLiteral("Выход"));
+    EXPECT_EQ(items[2]->text(), QStringLiteral("Симулятор устройств"));
+    EXPECT_EQ(items[3]->text(), QStringLiteral("Выход"));
+    // A closed panel comes back from its item.
+    ASSERT_NE(App().SimPanel(), nullptr);
+    App().SimPanel()->close();
+    ASSERT_FALSE(App().SimPanel()->isVisible());
+    items[2]->trigger();
+    EXPECT_TRUE(App().SimPanel()->isVisible());
     EXPECT_EQ(main->TrayMenu->text(), QStringLiteral("Меню"));
     main->TrayOnOff->trigger();
     EXPECT_TRUE(Core().ActiveButtons());

@@ -366,6 +366,46 @@ TEST_F(ServicePage, WithDebugEachCoreMessageAddsOneStampedLine) {
         << line.toStdString();
 }
 
+// The command line as a user types it, with the simulator's options around "DEBUG" and a
+// configuration path: the log shows and the configuration is the one named (or the default).
+TEST_F(ServicePage, DebugWithOurOptionsInAnyOrderShowsTheLog) {
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    const QString otherConfig = other.filePath(QStringLiteral("other.ini"));
+    {
+        QFile f(otherConfig);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Dest]\nVID=0x1209\nPID=0xA7B1\nFmwVer=01.02\nBootButton=1\n"
+                "[Source]\nVID=0x1209\nPID=0x4242\nFmwVer=01.02\nBootButton=1\n");
+    }
+    const QString state = other.filePath(QStringLiteral("state.json"));
+    const struct {
+        QStringList typed;
+        bool otherConfig;
+    } cases[] = {
+        {{"--simulate", "DEBUG"}, false},
+        {{"DEBUG", "--simulate"}, false},
+        {{"--simulate", "--sim-state", state, "debug"}, false},
+        {{"--simulate", otherConfig, "DEBUG"}, true},
+        {{"--simulate", "DEBUG", otherConfig}, true},
+        {{otherConfig, "--simulate", "DEBUG"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.join(' ').toStdString());
+        TStartOptions options =
+            TStartOptions::FromArguments(QStringLiteral("/x/quivra-cc"), c.typed);
+        running = guitest::StartApp(std::move(options));
+        page = running.app->View()->About();
+        core = running.app->Core();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(core->ErrMsg.toStdString(), "");
+        EXPECT_EQ(core->DebugLevel, 1);
+        EXPECT_FALSE(page->LogMemo->isHidden());
+        EXPECT_EQ(core->Config.SrcPid, c.otherConfig ? 0x4242 : 0xA7B2);
+        running = {};
+    }
+}
+
 TEST_F(ServicePage, TheLogKeepsTheLast500Lines) {
     Start({QStringLiteral("DEBUG")});
     for (int i = 1; i <= 501; ++i)

@@ -5,18 +5,24 @@
 #include "ui/SimPanel.h"
 #include "GuiTestSupport.h"
 #include "sim/SimHid.h"
+#include "sim/SimStateKeeper.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -173,10 +179,12 @@ TEST_F(SimPanelTest, GamepadIsPluggedAndItsButtonsHeldDownFromThePanel) {
     auto* plug = panel->findChild<QCheckBox*>(QStringLiteral("SimPlugGamepad"));
     ASSERT_NE(plug, nullptr);
     std::vector<QPushButton*> buttons;
-    for (int i = 1; i <= sim::kGamepadButtons; ++i) {
+    for (int i = 0; i < sim::kGamepadButtons; ++i) {
         buttons.push_back(
             panel->findChild<QPushButton*>(QStringLiteral("SimGamepadButton%1").arg(i)));
         ASSERT_NE(buttons.back(), nullptr) << "button " << i;
+        // Numbered as the bindings page names a bound button: by its index.
+        EXPECT_EQ(buttons.back()->text(), QString::number(i));
     }
 
     // Every control of the section tells a screen reader what it is, each under its own name.
@@ -240,6 +248,89 @@ TEST_F(SimPanelTest, GamepadIsPluggedAndItsButtonsHeldDownFromThePanel) {
     // Plugged from outside, the box follows.
     sim.plugGamepad(true);
     EXPECT_TRUE(WaitFor([&] { return plug->isChecked() && buttons[0]->isEnabled(); }, 2000));
+}
+
+// The histogram value the tracker answers is set from the panel and follows the model.
+TEST_F(SimPanelTest, HistogramValueIsSetFromThePanel) {
+    auto* histogram = panel->findChild<QSpinBox*>(QStringLiteral("SimHistogram"));
+    ASSERT_NE(histogram, nullptr);
+    EXPECT_FALSE(histogram->accessibleName().isEmpty());
+    EXPECT_EQ(histogram->value(), sim.tracker().histogram);
+    histogram->setValue(42); // red on the indicator page: under 100
+    EXPECT_EQ(sim.tracker().histogram, 42);
+    sim.tracker().histogram = 7;
+    sim.plugGamepad(true); // any notified change reads the models again
+    EXPECT_TRUE(WaitFor([&] { return histogram->value() == 7; }, 2000));
+}
+
+// On a 1280 x 1024 screen the panel opens beside the centred main window, away from the
+// orientation view at the top left, the tray icon and the bands where trays and panels sit,
+// whole or as much of it as the free strip holds.
+TEST(SimPanelPlace, CoversNeitherTheMainWindowNorTheViewNorTheTray) {
+    const QRect trayTopRight(1257, 0, 23, 24);
+    const struct {
+        const char* name;
+        QRect screen;
+        QList<QRect> avoid;
+        QSize wanted;
+    } cases[] = {
+        {"1280 x 1024", {0, 0, 1280, 1024}, {{0, 0, 540, 560}}, {250, 900}},
+        {"a tall panel", {0, 0, 1280, 1024}, {{0, 0, 540, 560}}, {250, 2000}},
+        {"tray icon at the top right",
+         {0, 0, 1280, 1024},
+         {{0, 0, 540, 560}, trayTopRight},
+         {250, 900}},
+        {"a desktop panel at the bottom", {0, 0, 1280, 1000}, {{0, 0, 540, 560}}, {250, 900}},
+        {"1920 x 1080", {0, 0, 1920, 1080}, {{0, 0, 540, 560}}, {250, 900}},
+        {"view on the right", {0, 0, 1280, 1024}, {{1000, 0, 280, 300}}, {200, 600}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QRect main(QPoint(), QSize(763 + 4, 559 + 40));
+        main.moveCenter(c.screen.center());
+        const QRect place = TSimPanel::PlaceBeside(c.screen, main, c.avoid, c.wanted);
+        EXPECT_TRUE(
+            c.screen.adjusted(0, TSimPanel::kEdgeBand, 0, -TSimPanel::kEdgeBand).contains(place))
+            << place.x() << "," << place.y() << " " << place.width() << "x" << place.height();
+        EXPECT_FALSE(place.intersects(main));
+        for (const QRect& other : c.avoid) {
+            EXPECT_FALSE(place.intersects(other));
+        }
+        const int widest = std::max(c.screen.right() - main.right(), main.left() - c.screen.left());
+        EXPECT_EQ(place.width(), std::min(c.wanted.width(), widest));
+        EXPECT_GE(place.height(), std::min(c.wanted.height(), 400));
+    }
+}
+
+// A state file that cannot be written is told once, however many changes follow, and again
+// only after a write succeeded in between.
+TEST(SimStateFile, AFileThatCannotBeWrittenIsToldOnce) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    sim::SimHidController controller;
+    const QString path = dir.filePath(QStringLiteral("sim.json"));
+    sim::SimStateKeeper keeper(controller, path);
+    ASSERT_TRUE(keeper.Start());
+    QStringList told;
+    QObject::connect(&keeper, &sim::SimStateKeeper::writeFailed,
+                     [&told](const QString& message) { told << message; });
+    // A folder where the file should be: no write can succeed (whoever runs the test).
+    const auto blockFile = [&] { return QFile::remove(path) && QDir().mkdir(path); };
+    ASSERT_TRUE(blockFile());
+    for (int i = 0; i < 5; ++i) {
+        controller.plugGamepad(i % 2 == 0);
+        guitest::Pump(20);
+    }
+    EXPECT_EQ(told.size(), 1) << told.join('\n').toStdString();
+    ASSERT_TRUE(controller.gamepadPlugged()); // the last of the changes above
+    ASSERT_TRUE(QDir().rmdir(path));
+    controller.plugGamepad(false);
+    guitest::Pump(20);
+    EXPECT_TRUE(QFileInfo(path).isFile()) << "written again";
+    ASSERT_TRUE(blockFile());
+    controller.plugGamepad(true);
+    guitest::Pump(20);
+    EXPECT_EQ(told.size(), 2) << "told again after a write succeeded in between";
 }
 
 TEST_F(SimPanelTest, HeadPadMovesTheHeadThroughTheController) {

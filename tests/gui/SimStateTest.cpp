@@ -2,6 +2,7 @@
 // loaded before the first device scan, rewritten while the program runs and written once more
 // when it ends; a file it cannot read stays as it was.
 #include "GuiTestSupport.h"
+#include "core/Configuration.h"
 #include "core/CplData.h"
 #include "sim/SimHid.h"
 #include "sim/SimStateKeeper.h"
@@ -19,41 +20,68 @@ namespace {
 
 using guitest::WaitFor;
 
+// What one command line of the program asks for: the simulator, its state file, the
+// configuration the core reads and whether the log is on.
 struct Parsed {
-    const char* name;
     QStringList arguments;
     bool simulate;
     QString stateFile;
-    QStringList forTheCore;
+    QString config; // empty: the default one beside the executable
+    bool debug;
 };
 
-TEST(SimStateOption, IsTakenOffTheCommandLine) {
+TEST(ProgramCommandLine, OurOptionsConfigAndDebugInAnyOrder) {
+    const QString none;
     const Parsed cases[] = {
-        {"none", {"DEBUG"}, false, {}, {"DEBUG"}},
-        {"with the simulator",
-         {"--simulate", "--sim-state", "/tmp/s.json", "DEBUG"},
+        // The designed command line, as typed: the first word is the configuration unless it
+        // begins with "-" (so "DEBUG" alone names a file), "DEBUG" anywhere is the switch.
+        {{}, false, none, none, false},
+        {{"DEBUG"}, false, none, "DEBUG", true},
+        {{"my.ini"}, false, none, "my.ini", false},
+        {{"my.ini", "debug"}, false, none, "my.ini", true},
+        {{"DEBUG", "my.ini"}, false, none, "DEBUG", true},
+        {{"-TRAY"}, false, none, none, false},
+        {{"-TRAY", "my.ini", "DeBuG"}, false, none, none, true},
+        // With options of ours, CONFIG and DEBUG in any order.
+        {{"--simulate", "DEBUG"}, true, none, none, true},
+        {{"DEBUG", "--simulate"}, true, none, none, true},
+        {{"--simulate", "--sim-state", "s.json", "DEBUG"}, true, "s.json", none, true},
+        {{"--sim-state", "s.json", "debug", "--simulate"}, true, "s.json", none, true},
+        {{"--simulate", "my.ini"}, true, none, "my.ini", false},
+        {{"my.ini", "--simulate"}, true, none, "my.ini", false},
+        {{"--simulate", "my.ini", "DEBUG"}, true, none, "my.ini", true},
+        {{"--simulate", "DEBUG", "my.ini"}, true, none, "my.ini", true},
+        {{"DEBUG", "--simulate", "my.ini"}, true, none, "my.ini", true},
+        {{"DEBUG", "my.ini", "--simulate"}, true, none, "my.ini", true},
+        {{"my.ini", "DEBUG", "--sim-state", "s.json", "--simulate"},
          true,
-         "/tmp/s.json",
-         {"DEBUG"}},
-        {"before the configuration path",
-         {"--sim-state", "s.json", "my.ini"},
-         false,
          "s.json",
-         {"my.ini"}},
-        {"the last one wins",
-         {"--sim-state", "a.json", "--simulate", "--sim-state", "b.json"},
+         "my.ini",
+         true},
+        {{"--sim-state", "s.json", "my.ini"}, false, "s.json", "my.ini", false},
+        {{"--simulate", "./DEBUG"}, true, none, "./DEBUG", false}, // a file named DEBUG
+        {{"--simulate", "-TRAY", "my.ini"}, true, none, none, false},
+        {{"--simulate", "DEBUG", "-TRAY"}, true, none, none, true},
+        // The state file is never the configuration; the last one wins; one without a name is
+        // dropped.
+        {{"--sim-state", "a.json", "--simulate", "--sim-state", "b.json"},
          true,
          "b.json",
-         {}},
-        {"no file name", {"my.ini", "--sim-state"}, false, {}, {"my.ini"}},
+         none,
+         false},
+        {{"my.ini", "--sim-state"}, false, none, "my.ini", false},
+        {{"--sim-state"}, false, none, none, false},
     };
+    const QString exe = QStringLiteral("/opt/q/quivra-cc");
     for (const Parsed& c : cases) {
-        SCOPED_TRACE(c.name);
-        const TStartOptions o = TStartOptions::FromArguments("/opt/q/quivra-cc", c.arguments);
-        EXPECT_EQ(o.ExecutablePath, QStringLiteral("/opt/q/quivra-cc"));
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const TStartOptions o = TStartOptions::FromArguments(exe, c.arguments);
+        EXPECT_EQ(o.ExecutablePath, exe);
         EXPECT_EQ(o.Simulate, c.simulate);
         EXPECT_EQ(o.SimStateFile, c.stateFile);
-        EXPECT_EQ(o.Arguments, c.forTheCore);
+        EXPECT_EQ(core::ConfigFilePath(exe, o.Arguments).toStdString(),
+                  (c.config.isEmpty() ? exe + QStringLiteral(".ini") : c.config).toStdString());
+        EXPECT_EQ(core::HasDebugArgument(o.Arguments), c.debug);
     }
 }
 

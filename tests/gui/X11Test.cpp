@@ -29,7 +29,9 @@
 #include <sstream>
 
 // Xlib last: its macros (None, Bool, Status) would clash with the headers above.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -134,6 +136,83 @@ TEST_F(X11Hotkeys, UnknownKeysAndDuplicatesAreRefused) {
     EXPECT_FALSE(service->Register(8, kF9)) << "one combination, one registration";
     service->Unregister(7);
     EXPECT_TRUE(service->Register(8, kF9));
+}
+
+// Keys of the server's core keyboard (evdev numbering) pressed by their place through XTest, and
+// the server's layouts switched with setxkbmap; "us" comes back when it goes.
+class Keyboard {
+public:
+    static constexpr unsigned kKeyA = 38;     // Ф on a Russian layout
+    static constexpr unsigned kKeyColon = 47; // ж
+    static constexpr unsigned kKeyAltL = 64;
+    static constexpr unsigned kKeyShiftL = 50;
+
+    Keyboard() : display_(XOpenDisplay(nullptr)) {}
+    ~Keyboard() {
+        if (display_) {
+            SetLayouts(QStringLiteral("us"), 0);
+            XCloseDisplay(display_);
+        }
+    }
+    bool ok() const { return display_ != nullptr; }
+
+    // Loads `layouts` ("ru,us") and makes group `group` the active one.
+    bool SetLayouts(const QString& layouts, int group) {
+        if (!RunTool(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), layouts})) {
+            return false;
+        }
+        XkbLockGroup(display_, XkbUseCoreKbd, static_cast<unsigned>(group));
+        XSync(display_, False);
+        XkbStateRec state{};
+        return XkbGetState(display_, XkbUseCoreKbd, &state) == Success && state.group == group;
+    }
+    // Presses and releases `key` while `modifier` (a keycode, 0: none) is held.
+    void Press(unsigned key, unsigned modifier = 0) {
+        if (modifier) {
+            XTestFakeKeyEvent(display_, modifier, True, 0);
+        }
+        XTestFakeKeyEvent(display_, key, True, 0);
+        XTestFakeKeyEvent(display_, key, False, 0);
+        if (modifier) {
+            XTestFakeKeyEvent(display_, modifier, False, 0);
+        }
+        XSync(display_, False);
+    }
+
+private:
+    Display* display_;
+};
+
+// Layouts with a non-Latin group, with each group active in turn.
+struct LayoutCase {
+    const char* layouts;
+    int group;
+};
+constexpr LayoutCase kLayoutCases[] = {
+    {"ru", 0}, {"ru,us", 0}, {"ru,us", 1}, {"us,ru", 1}, {"us,ru", 0}};
+
+TEST_F(X11Hotkeys, KeysAreKnownAndGrabbedByTheirPlaceUnderEveryLayout) {
+    Keyboard keyboard;
+    ASSERT_TRUE(keyboard.ok());
+    constexpr uint16_t kAltA = 0x8041;
+    constexpr uint16_t kColon = 0xBA; // the key of ";" (ж)
+    for (const LayoutCase& c : kLayoutCases) {
+        SCOPED_TRACE(std::string(c.layouts) + ", group " + std::to_string(c.group));
+        ASSERT_TRUE(keyboard.SetLayouts(QString::fromLatin1(c.layouts), c.group));
+        EXPECT_EQ(service->PhysicalVirtualKey(Keyboard::kKeyA), 'A');
+        EXPECT_EQ(service->PhysicalVirtualKey(Keyboard::kKeyColon), kColon);
+        EXPECT_EQ(service->PhysicalVirtualKey(9), 0x1B) << "Escape, by its own symbol";
+        EXPECT_EQ(service->PhysicalVirtualKey(0), 0) << "no such key";
+        ASSERT_TRUE(service->Register(20, kAltA)) << service->lastError().toStdString();
+        ASSERT_TRUE(service->Register(21, kColon)) << service->lastError().toStdString();
+        fired.clear();
+        keyboard.Press(Keyboard::kKeyA, Keyboard::kKeyAltL);
+        EXPECT_TRUE(WaitFor([&] { return fired == std::vector<int>{20}; }, 2000));
+        keyboard.Press(Keyboard::kKeyColon);
+        EXPECT_TRUE(WaitFor([&] { return fired == std::vector<int>{20, 21}; }, 2000));
+        service->Unregister(20);
+        service->Unregister(21);
+    }
 }
 
 // The program's first hotkey (slot 1, set centre) against the simulated tracker.
@@ -263,6 +342,66 @@ TEST_F(AppHotkeys, TheCaptureDialogTakesKeysFromTheServer) {
     EXPECT_EQ(page->lbOnBtn->text(), QStringLiteral("Shift+Ctrl+A"));
     EXPECT_TRUE(main->JvApplicationHotKey3->Registered());
     EXPECT_TRUE(main->JvApplicationHotKey1->Registered()) << "F9 is bound again after the capture";
+}
+
+// Under a layout with a non-Latin group, letters and punctuation are captured by their place:
+// Alt+Ф is Alt+A, ж is ";" (the key's US label), and the binding is stored and registered.
+TEST_F(AppHotkeys, TheCaptureDialogTakesKeysByTheirPlaceUnderANonLatinLayout) {
+    Keyboard keyboard;
+    ASSERT_TRUE(keyboard.ok());
+    TfmnoxQuivraCplButtons* page = running.app->View()->Buttons();
+    TfmNewBtnDlg* dialog = page->Dialog();
+    main->ShowApplication();
+    main->JvImageHotkeyClick();
+    struct Step {
+        unsigned key, modifier;
+        uint16_t value;
+        const char* text;
+    };
+    const Step steps[] = {{Keyboard::kKeyA, Keyboard::kKeyAltL, 0x8041, "Alt+A"},
+                          {Keyboard::kKeyA, 0, 'A', "A"},
+                          {Keyboard::kKeyA, Keyboard::kKeyShiftL, 0x2041, "Shift+A"},
+                          {Keyboard::kKeyColon, 0, 0xBA, ";"},
+                          {Keyboard::kKeyA, Keyboard::kKeyAltL, 0x8041, "Alt+A"}};
+    for (const LayoutCase& c : kLayoutCases) {
+        SCOPED_TRACE(std::string(c.layouts) + ", group " + std::to_string(c.group));
+        ASSERT_TRUE(keyboard.SetLayouts(QString::fromLatin1(c.layouts), c.group));
+        std::vector<uint16_t> captured;
+        QStringList texts;
+        bool focused = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!dialog->isVisible()) {
+                return;
+            }
+            poll.stop();
+            dialog->activateWindow();
+            focused = WaitFor([&] { return dialog->isActiveWindow(); });
+            for (const Step& step : steps) {
+                dialog->SetCapturedKey(0);
+                if (focused) {
+                    keyboard.Press(step.key, step.modifier);
+                    WaitFor([&] { return dialog->PrKey() != 0; }, 2000);
+                }
+                captured.push_back(dialog->PrKey());
+                texts << dialog->JvLabel2->text();
+            }
+            dialog->JvMbOkClick();
+        });
+        poll.start();
+        page->JvHotkeyClick(1);
+        ASSERT_TRUE(focused) << "the dialog never had the keyboard";
+        ASSERT_EQ(captured.size(), std::size(steps));
+        for (size_t i = 0; i < captured.size(); ++i) {
+            SCOPED_TRACE(steps[i].text);
+            EXPECT_EQ(captured[i], steps[i].value);
+            EXPECT_EQ(texts[i].toStdString(), steps[i].text);
+        }
+        EXPECT_EQ(core->Bindings.HotKeys[1].Key, 0x8041);
+        EXPECT_EQ(page->lbResetCenterBtn->text(), QStringLiteral("Alt+A"));
+        EXPECT_TRUE(main->JvApplicationHotKey2->Registered());
+    }
 }
 
 // The tray, with trayer as the host.

@@ -14,6 +14,7 @@
 
 // Protocol constants only; nothing here talks to an X server.
 #include <X11/keysym.h>
+#include <linux/input-event-codes.h>
 
 namespace {
 
@@ -323,3 +324,45 @@ TEST(KeyCodes, NoKeysymOrQtKeyOfNothing) {
 }
 
 } // namespace
+
+// A key named by its place (Linux input code) has the virtual-key code of its US label: what the
+// capture falls back to when the active layout types Ф or ж there.
+TEST(KeyCodes, KeysByTheirUsPlace) {
+    const struct {
+        uint32_t code;
+        uint8_t vk;
+    } cases[] = {
+        {KEY_A, 'A'},
+        {KEY_Q, 'Q'},
+        {KEY_P, 'P'},
+        {KEY_L, 'L'},
+        {KEY_Z, 'Z'},
+        {KEY_M, 'M'},
+        {KEY_1, '1'},
+        {KEY_0, '0'},
+        {KEY_MINUS, 0xBD},
+        {KEY_EQUAL, 0xBB},
+        {KEY_LEFTBRACE, 0xDB},
+        {KEY_RIGHTBRACE, 0xDD},
+        {KEY_SEMICOLON, 0xBA},
+        {KEY_APOSTROPHE, 0xDE},
+        {KEY_GRAVE, 0xC0},
+        {KEY_BACKSLASH, 0xDC},
+        {KEY_COMMA, 0xBC},
+        {KEY_DOT, 0xBE},
+        {KEY_SLASH, 0xBF},
+        // Not a letter, digit or punctuation key: nothing by place.
+        {KEY_ESC, 0},
+        {KEY_TAB, 0},
+        {KEY_ENTER, 0},
+        {KEY_LEFTSHIFT, 0},
+        {KEY_SPACE, 0},
+        {KEY_F1, 0},
+        {0, 0},
+        {100000, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(platform::keys::VirtualKeyFromUsKeyPosition(c.code), c.vk);
+    }
+}
