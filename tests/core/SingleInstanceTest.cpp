@@ -249,7 +249,8 @@ TEST_F(InstanceTest, AnAcceptWithoutDescriptorsLeftPausesTheChannelAndDoesNotEnd
     }
     const QByteArray handOver =
         platform::instance::EncodeMessage(platform::instance::kHandOver, {});
-    ASSERT_EQ(::write(client, handOver.constData(), static_cast<std::size_t>(handOver.size())),
+    ASSERT_EQ(::send(client, handOver.constData(), static_cast<std::size_t>(handOver.size()),
+                     MSG_NOSIGNAL),
               handOver.size());
     EXPECT_TRUE(WaitFor([&] { return handOvers == 1; }));
     ::close(client);
