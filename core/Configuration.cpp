@@ -48,6 +48,14 @@ bool FileExists(const QString& path) {
     return info.exists() && !info.isDir();
 }
 
+QString DanglingLinkReason(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isSymLink() || info.exists())
+        return {};
+    return QStringLiteral("%1: a symbolic link to %2, which does not exist")
+        .arg(path, info.symLinkTarget());
+}
+
 bool DataPathesFileExists(const QString& executablePath) {
     const QString wanted =
         QFileInfo(ChangeFileExt(executablePath, QStringLiteral(".Ini"))).fileName();
@@ -141,6 +149,8 @@ bool CreateConfigFromSample(const QString& sample, const QString& config, QStrin
     };
     if (QFileInfo::exists(config))
         return true;
+    if (const QString dangling = DanglingLinkReason(config); !dangling.isEmpty())
+        return fail(dangling);
     QString reason;
     const std::optional<QByteArray> content =
         platform::ReadRegularFile(sample, kMaxIniFileBytes, &reason);

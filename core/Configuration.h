@@ -61,6 +61,10 @@ bool DataPathesFileExists(const QString& executablePath);
 // True when `path` names an existing file (not a folder).
 bool FileExists(const QString& path);
 
+// Why `path` names no file although something is there: "<path>: a symbolic link to <target>,
+// which does not exist" for a dangling symbolic link. Empty otherwise.
+QString DanglingLinkReason(const QString& path);
+
 // The name of the installed program's data folder (<prefix>/share/quivra-cc/), of its folder in
 // the user's config home, and of the configuration file in both.
 inline constexpr char kInstalledName[] = "quivra-cc";
@@ -98,7 +102,8 @@ TFileLayout ChooseFileLayout(const QString& executablePath, const QStringList& a
 
 // Copies `sample` to `config` unless `config` exists, creating its folder. The copy appears
 // whole or not at all, and an existing file is never replaced (not even one that appears while
-// copying). True when `config` exists afterwards; otherwise false with the reason in `error`.
+// copying). True when `config` exists afterwards; otherwise false with the reason in `error`
+// (also when `config` is a symbolic link to nothing: no copy goes where it points).
 bool CreateConfigFromSample(const QString& sample, const QString& config, QString* error);
 
 } // namespace core

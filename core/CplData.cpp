@@ -147,6 +147,8 @@ void TDmTrackCpl::ReadConfiguration() {
         core::CreateConfigFromSample(layout_.SampleConfig, configPath_, &copyError);
     if (!core::FileExists(configPath_)) {
         ErrMsg = core::kNoConfigMessage;
+        if (copyError.isEmpty())
+            copyError = core::DanglingLinkReason(configPath_);
         if (!copyError.isEmpty())
             ErrMsg += QLatin1Char('\n') + copyError;
         tmExit.start();

@@ -10,7 +10,7 @@
 namespace lang {
 namespace {
 
-enum class ValueKind { Boolean, Integer, Colour };
+enum class ValueKind { Boolean, Geometry, Colour };
 
 struct PropertyRow {
     const char* name;
@@ -20,10 +20,10 @@ struct PropertyRow {
 
 constexpr auto kProperties = std::to_array<PropertyRow>({
     {"VISIBLE", LangProperty::Visible, ValueKind::Boolean},
-    {"LEFT", LangProperty::Left, ValueKind::Integer},
-    {"TOP", LangProperty::Top, ValueKind::Integer},
-    {"WIDTH", LangProperty::Width, ValueKind::Integer},
-    {"HEIGHT", LangProperty::Height, ValueKind::Integer},
+    {"LEFT", LangProperty::Left, ValueKind::Geometry},
+    {"TOP", LangProperty::Top, ValueKind::Geometry},
+    {"WIDTH", LangProperty::Width, ValueKind::Geometry},
+    {"HEIGHT", LangProperty::Height, ValueKind::Geometry},
     {"COLOR", LangProperty::Color, ValueKind::Colour},
     {"FONTCOLOR", LangProperty::FontColor, ValueKind::Colour},
     {"DISABLEDTEXTCOLOR", LangProperty::DisabledTextColor, ValueKind::Colour},
@@ -79,6 +79,8 @@ LangLineFault ReadValue(ValueKind kind, const QString& value, qint32& out) {
     // A "$" colour covers the whole 32-bit range; everything else must not be negative.
     if (*number < 0 && !(kind == ValueKind::Colour && hex))
         return LangLineFault::Negative;
+    if (kind == ValueKind::Geometry && *number > kMaxLangGeometry)
+        return LangLineFault::TooLarge;
     out = *number;
     return LangLineFault::None;
 }

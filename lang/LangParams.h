@@ -42,16 +42,22 @@ enum class LangLineFault {
     UnknownProperty, // not one of LangProperty
     NotANumber,      // an integer or colour that does not parse (counts as -1)
     Negative,        // an integer below 0, or a decimal colour below 0
+    TooLarge,        // a position or size beyond kMaxLangGeometry
     NotABoolean,     // VISIBLE other than 0, 1, FALSE, TRUE
 };
+
+// The largest LEFT, TOP, WIDTH and HEIGHT a line may set: a 4K screen's width and then some.
+// Beyond it a component would lie off every screen, and a window that size needs gigabytes.
+inline constexpr qint32 kMaxLangGeometry = 4096;
 
 struct LangParam {
     QString entry;     // the line as read: key=value
     QString component; // the component name as written (not upper-cased)
     bool self = false; // the component is SELF (any letter case): the form itself
     LangProperty property = LangProperty::Visible;
-    // VISIBLE: 1 show, 0 hide. LEFT/TOP/WIDTH/HEIGHT: the number (>= 0). Colours: the colour
-    // value $00BBGGRR (red in the low byte) as written; "$" colours may fill all 32 bits.
+    // VISIBLE: 1 show, 0 hide. LEFT/TOP/WIDTH/HEIGHT: the number (0 … kMaxLangGeometry). Colours:
+    // the colour value $00BBGGRR (red in the low byte) as written; "$" colours may fill all 32
+    // bits.
     qint32 value = 0;
     LangLineFault fault = LangLineFault::None;
 

@@ -1,6 +1,7 @@
 #include "profiles/ProfileStore.h"
 
 #include "core/CplData.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include <fcntl.h>
@@ -59,28 +61,36 @@ private:
     int fd_;
 };
 
-// Copies everything of `in` to `out`; 0 or the errno of the first failure.
-int CopyContents(int in, int out) {
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
+QString SystemText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Creates `path` with `bytes`, never replacing an existing file. 0, or the errno of the failure
+// (EEXIST when it exists); a file this created is removed again when the write fails.
+int WriteNewFile(const QString& path, const QByteArray& bytes) {
+    const QByteArray target = QFile::encodeName(path);
+    // O_EXCL: the target is ours only when this creates it, and only then may a failure remove
+    // it. It also refuses a symbolic link left in the target's place.
+    FileDescriptor out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (out.get() < 0)
+        return errno;
+    int error = 0;
+    for (qsizetype done = 0; done < bytes.size() && error == 0;) {
+        const ssize_t put =
+            ::write(out.get(), bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (put < 0) {
+            if (errno != EINTR)
+                error = errno;
+            continue;
         }
-        if (got == 0)
-            return 0;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                return errno;
-            }
-            done += put;
-        }
+        done += put;
     }
+    const int closeError = out.Close();
+    if (error == 0)
+        error = closeError;
+    if (error != 0)
+        ::unlink(target.constData());
+    return error;
 }
 
 int SystemRenameNoReplace(const char* from, const char* to) {
@@ -174,8 +184,7 @@ void TProfileStore::ReadValues() {
     BrightLedIR = doc.ReadInteger(kBrightNess, kIR, kDefaultBrightIR);
 }
 
-void TProfileStore::WriteValues() {
-    core::IniDocument& doc = *CurrentProfile;
+void TProfileStore::WriteValues(core::IniDocument& doc) const {
     const std::array<HotKeyRec, 5>& hotKeys = core_.Bindings.HotKeys;
     for (std::size_t i = 0; i < hotKeys.size(); ++i) {
         const QString section = HotkeySection(i + 1);
@@ -218,7 +227,7 @@ int TProfileStore::SaveProfile(bool Ask, const QString& Caller) {
     if (answer == kYes) {
         if (!FProfileChanged || !CurrentProfile)
             return kYes;
-        WriteValues();
+        WriteValues(*CurrentProfile);
         if (!WriteFile())
             return kCancel;
         LoadProfile(QString());
@@ -291,29 +300,33 @@ bool TProfileStore::ResetProfileValues(const QString& ProfileName) {
     return true;
 }
 
-int TProfileStore::CopyFileNoReplace(const QString& from, const QString& to) {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    FileDescriptor in(::open(source.constData(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0)
-        return errno;
-    struct stat info {};
-    if (::fstat(in.get(), &info) != 0)
-        return errno;
-    if (S_ISDIR(info.st_mode))
-        return EISDIR;
-    // O_EXCL: the target is ours only when this creates it, and only then may a failure remove it.
-    FileDescriptor out(
-        ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777));
-    if (out.get() < 0)
-        return errno;
-    int error = CopyContents(in.get(), out.get());
-    const int closeError = out.Close();
-    if (error == 0)
-        error = closeError;
+bool TProfileStore::CreateFromCurrent(const QString& ProfileName, QString* reason) {
+    if (!loadError_.isEmpty()) {
+        // A profile made from a file we never saw would hold only what we know of it.
+        *reason = loadError_;
+        return false;
+    }
+    core::IniDocument doc = CurrentProfile ? *CurrentProfile : core::IniDocument();
+    WriteValues(doc);
+    const int error =
+        WriteNewFile(core_.PathToProfiles + ProfileName + QStringLiteral(".ini"), doc.ToBytes());
     if (error != 0)
-        ::unlink(target.constData());
-    return error;
+        *reason = SystemText(error);
+    return error == 0;
+}
+
+bool TProfileStore::CopyFileNoReplace(const QString& from, const QString& to, QString* reason) {
+    QString why;
+    const std::optional<QByteArray> bytes =
+        platform::ReadRegularFile(from, core::kMaxIniFileBytes, &why);
+    if (!bytes) {
+        *reason = QStringLiteral("%1: %2").arg(from, why);
+        return false;
+    }
+    const int error = WriteNewFile(to, *bytes);
+    if (error != 0)
+        *reason = SystemText(error);
+    return error == 0;
 }
 
 int TProfileStore::MoveFileNoReplace(const QString& from, const QString& to,

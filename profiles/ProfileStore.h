@@ -95,10 +95,22 @@ public:
     // core.ShowMessage when the file cannot be read or written; nothing is changed then.
     bool ResetProfileValues(const QString& ProfileName);
 
-    // Copies the file `from` to `to`, never replacing an existing `to`. Returns 0, or the errno
-    // of the failure (EEXIST when `to` exists). A copy that fails after it created `to` removes
-    // it again, so a failed copy changes nothing on disk.
-    static int CopyFileNoReplace(const QString& from, const QString& to);
+    // Writes a new profile `ProfileName` from the current profile: its document (every section
+    // it holds, Common included) with the core's current bindings, off-mode and brightness,
+    // in the document's encoding. Works whether or not the current profile has a file yet.
+    // Never replaces an existing file. Returns false with the reason in `reason` (the system's
+    // text, EEXIST when the profile exists) and changes nothing on disk; also when the current
+    // profile's file exists but could not be read (its reason).
+    bool CreateFromCurrent(const QString& ProfileName, QString* reason);
+
+    // Copies the file `from` to `to`, never replacing an existing `to`. `from` is read as every
+    // outside file is: only a regular file (or a link to one) of at most core::kMaxIniFileBytes,
+    // opened without waiting, so a named pipe, a device such as /dev/zero or a huge file is
+    // refused before anything is written. Returns false with the reason in `reason`: "<from>:
+    // <why>" when `from` is refused or cannot be read, the system's text when `to` cannot be
+    // written (EEXIST: it exists). A copy that fails after it created `to` removes it again, so
+    // a failed copy changes nothing on disk.
+    static bool CopyFileNoReplace(const QString& from, const QString& to, QString* reason);
 
     // The system's rename that refuses to replace its target: 0, or -1 with errno set.
     using RenameNoReplaceFunction = int (*)(const char* from, const char* to);
@@ -122,8 +134,8 @@ public:
 private:
     // Copies the document's values into the core.
     void ReadValues();
-    // Copies the core's values into the document.
-    void WriteValues();
+    // Copies the core's values into `doc`.
+    void WriteValues(core::IniDocument& doc) const;
     // Writes the document to its file, creating a missing folder first. Shows the error and
     // returns false when it cannot.
     bool WriteFile();

@@ -84,10 +84,12 @@ void TfmnoxQuivraCplMain::BuildHeader() {
     const QFont plain = Skin::FormFont(11);
     lbTrackerName = new QLabel(this);
     lbTrackerName->setObjectName(QStringLiteral("lbTrackerName"));
+    lbTrackerName->setTextFormat(Qt::PlainText); // device names as the devices give them
     lbTrackerName->setFont(plain);
     lbTrackerName->setGeometry(103, 26, 405, 16);
     lbIndicatorName = new QLabel(this);
     lbIndicatorName->setObjectName(QStringLiteral("lbIndicatorName"));
+    lbIndicatorName->setTextFormat(Qt::PlainText);
     lbIndicatorName->setFont(plain);
     lbIndicatorName->setGeometry(103, 47, 405, 16);
 
@@ -162,6 +164,7 @@ void TfmnoxQuivraCplMain::BuildFooter() {
     // tooltip holds the whole text should it need more than the four lines there.
     lbNotice = new QLabel(this);
     lbNotice->setObjectName(QStringLiteral("lbNotice"));
+    lbNotice->setTextFormat(Qt::PlainText); // device paths and reasons
     lbNotice->setAccessibleName(QStringLiteral("Notice"));
     lbNotice->setFont(Skin::FormFont(8));
     lbNotice->setWordWrap(true);

@@ -152,6 +152,7 @@ void TGuiView::ShowMessage(const QString& text) {
     QMessageBox box(QMessageBox::Information, QStringLiteral("Quivra Control Center"), shown,
                     QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("CoreMessage"));
+    box.setTextFormat(Qt::PlainText); // the messages name files and devices
     box.exec();
 }
 

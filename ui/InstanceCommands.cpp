@@ -78,8 +78,10 @@ void RunInstanceCommand(TfmnoxQuivraCplMain& main, TDmTrackCpl& core, Command co
         // then, so that the answer is about this command.
         const QPointer<TfmnoxQuivraCplMain> window(&main);
         const QPointer<TDmTrackCpl> owner(&core);
+        // A queued command whose sender has gone is dropped: nobody waits for it, and a
+        // flood of them would keep the tracker busy long after.
         core.Exchanges().RunOrDefer(core::Channel::Tracker, [window, owner, command, respond] {
-            if (!window || !owner)
+            if (!window || !owner || respond.SenderGone())
                 return;
             respond(RunSlotCommand(*window, *owner, command));
         });

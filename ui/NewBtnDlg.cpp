@@ -15,6 +15,7 @@ const QString kTitle = QStringLiteral("Нажмите нужную комбин�
 QLabel* AddLabel(QWidget* parent, const char* name, QRect box, int pixelSize, bool bold) {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText); // controller names as the devices give them
     label->setFont(Skin::FormFont(pixelSize, bold));
     label->setGeometry(box);
     label->setAlignment(Qt::AlignCenter);

@@ -29,6 +29,7 @@ void SetLabelLook(QLabel& label, unsigned colour, bool struckOut) {
 QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, QRect box, bool bold) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText); // controller names as the devices give them
     label->setFont(Skin::FormFont(12, bold));
     label->setGeometry(box);
     label->setAlignment(Qt::AlignCenter);

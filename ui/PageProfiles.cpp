@@ -424,10 +424,10 @@ void TfmnoxQuivraCplProfiles::PostRow(int row, const QString& application, bool 
 // ---- File operations -----------------------------------------------------------------------
 
 bool TfmnoxQuivraCplProfiles::CopyProfileFile(const QString& from, const QString& to) {
-    const int error = TProfileStore::CopyFileNoReplace(from, to);
-    if (error == 0)
+    QString reason;
+    if (TProfileStore::CopyFileNoReplace(from, to, &reason))
         return true;
-    core_.ShowMessage(SystemMessage(error));
+    core_.ShowMessage(reason);
     return false;
 }
 
@@ -464,10 +464,13 @@ void TfmnoxQuivraCplProfiles::acCreateNewProfileExecute() {
     const QString name = AskProfileName();
     if (name.isEmpty())
         return;
-    if (!QFileInfo(CurrentProfileFile()).isFile())
-        core_.LoadProfile(QStringLiteral("Default"));
-    if (!CopyProfileFile(CurrentProfileFile(), ProfileFile(name)))
+    // From the current values rather than a copy of the current file: on a first run that file
+    // does not exist until something is saved.
+    QString reason;
+    if (!core_.Profile.CreateFromCurrent(name, &reason)) {
+        core_.ShowMessage(reason);
         return;
+    }
     core_.LoadProfile(name);
     LoadProfiles();
 }

@@ -18,6 +18,7 @@ namespace {
 QLabel* AddTextLabel(QWidget* parent, QRect box) {
     auto* label = new QLabel(parent);
     label->setObjectName(QStringLiteral("JvLabel1"));
+    label->setTextFormat(Qt::PlainText); // the questions carry profile names
     label->setGeometry(box);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);

@@ -1,15 +1,17 @@
 #include "platform/desktop/SingleInstance.h"
 
+#include "platform/desktop/ChannelListener.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 
@@ -24,10 +26,26 @@ namespace platform {
 
 SingleInstance::SingleInstance(QString instanceName, QString runtimeFolder, QObject* parent)
     : QObject(parent), name_(std::move(instanceName)), folder_(std::move(runtimeFolder)) {
-    // Qt gives $XDG_RUNTIME_DIR, else <temporary folder>/runtime-<user>, which it makes with
-    // mode 0700; it gives nothing when that folder is somebody else's.
     if (folder_.isEmpty())
-        folder_ = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        folder_ = DefaultRuntimeFolder();
+}
+
+QString SingleInstance::DefaultRuntimeFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty())
+        return runtime;
+    // Not Qt's <temporary folder>/runtime-<user>: any user may create that name first, and
+    // then the check is off for the rest of the session.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty())
+        return {};
+    QString host = QSysInfo::machineHostName();
+    host.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return cache + QStringLiteral("/quivra-cc/runtime-") + host;
+}
+
+int SingleInstance::AcceptFailures() const {
+    return listener_ ? listener_->AcceptFailures() : 0;
 }
 
 bool SingleInstance::IsPrivateFolder(const QString& folder, uint uid, QString* why) {
@@ -55,9 +73,7 @@ bool SingleInstance::IsPrivateFolder(const QString& folder, uint uid, QString* w
 }
 
 SingleInstance::~SingleInstance() {
-    if (server_)
-        server_->close();
-    server_.reset();
+    listener_.reset();
     lock_.reset(); // unlocks and removes the lock file
 }
 
@@ -74,13 +90,12 @@ QString SingleInstance::lockPath() const {
 
 QString SingleInstance::resolveFolder(bool create, QString* error) const {
     if (folder_.isEmpty()) {
-        *error = QStringLiteral("no private runtime folder: neither XDG_RUNTIME_DIR nor "
-                                "%1/runtime-<user> can be used")
-                     .arg(QDir::tempPath());
+        *error = QStringLiteral("no private runtime folder: neither XDG_RUNTIME_DIR nor a "
+                                "home folder is set");
         return {};
     }
     if (create && !QFileInfo::exists(folder_)) {
-        QDir().mkpath(QFileInfo(folder_).absolutePath());
+        QDir().mkpath(QFileInfo(folder_).absolutePath()); // e.g. ~/.cache/quivra-cc
         if (::mkdir(QFile::encodeName(folder_).constData(), 0700) != 0 && errno != EEXIST) {
             *error = QStringLiteral("cannot create the runtime folder %1: %2")
                          .arg(folder_, QString::fromLocal8Bit(std::strerror(errno)));
@@ -112,15 +127,11 @@ SingleInstance::Role SingleInstance::Claim(int handOverTimeoutMs) {
     // A lock whose owner process is gone counts as stale and is taken over at once.
     lock_->setStaleLockTime(0);
     if (lock_->tryLock(0)) {
-        QLocalServer::removeServer(socketPath()); // a socket left behind by a crash
-        server_ = std::make_unique<QLocalServer>();
-        server_->setSocketOptions(QLocalServer::UserAccessOption);
-        connect(server_.get(), &QLocalServer::newConnection, this,
+        listener_ = std::make_unique<ChannelListener>();
+        connect(listener_.get(), &ChannelListener::connectionAccepted, this,
                 &SingleInstance::onNewConnection);
-        if (!server_->listen(socketPath())) {
-            error_ =
-                QStringLiteral("cannot listen on %1: %2").arg(socketPath(), server_->errorString());
-            server_.reset();
+        if (!listener_->Listen(socketPath(), &error_)) {
+            listener_.reset();
             lock_.reset();
             return role_ = Role::Failed;
         }
@@ -235,74 +246,113 @@ void SingleInstance::drop(QLocalSocket* socket) {
     socket->deleteLater();
 }
 
-void SingleInstance::onNewConnection() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        // A client that connects and never finishes must not hold memory for ever.
-        if (pending_.size() >= kMaxPendingConnections) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        pending_.insert(socket);
+void SingleInstance::onNewConnection(QLocalSocket* socket) {
+    socket->setParent(this);
+    // A client that connects and never finishes must not hold memory for ever: beyond the cap
+    // the connection is answered "busy" (a sender of a command reads it; a hand-over does not
+    // wait for an answer) and closed.
+    if (pending_.size() >= kMaxPendingConnections) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QObject::destroyed, this, [this, socket] { pending_.remove(socket); });
-        auto* deadline = new QTimer(socket);
-        deadline->setSingleShot(true);
-        connect(deadline, &QTimer::timeout, this, [this, socket] { drop(socket); });
-        deadline->start(kPendingTimeoutMs);
-        auto buffer = std::make_shared<QByteArray>();
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer, deadline] {
-            if (!pending_.contains(socket)) { // delivered or dropped already
-                socket->readAll(); // bytes after the message are dropped, not kept in memory
-                return;
-            }
-            *buffer += socket->readAll();
-            instance::Message message;
-            switch (instance::DecodeMessage(*buffer, &message)) {
-            case instance::Parse::Incomplete:
-                return;
-            case instance::Parse::Invalid: // not one of ours: drop the connection
-                drop(socket);
-                return;
-            case instance::Parse::Complete:
-                break;
-            }
-            buffer->clear();
-            deadline->stop();
-            pending_.remove(socket);
-            deliver(socket, message);
-        });
+        socket->write(instance::EncodeReply({instance::ReplyStatus::Refused, kBusyText}));
+        socket->disconnectFromServer();
+        return;
     }
+    pending_.insert(socket);
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QObject::destroyed, this, [this, socket] { pending_.remove(socket); });
+    auto* deadline = new QTimer(socket);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, this, [this, socket] { drop(socket); });
+    deadline->start(kPendingTimeoutMs);
+    auto buffer = std::make_shared<QByteArray>();
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer, deadline] {
+        if (!pending_.contains(socket)) { // delivered or dropped already
+            socket->readAll();            // bytes after the message are dropped, not kept in memory
+            return;
+        }
+        *buffer += socket->readAll();
+        instance::Message message;
+        switch (instance::DecodeMessage(*buffer, &message)) {
+        case instance::Parse::Incomplete:
+            return;
+        case instance::Parse::Invalid: // not one of ours: drop the connection
+            drop(socket);
+            return;
+        case instance::Parse::Complete:
+            break;
+        }
+        buffer->clear();
+        deadline->stop();
+        pending_.remove(socket);
+        // Not from inside the socket's own signal: a command may run a device exchange, whose
+        // waits run the event loop, where the socket can be closed and deleted under it.
+        QMetaObject::invokeMethod(
+            this,
+            [this, alive = QPointer<QLocalSocket>(socket), message] { deliver(alive, message); },
+            Qt::QueuedConnection);
+    });
 }
 
-void SingleInstance::deliver(QLocalSocket* socket, const instance::Message& message) {
+struct SingleInstance::Respond::State {
+    QPointer<QLocalSocket> socket;
+    bool answered = false;
+    // The count of waiting commands this one is part of; null when it is not counted.
+    std::shared_ptr<int> waiting;
+
+    void Release() {
+        if (waiting)
+            --*std::exchange(waiting, nullptr);
+    }
+    ~State() { Release(); }
+};
+
+void SingleInstance::Respond::operator()(const instance::Reply& reply) const {
+    if (!state_ || state_->answered)
+        return;
+    state_->answered = true;
+    state_->Release();
+    QLocalSocket* socket = state_->socket;
+    if (!socket || socket->state() != QLocalSocket::ConnectedState)
+        return;
+    socket->write(instance::EncodeReply(reply));
+    socket->disconnectFromServer(); // after the reply is written
+}
+
+bool SingleInstance::Respond::SenderGone() const {
+    return !state_ || !state_->socket || state_->socket->state() != QLocalSocket::ConnectedState;
+}
+
+void SingleInstance::deliver(QPointer<QLocalSocket> socket, const instance::Message& message) {
     if (message.dwData == instance::kHandOver) {
-        socket->disconnectFromServer();
+        if (socket)
+            socket->disconnectFromServer();
         emit handOverRequested();
         return;
     }
-    if (message.dwData != instance::kCommand) {
-        socket->disconnectFromServer();
+    if (message.dwData != instance::kCommand || !socket ||
+        socket->state() != QLocalSocket::ConnectedState) {
+        // Not one of ours, or a command whose sender has gone already: nobody to answer.
+        if (socket)
+            socket->disconnectFromServer();
         return;
     }
     // The answer may come after the client went away and its socket was deleted.
-    const QPointer<QLocalSocket> alive(socket);
-    auto answered = std::make_shared<bool>(false);
-    const Respond respond = [alive, answered](const instance::Reply& reply) {
-        if (*answered || !alive)
-            return;
-        *answered = true;
-        alive->write(instance::EncodeReply(reply));
-        alive->disconnectFromServer(); // after the reply is written
-    };
+    Respond respond;
+    respond.state_ = std::make_shared<Respond::State>();
+    respond.state_->socket = socket;
     const std::optional<instance::Command> command = instance::CommandFromName(message.data);
     if (!command)
         respond({instance::ReplyStatus::Refused, QStringLiteral("unknown command")});
     else if (!handler_)
         respond({instance::ReplyStatus::Refused,
                  QStringLiteral("refused: the program is not ready for commands")});
-    else
+    else if (*waiting_ >= kMaxWaitingCommands)
+        respond({instance::ReplyStatus::Refused, kBusyText});
+    else {
+        ++*waiting_;
+        respond.state_->waiting = waiting_;
         handler_(*command, respond);
+    }
 }
 
 } // namespace platform

@@ -6,14 +6,18 @@
 // under different names do not see each other. Ownership is decided by a lock file, so two
 // simultaneous starts cannot both win and a lock left by a crashed process does not block a
 // start; the hand-over travels over a local socket that only this user can open. Both live in
-// the user's runtime folder: $XDG_RUNTIME_DIR, else Qt's per-user folder in the temporary
-// folder, never the shared temporary folder itself. The folder must be ours and closed to
-// everybody else (IsPrivateFolder): in a folder another user can write, that user could hold
-// the lock and make every start believe it is the second. When there is no such folder, Claim
-// fails and says why; the program then runs without the check.
+// the user's runtime folder: $XDG_RUNTIME_DIR, else a folder under the user's own cache folder
+// (DefaultRuntimeFolder), never a name in the shared temporary folder, which another user could
+// make first. The folder must be ours and closed to everybody else (IsPrivateFolder): in a
+// folder another user can write, that user could hold the lock and make every start believe it
+// is the second. When there is no such folder, Claim fails and says why; the program then runs
+// without the check.
 //
 // A connection must deliver its whole message within kPendingTimeoutMs; at most
-// kMaxPendingConnections wait at a time, further ones are closed at once.
+// kMaxPendingConnections wait at a time, further ones are answered "busy" and closed. At most
+// kMaxWaitingCommands delivered commands wait for their answer (behind a device exchange);
+// further ones are answered "busy" at once. An accept that fails (no descriptors left) does not
+// end the listening (ChannelListener).
 //
 // Messages (InstanceMessages.h): a second start sends the hand-over (dwData = 1), for which the
 // first instance emits handOverRequested(). A command (dwData = 2, data = its name) goes to the
@@ -23,17 +27,19 @@
 #include "platform/desktop/InstanceMessages.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
-class QLocalServer;
 class QLocalSocket;
 class QLockFile;
 
 namespace platform {
+
+class ChannelListener;
 
 class SingleInstance : public QObject {
     Q_OBJECT
@@ -44,8 +50,8 @@ public:
         Failed, // the runtime folder or socket could not be set up; see errorString()
     };
 
-    // `instanceName` is usually InstanceNameFor(executable path). `runtimeFolder` empty: the
-    // default folder above (tests pass their own). A folder that does not exist is made with
+    // `instanceName` is usually InstanceNameFor(executable path). `runtimeFolder` empty:
+    // DefaultRuntimeFolder() (tests pass their own). A folder that does not exist is made with
     // mode 0700.
     explicit SingleInstance(QString instanceName, QString runtimeFolder = {},
                             QObject* parent = nullptr);
@@ -53,6 +59,12 @@ public:
 
     // Executable file name + "MUTEX" ("quivra-cc" -> "quivra-ccMUTEX").
     static QString InstanceNameFor(const QString& executablePath);
+
+    // $XDG_RUNTIME_DIR when set; else <cache>/quivra-cc/runtime-<host name>, where <cache> is
+    // the user's cache folder ($XDG_CACHE_HOME, else ~/.cache): no other user can make a folder
+    // there first, and the host name keeps computers that share the home apart. Empty when
+    // there is no home folder either.
+    static QString DefaultRuntimeFolder();
 
     // Decides the role once: takes the lock and listens (First), or sends the hand-over to the
     // running instance (Second). The first instance keeps the lock until it is destroyed.
@@ -63,6 +75,10 @@ public:
 
     static constexpr int kMaxPendingConnections = 16;
     static constexpr int kPendingTimeoutMs = 2000;
+    static constexpr int kMaxWaitingCommands = 16;
+    // The answer beyond kMaxWaitingCommands.
+    static inline const QString kBusyText =
+        QStringLiteral("busy: too many commands are waiting; try again later");
 
     // True when `folder` is a folder (not a symbolic link) owned by user id `uid` that nobody
     // else may enter or change (mode 0700 or narrower). Otherwise false, with the reason in
@@ -72,6 +88,10 @@ public:
 
     // Connections accepted that have not delivered their message yet.
     int PendingConnections() const { return static_cast<int>(pending_.size()); }
+    // Commands handed to the command handler that are neither answered nor dropped yet.
+    int WaitingCommands() const { return *waiting_; }
+    // Accepts that failed and were tried again (see ChannelListener).
+    int AcceptFailures() const;
 
     Role role() const { return role_; }
     QString errorString() const { return error_; }
@@ -84,7 +104,23 @@ public:
     // The first instance's side: carries out a command and answers through `respond` once,
     // at once or later (a command may wait for a device exchange under way). A connection whose
     // answer never comes is closed by its sender. Null handler: every command is refused.
-    using Respond = std::function<void(const instance::Reply& reply)>;
+    //
+    // The answer to one command. Copies share it: the first call sends the reply, later ones
+    // do nothing, as does a call after the sender went away. The command counts as waiting
+    // (kMaxWaitingCommands) until it is answered or the last copy is dropped unanswered.
+    class Respond {
+    public:
+        Respond() = default; // answers nobody
+        void operator()(const instance::Reply& reply) const;
+        // The sender closed its connection before the answer: nobody waits for the command,
+        // which is then better not carried out at all.
+        bool SenderGone() const;
+
+    private:
+        friend class SingleInstance;
+        struct State;
+        std::shared_ptr<State> state_;
+    };
     using CommandHandler = std::function<void(instance::Command command, Respond respond)>;
     void SetCommandHandler(CommandHandler handler) { handler_ = std::move(handler); }
 
@@ -111,9 +147,9 @@ signals:
     void handOverRequested();
 
 private:
-    void onNewConnection();
+    void onNewConnection(QLocalSocket* socket);
     void drop(QLocalSocket* socket);
-    void deliver(QLocalSocket* socket, const instance::Message& message);
+    void deliver(QPointer<QLocalSocket> socket, const instance::Message& message);
     // The runtime folder to use (the symbolic link followed), checked to be private; empty with
     // `error` set otherwise. With `create`, a missing folder is made with mode 0700.
     QString resolveFolder(bool create, QString* error) const;
@@ -126,9 +162,12 @@ private:
     bool claimed_ = false;
     QString error_;
     std::unique_ptr<QLockFile> lock_;
-    std::unique_ptr<QLocalServer> server_;
+    std::unique_ptr<ChannelListener> listener_;
     QSet<QLocalSocket*> pending_;
     CommandHandler handler_;
+    // Commands handed to the handler and not answered or dropped yet; shared with their
+    // answers, which may outlive this object.
+    std::shared_ptr<int> waiting_ = std::make_shared<int>(0);
 };
 
 } // namespace platform

@@ -4,6 +4,8 @@
 
 #include "core/Configuration.h"
 
+#include <functional>
+
 #include <sys/stat.h>
 
 namespace coretest {
@@ -143,15 +145,32 @@ TEST_F(CoreTest, MissingConfigurationEndsThroughTheExitTimer) {
 }
 
 // A configuration path that names no regular file (a named pipe would block a reader for ever)
-// is refused at once and ends the start-up with the reason, like a missing file.
+// or a symbolic link to nothing is refused at once and ends the start-up with the reason.
 TEST_F(CoreTest, ConfigurationThatIsNoFileEndsWithItsReason) {
-    const QString fifo = dir.filePath(QStringLiteral("quivra-cc.ini"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    Start();
-    EXPECT_TRUE(core->ErrMsg.contains(QStringLiteral("not a regular file")))
-        << core->ErrMsg.toStdString();
-    ASSERT_TRUE(WaitFor([&] { return view.trayExits > 0; }));
-    EXPECT_EQ(view.messages, std::vector<QString>{core->ErrMsg});
+    const QString config = dir.filePath(QStringLiteral("quivra-cc.ini"));
+    const QString nowhere = dir.filePath(QStringLiteral("moved/quivra-cc.ini"));
+    const struct {
+        const char* name;
+        std::function<bool()> make;
+        QString reason;
+    } cases[] = {
+        {"a named pipe", [&] { return ::mkfifo(QFile::encodeName(config).constData(), 0600) == 0; },
+         config + ": not a regular file (a named pipe)"},
+        {"a dangling symbolic link", [&] { return QFile::link(nowhere, config); },
+         config + ": a symbolic link to " + nowhere + ", which does not exist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        core.reset();
+        QFile::remove(config);
+        ASSERT_TRUE(c.make());
+        view.messages.clear();
+        view.trayExits = 0;
+        Start();
+        EXPECT_TRUE(core->ErrMsg.contains(c.reason)) << core->ErrMsg.toStdString();
+        ASSERT_TRUE(WaitFor([&] { return view.trayExits > 0; }));
+        EXPECT_EQ(view.messages, std::vector<QString>{core->ErrMsg});
+    }
 }
 
 class FailingInput : public TdxInputManager {

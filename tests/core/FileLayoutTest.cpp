@@ -261,6 +261,8 @@ TEST(ConfigFromSample, FailsWithTheReasonAndCreatesNothing) {
         {"sample missing", "none.ini", "cfg/a.ini", "none.ini"},
         {"sample is a folder", "folder", "cfg/b.ini", "not a regular file"},
         {"folder cannot be made", "sample.ini", "blocker/c.ini", "cannot create the folder"},
+        {"a symbolic link to nothing", "sample.ini", "dangling.ini",
+         "dangling.ini: a symbolic link to "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,11 +272,13 @@ TEST(ConfigFromSample, FailsWithTheReasonAndCreatesNothing) {
         tree.Put("sample.ini", "[Dest]\n");
         tree.Put("blocker", "a file where a folder would go");
         QDir().mkpath(tree.Path("folder"));
+        ASSERT_TRUE(QFile::link(tree.Path("moved/quivra-cc.ini"), tree.Path("dangling.ini")));
         QString error;
         EXPECT_FALSE(
             core::CreateConfigFromSample(tree.Path(c.sample), tree.Path(c.config), &error));
         EXPECT_TRUE(error.contains(QString::fromLatin1(c.reason))) << error.toStdString();
         EXPECT_FALSE(QFileInfo::exists(tree.Path(c.config)));
+        EXPECT_FALSE(QFileInfo::exists(tree.Path("moved/quivra-cc.ini")));
     }
 }
 

@@ -241,6 +241,16 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"JvLabel1.LEFT=12abc", F::NotANumber},
         LineCase{"JvLabel1.LEFT=$1G", F::NotANumber},
         LineCase{"JvLabel1.LEFT=99999999999", F::NotANumber},
+        // ... and no larger than a screen can show: SELF.WIDTH=32000 would make a window of
+        // 32000 x 32000 pixels (4 GB).
+        LineCase{"SELF.WIDTH=4096", F::None, P::Width, 4096},
+        LineCase{"SELF.HEIGHT=$1000", F::None, P::Height, 4096},
+        LineCase{"JvLabel1.LEFT=4096", F::None, P::Left, 4096},
+        LineCase{"JvLabel1.TOP=4096", F::None, P::Top, 4096},
+        LineCase{"SELF.WIDTH=32000", F::TooLarge}, LineCase{"SELF.HEIGHT=32000", F::TooLarge},
+        LineCase{"SELF.WIDTH=4097", F::TooLarge}, LineCase{"SELF.HEIGHT=$1001", F::TooLarge},
+        LineCase{"JvLabel1.LEFT=4097", F::TooLarge}, LineCase{"JvLabel1.TOP=4097", F::TooLarge},
+        LineCase{"JvLabel1.TOP=$7FFFFFFF", F::TooLarge},
         // Colours $00BBGGRR: "$" hex (any 32-bit value, "$" alone is black) or decimal >= 0.
         LineCase{"JvLabel1.COLOR=255", F::None, P::Color, 255},
         LineCase{"JvLabel1.COLOR=$", F::None, P::Color, 0},

@@ -14,9 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -567,8 +570,11 @@ TEST_F(ProfileStoreTest, SaveKilledAtAnyMomentLeavesAWholeFile) {
     }
 }
 
-// Copies of profile files never replace a file, and a failed copy leaves nothing behind.
-TEST(ProfileFileCopy, RefusesExistingTargetsAndLeavesNothingWhenItFails) {
+// Copies of profile files (import, export) read their source as every outside file is read:
+// a regular file of at most the INI size limit, opened without waiting. A named pipe, a device,
+// a link to one or a huge file is refused with its reason before anything is written; copies
+// never replace a file, and a failed copy leaves nothing behind.
+TEST(ProfileFileCopy, RefusesWhatIsNoProfileFileAndExistingTargetsAndLeavesNothingBehind) {
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const auto write = [](const QString& path, const QByteArray& bytes) {
@@ -583,55 +589,80 @@ TEST(ProfileFileCopy, RefusesExistingTargetsAndLeavesNothingWhenItFails) {
     QByteArray big;
     for (int i = 0; i < 2000; ++i)
         big += "Note" + QByteArray::number(i) + "=some text\n";
+    const QString fifo = tmp.filePath(QStringLiteral("pipe.txq"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zeroLink = tmp.filePath(QStringLiteral("zero.txq"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zeroLink));
+    const QString huge = tmp.filePath(QStringLiteral("huge.txq"));
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(core::kMaxIniFileBytes + 1));
+    }
+    const QString folder = tmp.filePath(QStringLiteral("folder.txq"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString plain = tmp.filePath(QStringLiteral("plain.txq"));
+    write(plain, "[A]\nx=1\n");
+    const QString plainLink = tmp.filePath(QStringLiteral("plain-link.txq"));
+    ASSERT_TRUE(QFile::link(plain, plainLink));
+    const QString bigSource = tmp.filePath(QStringLiteral("big.txq"));
+    write(bigSource, big);
+
+    const auto system = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
     struct Case {
         const char* name;
-        const char* source; // null: no source file
-        const char* target; // null: no target file before
-        bool sourceIsFolder;
-        bool bigSourceOverLimit; // a 40 KB source, writes failing beyond 4096 bytes (a full disk)
-        int error;
+        QString source;
+        const char* target;      // null: no target file before
+        bool writeLimit4096;     // writes fail beyond 4096 bytes (a full disk)
+        QString reason;          // empty: copied
         const char* targetAfter; // the target's bytes afterwards; null: none
     };
     const Case cases[] = {
-        {"copies", "[A]\nx=1\n", nullptr, false, false, 0, "[A]\nx=1\n"},
-        {"target exists", "[A]\n", "[B]\n", false, false, EEXIST, "[B]\n"},
-        {"source missing, target exists", nullptr, "[B]\n", false, false, ENOENT, "[B]\n"},
-        {"source missing", nullptr, nullptr, false, false, ENOENT, nullptr},
-        {"source is a folder", nullptr, nullptr, true, false, EISDIR, nullptr},
-        {"write fails part-way", nullptr, nullptr, false, true, EFBIG, nullptr},
+        {"copies", plain, nullptr, false, {}, "[A]\nx=1\n"},
+        {"a link to a file", plainLink, nullptr, false, {}, "[A]\nx=1\n"},
+        {"target exists", plain, "[B]\n", false, system(EEXIST), "[B]\n"},
+        {"source missing, target exists", tmp.filePath("absent.txq"), "[B]\n", false,
+         tmp.filePath("absent.txq") + ": " + system(ENOENT), "[B]\n"},
+        {"source missing", tmp.filePath("absent.txq"), nullptr, false,
+         tmp.filePath("absent.txq") + ": " + system(ENOENT), nullptr},
+        {"a folder", folder, nullptr, false, folder + ": not a regular file (a folder)", nullptr},
+        {"a named pipe", fifo, nullptr, false, fifo + ": not a regular file (a named pipe)",
+         nullptr},
+        {"/dev/zero", "/dev/zero", nullptr, false,
+         "/dev/zero: not a regular file (a character device)", nullptr},
+        {"a link to /dev/zero", zeroLink, nullptr, false,
+         zeroLink + ": not a regular file (a character device)", nullptr},
+        {"too large", huge, nullptr, false,
+         huge + QStringLiteral(": too large (%1 bytes, at most %2)")
+                    .arg(core::kMaxIniFileBytes + 1)
+                    .arg(core::kMaxIniFileBytes),
+         nullptr},
+        {"write fails part-way", bigSource, nullptr, true, system(EFBIG), nullptr},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString source = tmp.filePath(QStringLiteral("source%1.ini").arg(n));
         const QString target = tmp.filePath(QStringLiteral("target%1.ini").arg(n++));
-        const QByteArray sourceBytes = c.bigSourceOverLimit ? big : QByteArray(c.source);
-        if (c.source || c.bigSourceOverLimit)
-            write(source, sourceBytes);
-        if (c.sourceIsFolder) {
-            ASSERT_TRUE(QDir().mkpath(source));
-        }
         if (c.target)
             write(target, c.target);
-        int error = -1;
+        bool copied = false;
+        QString reason;
         {
-            std::optional<coretest::FileSizeLimit> limit;
-            if (c.bigSourceOverLimit) {
-                limit.emplace(4096);
-                ASSERT_TRUE(limit->ok());
-            }
-            error = TProfileStore::CopyFileNoReplace(source, target);
+            // Also keeps a copy that would not stop (from /dev/zero) from filling the disk.
+            coretest::FileSizeLimit limit(c.writeLimit4096 ? 4096 : 4 * core::kMaxIniFileBytes);
+            ASSERT_TRUE(limit.ok());
+            copied = TProfileStore::CopyFileNoReplace(c.source, target, &reason);
         }
-        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(copied, c.reason.isEmpty());
+        EXPECT_EQ(reason, c.reason);
         if (c.targetAfter) {
             EXPECT_EQ(read(target), c.targetAfter);
         } else {
             EXPECT_FALSE(QFileInfo::exists(target));
         }
-        if (c.source || c.bigSourceOverLimit) {
-            EXPECT_EQ(read(source), sourceBytes);
-        }
     }
+    EXPECT_EQ(read(plain), "[A]\nx=1\n");
+    EXPECT_EQ(read(bigSource), big);
 }
 
 // The list takes the files a profile name opens: "<name>.ini" directly in the folder, with that

@@ -11,15 +11,21 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -167,28 +173,91 @@ TEST_F(InstanceTest, AFolderOthersCanWriteIsRefusedAndLeftAlone) {
     EXPECT_EQ(Mode(fresh), "700");
 }
 
-TEST_F(InstanceTest, WithoutARuntimeFolderNothingGoesToTheSharedTemporaryFolder) {
-    // No XDG_RUNTIME_DIR, and the per-user folder in the temporary folder is not private (as
-    // when another user made it first).
+// Without XDG_RUNTIME_DIR the lock and the socket go to a folder under the user's home, not to
+// a name in the shared temporary folder: there, another user who made <tmp>/runtime-<user> first
+// switched the check off. The lock and the hand-over keep working, and nothing lands in <tmp>.
+TEST_F(InstanceTest, WithoutARuntimeFolderTheCheckLivesUnderTheHomeAndStillWorks) {
     const QString tmp = dir.filePath("tmp");
     ASSERT_TRUE(QDir().mkdir(tmp));
     const QString perUser =
         tmp + "/runtime-" + QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
     ASSERT_TRUE(QDir().mkdir(perUser));
-    ASSERT_EQ(::chmod(QFile::encodeName(perUser).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(perUser).constData(), 0755), 0); // another user's
+    const QString home = dir.filePath("home");
+    ASSERT_TRUE(QDir().mkdir(home));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("XDG_RUNTIME_DIR");
+    env.remove("XDG_CACHE_HOME");
+    env.insert("HOME", home);
     env.insert("TMPDIR", tmp);
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QCC_INSTANCE_HELPER), {"quivra-ccMUTEX", QString(), "0"});
-    ASSERT_TRUE(p.waitForFinished(20000));
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    EXPECT_TRUE(out.startsWith("failed")) << out.toStdString();
+    const auto launch = [&] {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env);
+        p->start(QStringLiteral(QCC_INSTANCE_HELPER), {"quivra-ccMUTEX", QString(), "20000"});
+        EXPECT_TRUE(p->waitForStarted(10000));
+        return p;
+    };
+    auto first = launch();
+    ASSERT_EQ(FirstLine(*first), "first");
+    auto second = launch();
+    ASSERT_TRUE(second->waitForFinished(20000));
+    EXPECT_EQ(QString::fromUtf8(second->readAllStandardOutput()).trimmed(), "second");
+    EXPECT_EQ(FirstLine(*first), "handover");
+    Stop(*first);
+
+    const QString runtime = home + "/.cache/quivra-cc/runtime-" + QSysInfo::machineHostName();
+    EXPECT_EQ(Mode(runtime), "700");
+    EXPECT_TRUE(QFileInfo::exists(runtime + "/quivra-ccMUTEX")) << "the socket";
     EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
               QStringList{QFileInfo(perUser).fileName()});
     EXPECT_TRUE(QDir(perUser).isEmpty());
+}
+
+// Out of descriptors, an accept fails. The channel must not close itself over it and delete its
+// socket (as QLocalServer does): once descriptors are free again, the waiting connection is
+// taken, and later ones find the socket too.
+TEST_F(InstanceTest, AnAcceptWithoutDescriptorsLeftPausesTheChannelAndDoesNotEndIt) {
+    platform::SingleInstance first("inprocMUTEX", dir.path());
+    ASSERT_EQ(first.Claim(), platform::SingleInstance::Role::First);
+    int handOvers = 0;
+    QObject::connect(&first, &platform::SingleInstance::handOverRequested, [&] { ++handOvers; });
+
+    // The client's socket is made while descriptors are left.
+    const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(client, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(dir.filePath("inprocMUTEX"));
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    {
+        // No descriptor left: the lowest free number is over the limit.
+        const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(lowestFree, 0);
+        ::close(lowestFree);
+        rlimit old{};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+        rlimit none = old;
+        none.rlim_cur = static_cast<rlim_t>(lowestFree);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+        const bool connected =
+            ::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        const bool failed = WaitFor([&] { return first.AcceptFailures() > 0; });
+        ::setrlimit(RLIMIT_NOFILE, &old);
+        ASSERT_TRUE(connected);
+        ASSERT_TRUE(failed);
+    }
+    const QByteArray handOver =
+        platform::instance::EncodeMessage(platform::instance::kHandOver, {});
+    ASSERT_EQ(::send(client, handOver.constData(), static_cast<std::size_t>(handOver.size()),
+                     MSG_NOSIGNAL),
+              handOver.size());
+    EXPECT_TRUE(WaitFor([&] { return handOvers == 1; }));
+    ::close(client);
+
+    platform::SingleInstance second("inprocMUTEX", dir.path());
+    ASSERT_TRUE(second.Send(platform::instance::kHandOver, QByteArray()));
+    EXPECT_TRUE(WaitFor([&] { return handOvers == 2; }));
 }
 
 TEST_F(InstanceTest, HalfOpenConnectionsAreDroppedAndAHandOverStillWorks) {
@@ -213,10 +282,15 @@ TEST_F(InstanceTest, HalfOpenConnectionsAreDroppedAndAHandOverStillWorks) {
             return c->state() == QLocalSocket::UnconnectedState;
         });
     };
-    // Beyond the cap they are closed at once; the others wait for their message.
+    // Beyond the cap they are answered "busy" and closed at once; the others wait for their
+    // message.
     constexpr int kCap = platform::SingleInstance::kMaxPendingConnections;
     ASSERT_TRUE(WaitFor([&] { return dropped() >= kClients - kCap; }));
     EXPECT_EQ(first.PendingConnections(), kCap);
+    platform::instance::Reply busy;
+    ASSERT_EQ(platform::instance::DecodeReply(clients.back()->readAll(), &busy),
+              platform::instance::Parse::Complete);
+    EXPECT_EQ(busy.text, platform::SingleInstance::kBusyText);
     // Those are dropped when their time is up.
     EXPECT_TRUE(WaitFor([&] { return dropped() == kClients; }));
     EXPECT_EQ(first.PendingConnections(), 0);
@@ -355,6 +429,65 @@ TEST_F(InstanceTest, ASenderWithoutAnInstanceSaysSoAndClaimsNothing) {
     EXPECT_EQ(result.outcome, Outcome::NoInstance);
     EXPECT_TRUE(result.error.contains("not private")) << result.error.toStdString();
     ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
+}
+
+// Commands that wait for their answer (behind a device exchange) are capped: beyond
+// kMaxWaitingCommands the answer is "busy" at once, without the handler. A command counts until it
+// is answered or dropped; one whose sender left says so, and answering it sends nothing.
+TEST_F(InstanceTest, WaitingCommandsAreCappedAndKnowWhenTheirSenderLeft) {
+    SingleInstance first("inprocMUTEX", dir.path());
+    ASSERT_EQ(first.Claim(), SingleInstance::Role::First);
+    std::vector<SingleInstance::Respond> waiting;
+    first.SetCommandHandler(
+        [&](Command, const SingleInstance::Respond& respond) { waiting.push_back(respond); });
+    const auto send = [&] {
+        auto client = std::make_unique<QLocalSocket>();
+        client->connectToServer(dir.filePath("inprocMUTEX"));
+        EXPECT_TRUE(client->waitForConnected(3000));
+        client->write(platform::instance::EncodeMessage(platform::instance::kCommand, "on-off"));
+        EXPECT_TRUE(client->waitForBytesWritten(3000));
+        return client;
+    };
+    const auto reply = [](QLocalSocket& client) {
+        EXPECT_TRUE(WaitFor([&] { return client.state() == QLocalSocket::UnconnectedState; }));
+        platform::instance::Reply r{ReplyStatus::Failed, QStringLiteral("<none>")};
+        platform::instance::DecodeReply(client.readAll(), &r);
+        return r;
+    };
+    constexpr int kCap = SingleInstance::kMaxWaitingCommands;
+    std::vector<std::unique_ptr<QLocalSocket>> clients;
+    for (int i = 0; i < kCap; ++i) {
+        clients.push_back(send());
+        ASSERT_TRUE(WaitFor([&] { return waiting.size() == std::size_t(i + 1); }));
+    }
+    EXPECT_EQ(first.WaitingCommands(), kCap);
+
+    auto beyond = send();
+    const platform::instance::Reply busy = reply(*beyond);
+    EXPECT_EQ(busy.status, ReplyStatus::Refused);
+    EXPECT_EQ(busy.text, SingleInstance::kBusyText);
+    EXPECT_EQ(waiting.size(), std::size_t(kCap));
+
+    // A sender leaves: its command says so and still counts until it is answered.
+    clients[0]->abort();
+    ASSERT_TRUE(WaitFor([&] { return waiting[0].SenderGone(); }));
+    EXPECT_FALSE(waiting[1].SenderGone());
+    EXPECT_EQ(first.WaitingCommands(), kCap);
+    waiting[0]({ReplyStatus::Done, QStringLiteral("to nobody")});
+    EXPECT_EQ(first.WaitingCommands(), kCap - 1);
+
+    waiting[1]({ReplyStatus::Done, QStringLiteral("one")});
+    EXPECT_EQ(reply(*clients[1]).text, "one");
+    EXPECT_EQ(first.WaitingCommands(), kCap - 2);
+    // A command dropped unanswered (its last copy gone) frees its place too.
+    waiting.erase(waiting.begin() + 2);
+    EXPECT_EQ(first.WaitingCommands(), kCap - 3);
+
+    auto next = send();
+    EXPECT_TRUE(WaitFor([&] { return waiting.size() == std::size_t(kCap); }));
+    EXPECT_EQ(first.WaitingCommands(), kCap - 2);
+    waiting.clear();
+    EXPECT_EQ(first.WaitingCommands(), 0);
 }
 
 TEST_F(InstanceTest, NoReplyOrAnUnreadableOneIsNoAnswer) {

@@ -34,7 +34,7 @@ void CheckParam(const LangParam& p, const QString& entry) {
     case LangProperty::Top:
     case LangProperty::Width:
     case LangProperty::Height:
-        FUZZ_CHECK(p.value >= 0);
+        FUZZ_CHECK(p.value >= 0 && p.value <= lang::kMaxLangGeometry);
         break;
     default:
         // A colour may be negative only when written in hexadecimal.

@@ -10,10 +10,15 @@
 #include "platform/desktop/SingleInstance.h"
 #include "sim/SimHid.h"
 #include "ui/CplMain.h"
+#include "ui/GuiView.h"
+#include "ui/PageButtons.h"
 #include "ui/RemoteCommand.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
@@ -21,7 +26,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +65,55 @@ private:
     std::FILE* file_;
 };
 
+// A client of the command channel on a plain socket, usable from any thread: connects to the
+// socket at `path` and sends `command`. The descriptor, or -1 with errno in `error`.
+int SendRawCommand(const QByteArray& path, const QByteArray& command, int* error) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        *error = errno;
+        return -1;
+    }
+    const QByteArray message =
+        platform::instance::EncodeMessage(platform::instance::kCommand, command);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::send(fd, message.constData(), static_cast<std::size_t>(message.size()), MSG_NOSIGNAL) !=
+            message.size()) {
+        *error = errno;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reads what `fd` has without waiting; true once the other end closed (all of it in `got`).
+bool ReadUntilClosed(int fd, QByteArray& got) {
+    char chunk[256];
+    for (;;) {
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (n > 0) {
+            got.append(chunk, n);
+            continue;
+        }
+        return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    }
+}
+
+platform::instance::Reply ReplyIn(const QByteArray& bytes) {
+    platform::instance::Reply reply{ReplyStatus::Failed, QStringLiteral("<no reply>")};
+    platform::instance::DecodeReply(bytes, &reply);
+    return reply;
+}
+
+// Descriptors this process has open.
+int OpenDescriptors() {
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/fd"))
+                                .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                                .size());
+}
+
 class InstanceCommandsTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -67,6 +131,9 @@ protected:
     TfmnoxQuivraCplMain& main() const { return *running.app->MainWindow(); }
     sim::SimHidController& sim() const { return *running.app->Simulator(); }
     QString executable() const { return running.folder->ExecutablePath(); }
+    QByteArray socketPath() const {
+        return QFile::encodeName(runtime.filePath(SingleInstance::InstanceNameFor(executable())));
+    }
 
     SingleInstance::CommandResult Send(const QString& name) {
         SingleInstance sender(SingleInstance::InstanceNameFor(executable()), runtime.path());
@@ -176,6 +243,174 @@ TEST_F(InstanceCommandsTest, ACommandDuringAnExchangeRunsAfterItAndIsAnsweredFor
     guitest::Pump(50);
     EXPECT_EQ(sim().tracker().centreCount, centres + 1); // once, not again from a queue
     EXPECT_EQ(core().Exchanges().Pending(core::Channel::Tracker), 0u);
+}
+
+// Commands queued behind an exchange with the tracker are capped: beyond the cap the answer is
+// "busy" at once. A queued command whose sender has gone is dropped, not carried out.
+TEST_F(InstanceCommandsTest, QueuedCommandsAreCappedAndThoseWhoseSenderLeftAreDropped) {
+    SetMasterSwitch(true);
+    const int centres = sim().tracker().centreCount;
+    auto exchange =
+        std::make_unique<core::ExchangeGuard::Scope>(core().Exchanges(), core::Channel::Tracker);
+    constexpr int kCap = SingleInstance::kMaxWaitingCommands;
+    constexpr int kLeaving = 3;
+    std::vector<int> waiting;
+    for (int i = 0; i < kCap; ++i) {
+        int error = 0;
+        const int fd = SendRawCommand(socketPath(), "set-centre", &error);
+        ASSERT_GE(fd, 0) << std::strerror(error);
+        ASSERT_TRUE(guitest::WaitFor([&] {
+            return core().Exchanges().Pending(core::Channel::Tracker) == std::size_t(i + 1);
+        }));
+        if (i < kLeaving)
+            ::close(fd); // the first senders leave while their commands wait
+        else
+            waiting.push_back(fd);
+    }
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE("beyond the cap");
+        int error = 0;
+        const int fd = SendRawCommand(socketPath(), "set-centre", &error);
+        ASSERT_GE(fd, 0) << std::strerror(error);
+        QByteArray got;
+        EXPECT_TRUE(guitest::WaitFor([&] { return ReadUntilClosed(fd, got); }));
+        ::close(fd);
+        EXPECT_EQ(ReplyIn(got).status, ReplyStatus::Refused);
+        EXPECT_EQ(ReplyIn(got).text, SingleInstance::kBusyText);
+    }
+    EXPECT_EQ(core().Exchanges().Pending(core::Channel::Tracker), std::size_t(kCap));
+
+    exchange.reset();
+    for (const int fd : waiting) {
+        QByteArray got;
+        EXPECT_TRUE(guitest::WaitFor([&] { return ReadUntilClosed(fd, got); }, 20000));
+        ::close(fd);
+        EXPECT_EQ(ReplyIn(got).text, "Centre set.");
+    }
+    EXPECT_EQ(sim().tracker().centreCount - centres, kCap - kLeaving);
+    EXPECT_EQ(core().Exchanges().Pending(core::Channel::Tracker), 0u);
+}
+
+// A flood of 2000 set-centre commands (half the senders leave at once, half wait for their
+// answer) with few descriptors to spare: every waiting sender is answered, done or busy; then
+// "quivra-cc --command set-centre" and a second start still reach the program, and the
+// descriptors it used are free again. Before the cap, the waiting commands piled up until the
+// program ran out of descriptors and the channel was gone for the rest of the run.
+TEST_F(InstanceCommandsTest, AFloodOfCommandsLeavesTheChannelWorking) {
+    SetMasterSwitch(true);
+    main().JvImageTrackClick(); // a second start's hand-over shows the bindings page
+    guitest::Pump(100);
+    const int descriptors = OpenDescriptors();
+
+    constexpr int kFlood = 2000;
+    struct Flood {
+        std::atomic<bool> finished{false};
+        int sent = 0, done = 0, busy = 0, otherReplies = 0, unanswered = 0, connectFailures = 0;
+    } flood;
+    const QByteArray path = socketPath();
+    {
+        // Few descriptors to spare: a queue without a bound would run out of them.
+        rlimit old{};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+        rlimit tight = old;
+        tight.rlim_cur = std::min<rlim_t>(old.rlim_cur, static_cast<rlim_t>(descriptors + 400));
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+        // The flood comes from another thread, as from another program: the program's own
+        // loop takes the connections meanwhile.
+        std::thread flooder([&] {
+            std::vector<std::pair<int, QByteArray>> waiting;
+            const auto reap = [&] {
+                for (auto it = waiting.begin(); it != waiting.end();) {
+                    if (!ReadUntilClosed(it->first, it->second)) {
+                        ++it;
+                        continue;
+                    }
+                    ::close(it->first);
+                    const platform::instance::Reply reply = ReplyIn(it->second);
+                    if (reply.text == QLatin1String("Centre set."))
+                        ++flood.done;
+                    else if (reply.text == SingleInstance::kBusyText)
+                        ++flood.busy;
+                    else
+                        ++flood.otherReplies;
+                    it = waiting.erase(it);
+                }
+            };
+            QElapsedTimer clock;
+            clock.start();
+            while (flood.sent < kFlood && clock.elapsed() < 120000) {
+                // At most 250 senders wait at a time, so that this side stays within the
+                // descriptors while the program's side may use the rest.
+                while (waiting.size() >= 250 && clock.elapsed() < 120000) {
+                    reap();
+                    QThread::msleep(2);
+                }
+                int error = 0;
+                const int fd = SendRawCommand(path, "set-centre", &error);
+                if (fd < 0) {
+                    ++flood.connectFailures;
+                    if (error != EMFILE && error != EAGAIN)
+                        ++flood.sent; // refused for good: the channel is gone
+                    reap();
+                    QThread::msleep(5);
+                    continue;
+                }
+                if (++flood.sent % 2 == 1)
+                    ::close(fd); // this sender leaves at once
+                else
+                    waiting.emplace_back(fd, QByteArray());
+                reap();
+            }
+            while (!waiting.empty() && clock.elapsed() < 120000) {
+                reap();
+                QThread::msleep(5);
+            }
+            flood.unanswered = static_cast<int>(waiting.size());
+            for (const auto& [fd, got] : waiting)
+                ::close(fd);
+            flood.finished = true;
+        });
+        guitest::WaitFor([&] { return flood.finished.load(); }, 150000);
+        flooder.join();
+        ::setrlimit(RLIMIT_NOFILE, &old);
+    }
+    RecordProperty("done", flood.done);
+    RecordProperty("busy", flood.busy);
+    EXPECT_EQ(flood.connectFailures, 0);
+    EXPECT_EQ(flood.unanswered, 0);
+    EXPECT_EQ(flood.otherReplies, 0);
+    EXPECT_EQ(flood.done + flood.busy, kFlood / 2);
+    EXPECT_GE(flood.done, 1);
+    EXPECT_TRUE(guitest::WaitFor(
+        [&] { return core().Exchanges().Pending(core::Channel::Tracker) == 0; }, 60000));
+
+    QProcessEnvironment children = QProcessEnvironment::systemEnvironment();
+    children.insert("XDG_RUNTIME_DIR", runtime.path());
+    children.insert("QT_QPA_PLATFORM", "offscreen");
+    const auto run = [&](const QStringList& arguments, QString* out) {
+        QProcess process;
+        process.setProcessEnvironment(children);
+        process.start(QStringLiteral(QCC_GUI_BINARY), arguments);
+        if (!process.waitForStarted(20000))
+            return -1;
+        // The program answers from this very event loop.
+        if (!guitest::WaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000))
+            process.kill();
+        process.waitForFinished(10000);
+        *out = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    QString out;
+    EXPECT_EQ(run({QStringLiteral("--command"), QStringLiteral("set-centre")}, &out), kRemoteDone)
+        << out.toStdString();
+    EXPECT_EQ(out, "Centre set.\n");
+    const QWidget* bindingsPage = running.app->View()->Buttons();
+    ASSERT_NE(main().HostedPage(), bindingsPage);
+    EXPECT_EQ(run({QStringLiteral("--simulate")}, &out), 0) << out.toStdString();
+    EXPECT_TRUE(guitest::WaitFor([&] { return main().HostedPage() == bindingsPage; }));
+
+    EXPECT_TRUE(guitest::WaitFor([&] { return OpenDescriptors() <= descriptors; }, 20000))
+        << OpenDescriptors() << " descriptors open, " << descriptors << " before the flood";
 }
 
 TEST_F(InstanceCommandsTest, TheCommandModeSendsPrintsAndSetsTheExitStatus) {

@@ -30,6 +30,8 @@
 #include <map>
 #include <system_error>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The window system as the page sees it: scripted windows and creations.
@@ -538,7 +540,7 @@ TEST_F(ProfilesPageTest, TheLanguageFileShowsTheImportButtonByItsName) {
     }
 }
 
-TEST_F(ProfilesPageTest, CreateCopiesTheCurrentProfileAndMakesTheCopyCurrent) {
+TEST_F(ProfilesPageTest, CreateMakesACopyOfTheCurrentProfileCurrent) {
     Profile("Default", "[OffValue]\nCenter=0\n");
     Profile("Work", "[BrightNess]\nBlue=7\n");
     Open();
@@ -546,7 +548,12 @@ TEST_F(ProfilesPageTest, CreateCopiesTheCurrentProfileAndMakesTheCopyCurrent) {
     dialogs.name = "New one";
     page->CreateButton->click();
     EXPECT_EQ(dialogs.prompts, std::vector<QString>{"Введите имя профиля"});
-    EXPECT_EQ(Bytes(File("New one")), Bytes(File("Work")));
+    // Work's values, written in full (not a byte copy of Work's file).
+    core::IniDocument copy;
+    ASSERT_TRUE(copy.LoadFile(File("New one")));
+    EXPECT_EQ(copy.ReadInteger("BrightNess", "Blue", 0), 7);
+    EXPECT_EQ(copy.Sections().size(), 7);
+    EXPECT_EQ(Bytes(File("Work")), QByteArray("[BrightNess]\nBlue=7\n"));
     EXPECT_EQ(Current(), "New one");
     EXPECT_EQ(CursorRow(), RowOf("New one"));
     EXPECT_EQ(core->Profile.BrightLedBlue, 7);
@@ -558,39 +565,48 @@ TEST_F(ProfilesPageTest, CreateCopiesTheCurrentProfileAndMakesTheCopyCurrent) {
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
-TEST_F(ProfilesPageTest, CreateWhenTheCurrentFileIsMissingCopiesDefault) {
+// "Create" writes the new profile from the current values: it works on a first run, when the
+// current profile has no file until something is saved, and does not take Default's file instead.
+TEST_F(ProfilesPageTest, CreateWritesTheCurrentValuesAlsoWhenTheCurrentProfileHasNoFile) {
+    Open(); // a first run: no Default.ini
+    dialogs.name = "First";
+    page->acCreateNewProfile->trigger();
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front().toStdString();
+    EXPECT_EQ(Current(), "First");
+    EXPECT_EQ(Names(), QStringList({"First"}));
+    core::IniDocument doc;
+    ASSERT_TRUE(doc.LoadFile(File("First")));
+    EXPECT_EQ(doc.Sections(), QStringList({"Hotkey1", "Hotkey2", "Hotkey3", "Hotkey4", "Hotkey5",
+                                           "OffValue", "BrightNess"}));
+    EXPECT_EQ(doc.ReadInteger("BrightNess", "IR", 0), 125);
+    EXPECT_TRUE(doc.ReadBool("OffValue", "Center", false));
+
+    // A current profile without a file while Default has one: the current values, not Default's.
     Profile("Default", "[OffValue]\nCenter=0\n");
-    Open();
-    core->LoadProfile("Ghost"); // no file
+    core->LoadProfile("Ghost");
+    core->Profile.BrightLedRed = 33; // as the indicator page's slider leaves it after a save
     dialogs.name = "Copy";
     page->acCreateNewProfile->trigger();
-    EXPECT_EQ(Bytes(File("Copy")), QByteArray("[OffValue]\nCenter=0\n"));
+    EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(Current(), "Copy");
+    ASSERT_TRUE(doc.LoadFile(File("Copy")));
+    EXPECT_TRUE(doc.ReadBool("OffValue", "Center", false));
+    EXPECT_EQ(doc.ReadInteger("BrightNess", "Red", 0), 33);
+    EXPECT_EQ(core->Profile.BrightLedRed, 33);
 }
 
 TEST_F(ProfilesPageTest, FailedCopiesShowTheSystemsMessageAndChangeNothing) {
     Profile("Work", "[BrightNess]\nBlue=7\n");
     Open(); // Default has no file
-    struct Case {
-        const char* name;
-        const char* current; // the profile current before
-        const char* target;
-        int error;
-        const char* currentAfter;
-    };
-    for (const Case c : {Case{"target exists", "Work", "Work", EEXIST, "Work"},
-                         Case{"no Default either", "Ghost", "Copy", ENOENT, "Default"}}) {
-        SCOPED_TRACE(c.name);
-        core->LoadProfile(c.current);
-        page->LoadProfiles();
-        dialogs.messages.clear();
-        dialogs.name = c.target;
-        page->acCreateNewProfile->trigger();
-        EXPECT_EQ(dialogs.messages, std::vector<QString>{SystemText(c.error)});
-        EXPECT_EQ(Current(), c.currentAfter);
-        EXPECT_EQ(Names(), QStringList({"Work"}));
-        EXPECT_EQ(Bytes(File("Work")), QByteArray("[BrightNess]\nBlue=7\n"));
-    }
+    core->LoadProfile("Work");
+    page->LoadProfiles();
+    dialogs.messages.clear();
+    dialogs.name = "Work";
+    page->acCreateNewProfile->trigger();
+    EXPECT_EQ(dialogs.messages, std::vector<QString>{SystemText(EEXIST)});
+    EXPECT_EQ(Current(), "Work");
+    EXPECT_EQ(Names(), QStringList({"Work"}));
+    EXPECT_EQ(Bytes(File("Work")), QByteArray("[BrightNess]\nBlue=7\n"));
 }
 
 // A copy that fails part-way (here: the file size limit, as a full disk) shows the system's
@@ -719,6 +735,66 @@ TEST_F(ProfilesPageTest, ImportStoresTheExchangeFileAsAProfileAndExportCopiesOne
     answer.clear();
     page->acImportProfile->trigger();
     EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+// Import and export read the file they copy as every outside file is read: a named pipe, a
+// device, a link to one (also a profile that is such a link) or a file beyond the INI size
+// limit is refused at once with its reason; nothing is written and the list stays as it was.
+TEST_F(ProfilesPageTest, ImportAndExportRefuseWhatIsNoProfileFile) {
+    Profile("Default", "");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), File("Zero")));
+    Open();
+    QTemporaryDir outside;
+    const QString fifo = outside.filePath("Pipe.txq");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zeroLink = outside.filePath("Zero.txq");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zeroLink));
+    const QString huge = outside.filePath("Huge.txq");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(core::kMaxIniFileBytes + 1));
+    }
+    const QString exported = outside.filePath("Out.txq");
+    const QStringList namesBefore = Names();
+    struct Case {
+        QString chosen; // the file the dialog returns
+        bool import;
+        QString message;
+    };
+    const QString device = QStringLiteral(": not a regular file (a character device)");
+    const Case cases[] = {
+        {fifo, true, fifo + ": not a regular file (a named pipe)"},
+        {QStringLiteral("/dev/zero"), true, "/dev/zero" + device},
+        {zeroLink, true, zeroLink + device},
+        {huge, true,
+         huge + QStringLiteral(": too large (%1 bytes, at most %2)")
+                    .arg(core::kMaxIniFileBytes + 1)
+                    .arg(core::kMaxIniFileBytes)},
+        {exported, false, File("Zero") + device},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        page->RunFileDialog = [&](QFileDialog&) { return c.chosen; };
+        dialogs.messages.clear();
+        {
+            // Keeps a copy that would not stop from filling the disk.
+            const coretest::FileSizeLimit limit(4 * core::kMaxIniFileBytes);
+            ASSERT_TRUE(limit.ok());
+            if (c.import) {
+                page->acImportProfile->trigger();
+            } else {
+                Select("Zero");
+                page->acExportProfile->trigger();
+            }
+        }
+        EXPECT_EQ(dialogs.messages, std::vector<QString>{c.message});
+        EXPECT_EQ(Names(), namesBefore);
+        EXPECT_EQ(QDir(Folder()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList({"Default.ini", "Zero.ini"}));
+        EXPECT_FALSE(QFileInfo::exists(exported));
+        EXPECT_EQ(Current(), "Default");
+    }
 }
 
 TEST_F(ProfilesPageTest, AssignAppStoresTheUpperCasedFileNameAndAutopowerToggles) {

@@ -6,6 +6,8 @@
 #include "lang/Language.h"
 #include "ui/CplMain.h"
 #include "ui/GuiView.h"
+#include "ui/NewBtnDlg.h"
+#include "ui/PageButtons.h"
 #include "ui/PictureButton.h"
 #include "ui/SkinWidgets.h"
 #include "ui/WindowDrag.h"
@@ -16,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -390,6 +393,63 @@ TEST(QueryDialogsInTheProgram, TheCoresQuestionsGoThroughTheDialogs) {
     EXPECT_EQ(view->AskFileName(QStringLiteral("Введите имя профиля")), QStringLiteral(" Новый "));
     EXPECT_LE(std::abs(centre.x() - main->geometry().center().x()), 1) << centre.x();
     EXPECT_LE(std::abs(centre.y() - main->geometry().center().y()), 1) << centre.y();
+}
+
+// Names come from files, devices and the user: a profile file called
+// "<h1><font color=red>Default.ini" must not turn the delete question into large red text. Every
+// label that can show a file, profile, application or device name shows it as plain text, and
+// so do the core's message boxes.
+TEST(NamesInTheProgram, AreShownAsPlainText) {
+    guitest::RunningApp running = guitest::StartApp();
+    TGuiView* view = running.app->View();
+    TfmnoxQuivraCplMain* main = running.app->MainWindow();
+    const QString name = QStringLiteral("<h1><font color=red>Default");
+
+    TfmnoxSaveQuery2b* query = view->SaveQuery2b();
+    Qt::TextFormat questionFormat = Qt::RichText;
+    WhenShown(*query, [&] {
+        questionFormat = query->JvLabel1->textFormat();
+        query->BtnCancel->click();
+    });
+    view->AskYesNoCancel(QStringLiteral("Вы действительно хотите удалить профиль ") + name + " ?");
+    EXPECT_EQ(questionFormat, Qt::PlainText);
+    EXPECT_TRUE(query->JvLabel1->text().contains(name));
+
+    Qt::TextFormat messageFormat = Qt::RichText;
+    QString message;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(WaitFor([] {
+            return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+        }));
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        messageFormat = box->textFormat();
+        message = box->text();
+        box->accept();
+    });
+    view->ShowMessage(name + QStringLiteral(".ini: not a regular file (a named pipe)"));
+    EXPECT_EQ(messageFormat, Qt::PlainText);
+    EXPECT_TRUE(message.startsWith(name)) << message.toStdString();
+
+    TfmnoxQuivraCplButtons* bindings = view->Buttons();
+    ASSERT_NE(bindings, nullptr);
+    const struct {
+        const char* shows;
+        const QLabel* label;
+    } labels[] = {
+        {"the delete and save questions", query->JvLabel1},
+        {"the name prompt", view->CreateFileDialog()->JvLabel1},
+        {"the tracker's name", main->lbTrackerName},
+        {"the indicator's name", main->lbIndicatorName},
+        {"device paths on the notice line", main->lbNotice},
+        {"controller name of slot 1", bindings->lbDevice[0]},
+        {"controller name of slot 2", bindings->lbDevice[1]},
+        {"controller name of slot 3", bindings->lbDevice[2]},
+        {"the captured controller", bindings->Dialog()->JvLabel3},
+    };
+    for (const auto& l : labels) {
+        SCOPED_TRACE(l.shows);
+        EXPECT_EQ(l.label->textFormat(), Qt::PlainText);
+    }
 }
 
 } // namespace
