@@ -3,8 +3,8 @@
 // every other argument goes to the core (configuration file path, "DEBUG").
 // "--command NAME" instead asks the running program to carry out a command and ends; "--help"
 // lists the commands.
-#include "ui/QuivraApp.h"
-#include "ui/RemoteCommand.h"
+#include "ui/app/QuivraApp.h"
+#include "ui/app/RemoteCommand.h"
 
 #include <QApplication>
 #include <QCoreApplication>

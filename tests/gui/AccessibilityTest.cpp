@@ -3,14 +3,14 @@
 // name and a role that says what it is; clickable pictures are push buttons that can be pressed.
 #include "GuiTestSupport.h"
 #include "core/CplData.h"
-#include "ui/CplMain.h"
-#include "ui/GuiView.h"
-#include "ui/NewBtnDlg.h"
-#include "ui/PageButtons.h"
-#include "ui/PageRavadOrora.h"
-#include "ui/PageSets.h"
-#include "ui/QueryDialogs.h"
-#include "ui/SkinWidgets.h"
+#include "ui/app/CplMain.h"
+#include "ui/app/GuiView.h"
+#include "ui/dialogs/NewBtnDlg.h"
+#include "ui/dialogs/QueryDialogs.h"
+#include "ui/pages/PageButtons.h"
+#include "ui/pages/PageRavadOrora.h"
+#include "ui/pages/PageSets.h"
+#include "ui/skin/SkinWidgets.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>

@@ -5,9 +5,9 @@
 #include "X11Support.h"
 #include "core/CplData.h"
 #include "platform/hotkeys/null/NullGlobalHotkeys.h"
-#include "ui/CplMain.h"
-#include "ui/GuiView.h"
-#include "ui/PageProfiles.h"
+#include "ui/app/CplMain.h"
+#include "ui/app/GuiView.h"
+#include "ui/pages/profiles/PageProfiles.h"
 
 #include <QFile>
 #include <QProcess>

@@ -7,8 +7,8 @@
 #include "core/CplData.h"
 #include "platform/hotkeys/GlobalHotkeys.h"
 #include "sim/SimHid.h"
-#include "ui/ApplicationHotKey.h"
-#include "ui/CplMain.h"
+#include "ui/app/ApplicationHotKey.h"
+#include "ui/app/CplMain.h"
 
 #include <QAction>
 #include <QFile>

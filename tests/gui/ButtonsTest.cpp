@@ -6,14 +6,14 @@
 #include "platform/hotkeys/GlobalHotkeys.h"
 #include "platform/keys/KeyCodes.h"
 #include "sim/SimHid.h"
-#include "ui/ApplicationHotKey.h"
-#include "ui/CplMain.h"
-#include "ui/GuiView.h"
-#include "ui/NewBtnDlg.h"
-#include "ui/PageButtons.h"
-#include "ui/SimPanel.h"
-#include "ui/Skin.h"
-#include "ui/SkinWidgets.h"
+#include "ui/app/ApplicationHotKey.h"
+#include "ui/app/CplMain.h"
+#include "ui/app/GuiView.h"
+#include "ui/dialogs/NewBtnDlg.h"
+#include "ui/pages/PageButtons.h"
+#include "ui/sim/SimPanel.h"
+#include "ui/skin/Skin.h"
+#include "ui/skin/SkinWidgets.h"
 
 #include <QAction>
 #include <QApplication>

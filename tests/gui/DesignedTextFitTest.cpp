@@ -4,11 +4,11 @@
 // language the program ships, is drawn inside its designed box and under no other component.
 #include "GuiTestSupport.h"
 #include "core/CplData.h"
-#include "ui/GuiView.h"
-#include "ui/PageAbout.h"
-#include "ui/PageSets.h"
-#include "ui/PictureButton.h"
-#include "ui/Skin.h"
+#include "ui/app/GuiView.h"
+#include "ui/pages/PageAbout.h"
+#include "ui/pages/PageSets.h"
+#include "ui/skin/PictureButton.h"
+#include "ui/skin/Skin.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // modal message boxes, the whole program started in-process against the simulated devices, and
 // screenshots saved as test artifacts.
 
-#include "ui/QuivraApp.h"
+#include "ui/app/QuivraApp.h"
 
 #include <QDir>
 #include <QString>

@@ -9,10 +9,10 @@
 #include "platform/desktop/SessionKind.h"
 #include "platform/desktop/SingleInstance.h"
 #include "sim/SimHid.h"
-#include "ui/CplMain.h"
-#include "ui/GuiView.h"
-#include "ui/PageButtons.h"
-#include "ui/RemoteCommand.h"
+#include "ui/app/CplMain.h"
+#include "ui/app/GuiView.h"
+#include "ui/app/RemoteCommand.h"
+#include "ui/pages/PageButtons.h"
 
 #include <QAction>
 #include <QApplication>

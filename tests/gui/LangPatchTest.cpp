@@ -1,13 +1,13 @@
 // The language file's effects on widgets: property lines applied to a small form of each
 // component kind, edit colours under the skin's style sheet, and language pictures cropped or
 // extended without scaling.
-#include "ui/LangPatch.h"
+#include "ui/skin/LangPatch.h"
 #include "lang/Language.h"
-#include "ui/PageAbout.h"
-#include "ui/PictureButton.h"
-#include "ui/QueryDialogs.h"
-#include "ui/Skin.h"
-#include "ui/SkinWidgets.h"
+#include "ui/dialogs/QueryDialogs.h"
+#include "ui/pages/PageAbout.h"
+#include "ui/skin/PictureButton.h"
+#include "ui/skin/Skin.h"
+#include "ui/skin/SkinWidgets.h"
 
 #include <QApplication>
 #include <QColor>

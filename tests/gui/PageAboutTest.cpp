@@ -1,13 +1,13 @@
 // The service page: its layout and texts, the language's texts, the links, the factory
 // settings and the bootloader buttons against the simulated devices, and the log.
-#include "ui/PageAbout.h"
+#include "ui/pages/PageAbout.h"
 #include "GuiTestSupport.h"
 #include "core/CplData.h"
 #include "sim/Firmware.h"
 #include "sim/SimHid.h"
-#include "ui/CplMain.h"
-#include "ui/GuiView.h"
-#include "ui/PictureButton.h"
+#include "ui/app/CplMain.h"
+#include "ui/app/GuiView.h"
+#include "ui/skin/PictureButton.h"
 #include "version/Version.h"
 
 #include <QApplication>

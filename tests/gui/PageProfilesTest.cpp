@@ -1,17 +1,17 @@
 // The profiles page against a temporary profiles folder: the list, the enabling rule, the menu,
 // every file action with its question and its failures, and the activation of a profile when a
 // window of its application appears (a scripted window watcher stands in for the window system).
-#include "ui/PageProfiles.h"
+#include "ui/pages/profiles/PageProfiles.h"
 #include "../core/CoreFixture.h"
 #include "../core/FileSizeLimit.h"
 #include "GuiTestSupport.h"
 #include "platform/windows/WindowWatcher.h"
-#include "ui/CplMain.h"
-#include "ui/GuiView.h"
-#include "ui/PageProfilesButton.h"
-#include "ui/PageProfilesGrid.h"
-#include "ui/ProfilesModel.h"
-#include "ui/Skin.h"
+#include "ui/app/CplMain.h"
+#include "ui/app/GuiView.h"
+#include "ui/pages/profiles/PageProfilesButton.h"
+#include "ui/pages/profiles/PageProfilesGrid.h"
+#include "ui/pages/profiles/ProfilesModel.h"
+#include "ui/skin/Skin.h"
 
 #include <QAction>
 #include <QFileDialog>

@@ -1,13 +1,13 @@
 // The indicator page: colour rules of the value labels, the orientation angles, the brightness
 // sliders, and the LED tests against the simulated indicator.
-#include "ui/PageRavadOrora.h"
+#include "ui/pages/PageRavadOrora.h"
 #include "GuiTestSupport.h"
 #include "core/CplData.h"
 #include "sim/SimHid.h"
-#include "ui/CplMain.h"
-#include "ui/GuiView.h"
-#include "ui/Skin.h"
-#include "ui/SkinWidgets.h"
+#include "ui/app/CplMain.h"
+#include "ui/app/GuiView.h"
+#include "ui/skin/Skin.h"
+#include "ui/skin/SkinWidgets.h"
 
 #include <QLabel>
 #include <QTest>

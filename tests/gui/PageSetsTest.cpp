@@ -1,13 +1,13 @@
 // The tracker parameters page against the simulated tracker: automatic read, clamping, the write
 // and what reaches the tracker's EEPROM, the disabled states and the failed fresh read.
-#include "ui/PageSets.h"
+#include "ui/pages/PageSets.h"
 #include "GuiTestSupport.h"
 #include "core/CplData.h"
 #include "devicelink/ParamBlock.h"
 #include "sim/SimHid.h"
-#include "ui/CplMain.h"
-#include "ui/GuiView.h"
-#include "ui/SkinWidgets.h"
+#include "ui/app/CplMain.h"
+#include "ui/app/GuiView.h"
+#include "ui/skin/SkinWidgets.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,5 +1,5 @@
 // Qt's own texts (the buttons of message boxes) follow the user's language.
-#include "ui/QtTranslations.h"
+#include "ui/app/QtTranslations.h"
 
 #include <QCoreApplication>
 #include <QTranslator>

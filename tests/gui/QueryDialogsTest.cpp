@@ -1,16 +1,16 @@
 // The query dialogs: answer codes, keys that do nothing, the name returned as typed, centring,
 // the shape cut from the background picture and the drag by the left button.
-#include "ui/QueryDialogs.h"
+#include "ui/dialogs/QueryDialogs.h"
 #include "GuiTestSupport.h"
 #include "core/CplData.h"
 #include "lang/Language.h"
-#include "ui/CplMain.h"
-#include "ui/GuiView.h"
-#include "ui/NewBtnDlg.h"
-#include "ui/PageButtons.h"
-#include "ui/PictureButton.h"
-#include "ui/SkinWidgets.h"
-#include "ui/WindowDrag.h"
+#include "ui/app/CplMain.h"
+#include "ui/app/GuiView.h"
+#include "ui/dialogs/NewBtnDlg.h"
+#include "ui/pages/PageButtons.h"
+#include "ui/skin/PictureButton.h"
+#include "ui/skin/SkinWidgets.h"
+#include "ui/skin/WindowDrag.h"
 
 #include <QApplication>
 #include <QDir>

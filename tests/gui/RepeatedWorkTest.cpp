@@ -9,9 +9,9 @@
 #include "platform/debug/LiveObjects.h"
 #include "platform/desktop/SingleInstance.h"
 #include "sim/SimHid.h"
-#include "ui/CplMain.h"
-#include "ui/GuiView.h"
-#include "ui/PageRavadOrora.h"
+#include "ui/app/CplMain.h"
+#include "ui/app/GuiView.h"
+#include "ui/pages/PageRavadOrora.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -2,7 +2,7 @@
 // faults up, it repaints only what changed, and it does nothing while hidden; the gamepad is
 // plugged and its buttons held down from it, and the head pad moves the head so that the
 // simulator notifies.
-#include "ui/SimPanel.h"
+#include "ui/sim/SimPanel.h"
 #include "GuiTestSupport.h"
 #include "sim/SimHid.h"
 #include "sim/SimStateKeeper.h"

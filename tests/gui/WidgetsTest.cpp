@@ -1,9 +1,9 @@
 // The building blocks: the digit filter, page hosting, the splash and the autostart entry.
 #include "GuiTestSupport.h"
 #include "platform/desktop/Autostart.h"
-#include "ui/DigitControl.h"
-#include "ui/PanelHosting.h"
-#include "ui/Splash.h"
+#include "ui/app/PanelHosting.h"
+#include "ui/app/Splash.h"
+#include "ui/skin/DigitControl.h"
 
 #include <QFile>
 #include <QLabel>

@@ -8,13 +8,13 @@
 #include "platform/x11/X11GlobalHotkeys.h"
 #include "platform/x11/XConnection.h"
 #include "sim/SimHid.h"
-#include "ui/ApplicationHotKey.h"
-#include "ui/CplMain.h"
-#include "ui/GuiView.h"
-#include "ui/NewBtnDlg.h"
-#include "ui/PageAbout.h"
-#include "ui/PageButtons.h"
-#include "ui/PageRavadOrora.h"
+#include "ui/app/ApplicationHotKey.h"
+#include "ui/app/CplMain.h"
+#include "ui/app/GuiView.h"
+#include "ui/dialogs/NewBtnDlg.h"
+#include "ui/pages/PageAbout.h"
+#include "ui/pages/PageButtons.h"
+#include "ui/pages/PageRavadOrora.h"
 
 #include <QAction>
 #include <QLabel>

@@ -35,9 +35,9 @@
 #include "platform/debug/LiveObjects.h"
 #include "platform/desktop/SingleInstance.h"
 #include "sim/SimHid.h"
-#include "ui/CplMain.h"
-#include "ui/GuiView.h"
-#include "ui/QuivraApp.h"
+#include "ui/app/CplMain.h"
+#include "ui/app/GuiView.h"
+#include "ui/app/QuivraApp.h"
 #include "view3d/OrientationView.h"
 
 #include <QApplication>

@@ -1,0 +1,321 @@
+#include "ui/app/QuivraApp.h"
+
+#include "backends/PlatformServices.h"
+#include "core/CplData.h"
+#include "platform/desktop/SessionEnd.h"
+#include "platform/desktop/SessionKind.h"
+#include "platform/desktop/SingleInstance.h"
+#include "platform/hotkeys/GlobalHotkeys.h"
+#include "platform/joystick/JoystickSource.h"
+#include "platform/windows/WindowWatcher.h"
+#include "sim/SimHid.h"
+#include "sim/SimStateKeeper.h"
+#include "ui/app/CplMain.h"
+#include "ui/app/GuiView.h"
+#include "ui/app/InstanceCommands.h"
+#include "ui/app/QtTranslations.h"
+#include "ui/app/Splash.h"
+#include "ui/pages/PageSets.h"
+#include "ui/sim/SimPanel.h"
+#include "ui/skin/Skin.h"
+#include "view3d/OrientationView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+#include <algorithm>
+
+namespace {
+
+bool IsDebugWord(const QString& word) {
+    return word.compare(QLatin1String("DEBUG"), Qt::CaseInsensitive) == 0;
+}
+
+// The core reads its command line as designed: the first word is the configuration unless it
+// begins with "-", and "DEBUG" anywhere switches the log on. `typed` is what the user typed,
+// `ours` our own option words in typed order (their values left out) and `theirs` every other
+// word in typed order. Without options of ours the core gets the line as typed. With them,
+// CONFIG and DEBUG may stand in any order: a "DEBUG" is always the switch, the first other
+// word is the configuration unless it begins with "-", and the core gets that word first, or
+// an option of ours first when there is none (so it takes its default configuration).
+QStringList CoreArguments(const QStringList& typed, const QStringList& ours,
+                          const QStringList& theirs) {
+    if (ours.isEmpty()) {
+        return typed;
+    }
+    QStringList arguments = theirs;
+    const auto config = std::find_if(arguments.cbegin(), arguments.cend(),
+                                     [](const QString& word) { return !IsDebugWord(word); });
+    if (config != arguments.cend() && !config->startsWith(QLatin1Char('-'))) {
+        arguments.move(config - arguments.cbegin(), 0);
+    } else {
+        arguments.prepend(ours.front());
+    }
+    return arguments;
+}
+
+} // namespace
+
+TStartOptions TStartOptions::FromProcess() {
+    return FromArguments(QCoreApplication::applicationFilePath(),
+                         QCoreApplication::arguments().mid(1));
+}
+
+TStartOptions TStartOptions::FromArguments(const QString& executablePath, QStringList arguments) {
+    TStartOptions options;
+    options.ExecutablePath = executablePath;
+    // "--simulate" and "--sim-state FILE" (the last one wins) wherever they stand; the file is
+    // never shown to the core, which would take it for the configuration.
+    QStringList ours, theirs;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& word = arguments.at(i);
+        if (word == QLatin1String("--simulate")) {
+            options.Simulate = true;
+            ours << word;
+        } else if (word == QLatin1String("--sim-state")) {
+            if (i + 1 < arguments.size()) {
+                options.SimStateFile = arguments.at(++i);
+            } else {
+                qWarning().noquote() << "--sim-state wants a file name; no state file is kept";
+            }
+            ours << word;
+        } else {
+            theirs << word;
+        }
+    }
+    options.Arguments = CoreArguments(arguments, ours, theirs);
+    return options;
+}
+
+TQuivraApp::TQuivraApp(TStartOptions options) : options_(std::move(options)) {
+    if (options_.ExecutablePath.isEmpty()) {
+        options_.ExecutablePath = QCoreApplication::applicationFilePath();
+    }
+    backends::ServiceOptions services;
+    services.Simulate = options_.Simulate;
+    services.Sim.wireLimit = options_.SimWireLimit;
+    services_ = std::make_unique<backends::PlatformServices>(std::move(services));
+}
+
+TQuivraApp::~TQuivraApp() {
+    if (instance_) {
+        instance_->SetCommandHandler(nullptr); // nothing may reach a core that shuts down
+    }
+    simPanel_.reset();
+    if (main_) {
+        main_->SetCore(nullptr);
+    }
+    sessionEnd_.reset();
+    core_.reset(); // its shutdown still writes into the window and the pages
+    view_.reset();
+    splash_.reset();
+    main_.reset();
+}
+
+std::unique_ptr<platform::HidController> TQuivraApp::CreateHid() {
+    QString reason;
+    auto controller = services_->CreateHid(&reason);
+    if (!controller) {
+        qWarning().noquote() << reason + QStringLiteral(": no devices will be found");
+    }
+    sim_ = services_->Simulator();
+    simState_.reset();
+    if (sim_ && !options_.SimStateFile.isEmpty()) {
+        // Before the first scan, so that the core finds the devices as the file left them.
+        simState_ = std::make_unique<sim::SimStateKeeper>(*sim_, options_.SimStateFile);
+        QString error;
+        if (!simState_->Start(&error)) {
+            if (!simState_->Keeping()) {
+                error += QStringLiteral("; the simulated devices start afresh and the file is "
+                                        "left as it is");
+            }
+            qWarning().noquote() << error;
+        }
+    } else if (!options_.SimStateFile.isEmpty()) {
+        qWarning().noquote() << "--sim-state is for the simulated devices (--simulate); ignored";
+    }
+    if (sim_ && options_.PrepareSimulator) {
+        options_.PrepareSimulator(*sim_);
+    }
+    return controller;
+}
+
+TQuivraApp::StartResult TQuivraApp::Start() {
+    // Only one instance: a second start hands over to the first one and ends unseen.
+    if (options_.SingleInstance) {
+        instance_ =
+            services_->CreateSingleInstance(options_.ExecutablePath, options_.RuntimeFolder);
+        switch (instance_->Claim()) {
+        case platform::SingleInstance::Role::Second:
+            return StartResult::SecondInstance;
+        case platform::SingleInstance::Role::Failed:
+            qWarning().noquote() << "single instance check unavailable:"
+                                 << instance_->errorString();
+            break;
+        case platform::SingleInstance::Role::First:
+            break;
+        }
+    }
+
+    // 1. The application.
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quivra Control Center"));
+    QApplication::setQuitOnLastWindowClosed(false); // the program lives in the tray
+    ui::InstallQtTranslations();                    // Qt's own texts in the user's language
+    qApp->setStyleSheet(Skin::StyleSheet());
+
+    // 2. The main window.
+    main_ = std::make_unique<TfmnoxQuivraCplMain>(
+        options_.HotkeysFactory ? options_.HotkeysFactory() : services_->CreateHotkeys(),
+        services_->CreateAutostart());
+    // The session ending (log-out, shutdown) allows the close, so the core's shutdown runs.
+    sessionEnd_ = std::make_unique<platform::SessionEndWatcher>();
+    QObject::connect(sessionEnd_.get(), &platform::SessionEndWatcher::sessionEnding, main_.get(),
+                     [this] { main_->WMQueryEndSession(); });
+    if (instance_) {
+        QObject::connect(instance_.get(), &platform::SingleInstance::handOverRequested, main_.get(),
+                         [this] { main_->noxWMCopyData(1); });
+    }
+
+    // 3. The splash, painted at once and at every progress step.
+    splash_ = std::make_unique<TfmnoxSplash>(nullptr, options_.SplashDraw);
+    splash_->ShowProgress(0);
+
+    // 4. The core; its creation handler finds the devices.
+    view_ = std::make_unique<TGuiView>(*main_);
+    windows_ = options_.WindowWatcherFactory ? options_.WindowWatcherFactory()
+                                             : services_->CreateWindowWatcher();
+    view_->SetWindowWatcher(windows_.get());
+    view_->SetCreateOrientationView(options_.OrientationView);
+    TCoreOptions coreOptions;
+    coreOptions.ExecutablePath = options_.ExecutablePath;
+    coreOptions.Arguments = options_.Arguments;
+    // The controllers exist before the core (the simulated ones appear once the core's first
+    // scan has made the simulator).
+    joysticks_ = services_->CreateJoysticks();
+    coreOptions.HidFactory = [this] { return CreateHid(); };
+    coreOptions.Joysticks = joysticks_.get();
+    coreOptions.Forms = view_.get();
+    coreOptions.Waits = options_.Waits;
+    core_ = std::make_unique<TDmTrackCpl>(coreOptions);
+    view_->Attach(*core_, splash_.get());
+    main_->SetCore(core_.get());
+    ConnectNotices();
+    core_->DataModuleCreate();
+
+    // 5. Done loading.
+    splash_->ShowProgress(100);
+    splash_->hide();
+    view_->SetSplash(nullptr);
+
+    // 6. The orientation view, shown this once; closing it hides it for the rest of the run.
+    if (TfmnoxQuivraCplOpenGL* openGL = view_->OpenGL()) {
+        openGL->show();
+    }
+
+    // 7. The indicator page.
+    main_->JvImageTrackClick();
+
+    // 8. Every run starts with the bindings switched off.
+    core_->SetActiveButtons(false);
+    main_->SetTrayOnOffChecked(core_->ActiveButtons());
+
+    if (sim_) {
+        ShowSimPanel();
+    }
+
+    // 9. Into the tray.
+    main_->HideApplication();
+
+    // 10. A device in bootloader mode: the program does not run.
+    if (core_->YNQ_BOOT) {
+        view_->ShowMessage(core::kBootModeMessage);
+        return StartResult::EndNow;
+    }
+
+    // Global keys reach only X11 windows under Wayland: say once where the commands are.
+    if (platform::IsWaylandSession(options_.Environment)) {
+        qInfo().noquote() << WaylandNotice();
+        core_->LogMessage(WaylandNotice());
+        main_->ShowNotice(WaylandNotice());
+    }
+    // Commands from desktop shortcuts and scripts, now that everything they use exists.
+    if (instance_ && instance_->role() == platform::SingleInstance::Role::First) {
+        instance_->SetCommandHandler([this](platform::instance::Command command,
+                                            const platform::SingleInstance::Respond& respond) {
+            RunInstanceCommand(*main_, *core_, command, respond);
+        });
+    }
+    return StartResult::Running;
+}
+
+void TQuivraApp::ShowSimPanel() {
+    simPanel_ = std::make_unique<TSimPanel>(*sim_);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        // Beside the main window as it will show itself (centred; room for a frame around
+        // it) and away from the orientation view.
+        const QRect desktop = screen->availableGeometry();
+        const QSize frame(4, 40); // a title bar; side borders are thin
+        QRect mainWindow(QPoint(), main_->size() + frame);
+        mainWindow.moveCenter(desktop.center());
+        QList<QRect> avoid;
+        if (const TfmnoxQuivraCplOpenGL* openGL = view_->OpenGL()) {
+            avoid << openGL->frameGeometry().adjusted(0, 0, frame.width(), frame.height());
+        }
+        if (const QRect tray = main_->JvTrayIcon1->geometry(); tray.isValid()) {
+            avoid << tray.adjusted(-8, -8, 8, 8);
+        }
+        const QRect place =
+            TSimPanel::PlaceBeside(desktop, mainWindow, avoid, simPanel_->sizeHint() + frame);
+        // Never narrower than its column: then it keeps to the screen's edge instead.
+        const QSize size = (place.size() - frame).expandedTo(simPanel_->minimumSizeHint());
+        const int x = std::min(place.x(), desktop.right() + 1 - size.width() - frame.width());
+        simPanel_->move(x, place.y());
+        simPanel_->resize(size);
+    }
+    // Once closed it comes back from the tray menu, just above "Выход".
+    auto* item = new QAction(QStringLiteral("Симулятор устройств"), main_.get());
+    item->setObjectName(QStringLiteral("TraySimPanel"));
+    QObject::connect(item, &QAction::triggered, simPanel_.get(), [this] {
+        simPanel_->showNormal();
+        simPanel_->raise();
+        simPanel_->activateWindow();
+    });
+    main_->popTrayIcon->insertAction(main_->TrayExit, item);
+    if (simState_) {
+        // A state file that cannot be written is told once, in the panel and the log.
+        QObject::connect(simState_.get(), &sim::SimStateKeeper::writeFailed, simPanel_.get(),
+                         [this](const QString& message) {
+                             simPanel_->ShowNotice(message);
+                             core_->LogMessage(message);
+                         });
+    }
+    simPanel_->show();
+}
+
+QString TQuivraApp::WaylandNotice() {
+    return QStringLiteral("This is a Wayland session: the global keys work only in X11 windows. "
+                          "Bind desktop shortcuts to \"quivra-cc --command set-centre\" and the "
+                          "other commands instead (quivra-cc --help lists them).");
+}
+
+void TQuivraApp::ConnectNotices() {
+    // Device problems reach the notice line once each, not at every rescan.
+    QObject::connect(core_.get(), &TDmTrackCpl::deviceProblem, main_.get(),
+                     [this](const QString& message) { main_->ShowNotice(message, true); });
+    QObject::connect(core_.get(), &TDmTrackCpl::deviceProblemsResolved, main_.get(),
+                     [this] { main_->ClearDeviceNotice(); });
+}
+
+int TQuivraApp::Exec() {
+    // "Выход" chosen while the start-up still ran (its device waits handle events) closed the
+    // window before any loop could end: the program ends now instead of running on unseen.
+    if (main_ && main_->Closed()) {
+        return 0;
+    }
+    return QApplication::exec();
+}
