@@ -1,7 +1,7 @@
 #!/bin/busybox sh
 # /init of the guest's initramfs (busybox). Loads what it takes to reach the host's files, puts a
 # writable tmpfs over the host's read-only root, mounts the results share and hands over to the
-# guest's second stage inside that root. Powers the guest off when the stage returns.
+# guest's second stage inside that root.
 /bin/busybox --install -s /bin
 export PATH=/bin
 mount -t proc proc /proc
@@ -27,6 +27,6 @@ mount -t 9p -o "$opts,cache=none" results /newroot/guest-results
 for fs in proc sys dev; do
     mount --move "/$fs" "/newroot/$fs"
 done
-chroot /newroot /bin/bash /guest-results/stage2.sh
-sync
-poweroff -f
+# The new root becomes the root of init itself, not a chroot: udevadm ignores settle and reload
+# requests from a chroot. The second stage powers the guest off when it is done.
+exec switch_root /newroot /bin/bash /guest-results/stage2.sh

@@ -1,7 +1,7 @@
 #!/bin/bash
-# Second stage of the guest, run as root inside the host's root (read-only lower, tmpfs upper).
+# Second stage of the guest: init (PID 1) in the host's root (read-only lower, tmpfs upper).
 # Loads the device modules, starts udev, runs the command the host left in
-# /guest-results/command and writes its exit status to /guest-results/status.
+# /guest-results/command, writes its exit status to /guest-results/status and powers off.
 export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 export HOME=/root LANG=C.UTF-8
 results=/guest-results
@@ -20,9 +20,11 @@ dmesg --follow --nopager >"$results/kernel.log" 2>&1 &
 
 modprobe -a uhid uinput hid-generic evdev joydev || echo "guest: modprobe failed"
 /lib/systemd/systemd-udevd --daemon --resolve-names=never
-udevadm trigger --action=add --type=subsystems
-udevadm trigger --action=add --type=devices
-udevadm settle --timeout=60
+# Only what the tests meet: replaying every device of the machine costs over a minute under TCG.
+udevadm trigger --action=add --subsystem-match=misc --subsystem-match=input \
+    --subsystem-match=hidraw --subsystem-match=hid
+udevadm settle --timeout=60 || echo "guest: udev did not settle"
+echo "guest: udev ready after $(cut -d" " -f1 /proc/uptime) s"
 
 status=1
 if [ -f "$results/command" ]; then
@@ -34,3 +36,4 @@ fi
 echo "$status" >"$results/status"
 sync
 echo "guest: command finished with status $status"
+/bin/busybox poweroff -f
