@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that the build, the program and the tests need.
+# Installs the Debian 12 packages that the build, the program and the tests need (the last line:
+# the QEMU guest with a real kernel in which tests/guest/ runs, see scripts/guest-run.sh).
 # Idempotent: asks apt only for what is missing. Needs root (or sudo) when something is missing.
 set -euo pipefail
 
@@ -13,6 +14,7 @@ packages=(
     clang-14 libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core fonts-wine xdotool x11-utils x11-apps trayer
     lintian desktop-file-utils appstream dpkg-dev file man-db
+    qemu-system-x86 linux-image-amd64 busybox-static udev kmod cpio
 )
 
 missing=()
