@@ -50,7 +50,7 @@ public:
     QString Command(const QString& command) {
         process_.write((command + QLatin1Char('\n')).toUtf8());
         for (;;) {
-            const QString line = ReadLine();
+            QString line = ReadLine();
             if (line.isEmpty() || line.startsWith(QLatin1String("ok")) ||
                 line.startsWith(QLatin1String("error")))
                 return line;
