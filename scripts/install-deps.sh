@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that the build, the program and the tests need.
+# Installs the Debian 12 packages that the build, the program and the tests need (the last line:
+# the QEMU guest with a real kernel in which tests/guest/ runs, see scripts/guest-run.sh).
 # Idempotent: asks apt only for what is missing. Needs root (or sudo) when something is missing.
 set -euo pipefail
 
@@ -14,6 +15,7 @@ packages=(
     xvfb xauth fonts-dejavu-core fonts-wine xdotool x11-utils x11-apps trayer
     x11-xkb-utils
     lintian desktop-file-utils appstream dpkg-dev file man-db
+    qemu-system-x86 linux-image-amd64 busybox-static udev kmod cpio
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the sanitizer build with warnings as errors, checks the
-# formatting (and clang-tidy on changed files), runs every test, runs each fuzz target for a short
+# formatting (and clang-tidy on changed files), runs every test (those of the real device path
+# in a QEMU guest, tests/guest/run.sh), runs each fuzz target for a short
 # while (scripts/fuzz.sh), then builds, checks, installs and removes the release build's Debian
 # package (scripts/package-check.sh).
 set -euo pipefail
@@ -31,6 +32,10 @@ export QT_QPA_PLATFORM=offscreen
 # share the X server's keyboard and tray run alone.
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir "$build" --output-on-failure -j "$(($(nproc) * 2))" --timeout 300
+
+# The real device path: the same build inside a QEMU guest whose kernel presents the virtual
+# tracker, indicator and gamepad through uhid and uinput (tests/guest/run.sh runs only these).
+bash "$here/tests/guest/run.sh" "$build"
 
 # The fuzz targets in their own clang build, each run for a bounded time from its seeds.
 bash "$here/scripts/fuzz.sh"

@@ -15,8 +15,9 @@ namespace {
 struct Device {
     const char* section;
     const char* role;
+    bool joystick; // its input reports are the game controller the program reads
 };
-constexpr Device kDevices[] = {{"Dest", "the tracker"}, {"Source", "the indicator"}};
+constexpr Device kDevices[] = {{"Dest", "the tracker", true}, {"Source", "the indicator", false}};
 
 std::optional<uint16_t> ReadIdentifier(const core::IniDocument& config, const Device& device,
                                        const char* key, QString& error) {
@@ -41,8 +42,10 @@ std::optional<uint16_t> ReadIdentifier(const core::IniDocument& config, const De
     return static_cast<uint16_t>(*value);
 }
 
-QString RuleHex(uint16_t value) {
-    return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0'));
+// Identifiers as the kernel writes them in a HID device's name, bus:vendor:product.number
+// ("0003:1209:A7B1.0004"): four upper-case hexadecimal digits.
+QString KernelHex(uint16_t value) {
+    return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
 }
 
 } // namespace
@@ -59,15 +62,27 @@ std::optional<QString> UdevRuleText(const core::IniDocument& config, QString& er
             return std::nullopt;
         if (!seen.insert({*vid, *pid}).second)
             continue; // both roles on one device: one line is enough
+        // Matched by the HID device's name rather than by ATTRS{idVendor}: that attribute
+        // exists only where a USB device is the parent, not for the same device over
+        // Bluetooth or uhid, while the name carries the identifiers on every bus.
+        const QString kernels = QStringLiteral("*:%1:%2.*").arg(KernelHex(*vid), KernelHex(*pid));
         lines += QStringLiteral("# %1\n"
-                                "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"%2\", "
-                                "ATTRS{idProduct}==\"%3\", TAG+=\"uaccess\"\n")
-                     .arg(QString::fromLatin1(device.role), RuleHex(*vid), RuleHex(*pid));
+                                "SUBSYSTEM==\"hidraw\", KERNELS==\"%2\", TAG+=\"uaccess\"\n")
+                     .arg(QString::fromLatin1(device.role), kernels);
+        if (device.joystick) {
+            // udev counts only devices with joystick buttons or more axes as joysticks; the
+            // tracker has two axes and no button, so its event node is marked here (before
+            // 70-uaccess.rules, which then also hands it to the seat's user).
+            lines += QStringLiteral("SUBSYSTEM==\"input\", KERNEL==\"event*\", KERNELS==\"%1\", "
+                                    "ENV{ID_INPUT_JOYSTICK}=\"1\", TAG+=\"uaccess\"\n")
+                         .arg(kernels);
+        }
     }
     const QString name = QString::fromLatin1(kUdevRuleFileName);
     return QStringLiteral(
                "# Quivra Control Center: the logged-in user may open the hidraw nodes of the\n"
-               "# tracker and the indicator. To install it, save it as %1, then:\n"
+               "# tracker and the indicator, and the tracker's joystick. To install it, save it\n"
+               "# as %1, then:\n"
                "#   sudo cp %1 /etc/udev/rules.d/ && sudo udevadm control --reload && "
                "sudo udevadm trigger\n")
                .arg(name) +

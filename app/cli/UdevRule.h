@@ -1,8 +1,9 @@
 #pragma once
 // The udev rule that lets the logged-in user open the hidraw nodes of the configured tracker and
 // indicator: one line per device with TAG+="uaccess" (access follows the seat's active user;
-// nothing is made world-writable). The package installs the rule made from the shipped
-// configuration; `quivractl udev-rule` prints the one for a user's own identifiers.
+// nothing is made world-writable), and one that makes the tracker's event node a joystick. The
+// package installs the rule made from the shipped configuration; `quivractl udev-rule` prints the
+// one for a user's own identifiers.
 
 #include <QString>
 

@@ -21,9 +21,16 @@ Output RunQuivractl(const QStringList& args) {
             QString::fromUtf8(p.readAllStandardError())};
 }
 
+// The hidraw node of a device, matched by its HID device's name (USB, Bluetooth and uhid alike).
 QString RuleLine(const char* vid, const char* pid) {
-    return QStringLiteral("SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"%1\", "
-                          "ATTRS{idProduct}==\"%2\", TAG+=\"uaccess\"\n")
+    return QStringLiteral("SUBSYSTEM==\"hidraw\", KERNELS==\"*:%1:%2.*\", TAG+=\"uaccess\"\n")
+        .arg(QLatin1String(vid), QLatin1String(pid));
+}
+
+// The tracker's event node, made a joystick.
+QString JoystickLine(const char* vid, const char* pid) {
+    return QStringLiteral("SUBSYSTEM==\"input\", KERNEL==\"event*\", KERNELS==\"*:%1:%2.*\", "
+                          "ENV{ID_INPUT_JOYSTICK}=\"1\", TAG+=\"uaccess\"\n")
         .arg(QLatin1String(vid), QLatin1String(pid));
 }
 
@@ -69,15 +76,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RuleCase{"hex_upper",
                  "[Dest]\nVID=0x1209\nPID=0xA7B1\n[Source]\nVID=0X1209\nPID=0xa7b2\n",
-                 {RuleLine("1209", "a7b1"), RuleLine("1209", "a7b2")},
+                 {RuleLine("1209", "A7B1"), JoystickLine("1209", "A7B1"), RuleLine("1209", "A7B2")},
                  ""},
         RuleCase{"dollar_and_decimal",
                  "[dest]\nvid=$3EB\nPID=1\n[Source]\nVID=4617\nPID= 65535 \n",
-                 {RuleLine("03eb", "0001"), RuleLine("1209", "ffff")},
+                 {RuleLine("03EB", "0001"), JoystickLine("03EB", "0001"), RuleLine("1209", "FFFF")},
                  ""},
         RuleCase{"one_device_both_roles",
                  "[Dest]\nVID=0x1209\nPID=0xA7B1\n[Source]\nVID=4617\nPID=0xA7B1\n",
-                 {RuleLine("1209", "a7b1")},
+                 {RuleLine("1209", "A7B1"), JoystickLine("1209", "A7B1")},
                  ""},
         RuleCase{"section_missing", "[Dest]\nVID=1\nPID=2\n", {}, "section [Source]"},
         RuleCase{"key_missing", "[Dest]\nVID=1\n[Source]\nVID=1\nPID=2\n", {}, "[Dest] PID"},
@@ -108,8 +115,9 @@ TEST(UdevRuleFile, TheBuiltRuleIsTheOneForTheShippedConfiguration) {
     const Output r = RunQuivractl({"udev-rule", "--config", QStringLiteral(QCC_SAMPLE_CONFIG)});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(QString::fromUtf8(built.readAll()), r.out);
-    EXPECT_TRUE(r.out.contains(RuleLine("1209", "a7b1")));
-    EXPECT_TRUE(r.out.contains(RuleLine("1209", "a7b2")));
+    EXPECT_TRUE(r.out.contains(RuleLine("1209", "A7B1")));
+    EXPECT_TRUE(r.out.contains(JoystickLine("1209", "A7B1")));
+    EXPECT_TRUE(r.out.contains(RuleLine("1209", "A7B2")));
 }
 
 } // namespace

@@ -62,6 +62,30 @@ int featureLengthAt(const QString& descriptorPath) {
         .featureReportLength;
 }
 
+// The release number of a HID device that has no USB parent (uhid, Bluetooth): the kernel gives
+// it to the input devices made from the HID device's input reports, as their id/version. None
+// when the HID device has no input device.
+std::optional<uint16_t> inputVersion(udev_device* hid) {
+    if (!hid) {
+        return std::nullopt;
+    }
+    const EnumeratePtr enumerate(udev_enumerate_new(udev_device_get_udev(hid)));
+    if (!enumerate || udev_enumerate_add_match_parent(enumerate.get(), hid) < 0 ||
+        udev_enumerate_add_match_subsystem(enumerate.get(), "input") < 0 ||
+        udev_enumerate_scan_devices(enumerate.get()) < 0) {
+        return std::nullopt;
+    }
+    udev_list_entry* entry = nullptr;
+    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate.get())) {
+        const DevicePtr input(udev_device_new_from_syspath(udev_device_get_udev(hid),
+                                                           udev_list_entry_get_name(entry)));
+        if (const auto version = parseBcdDevice(sysattr(input.get(), "id/version"))) {
+            return version;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<HidrawNode> describe(udev_device* hidraw) {
     const char* devnode = udev_device_get_devnode(hidraw);
     if (!devnode) {
@@ -79,6 +103,8 @@ std::optional<HidrawNode> describe(udev_device* hidraw) {
     udev_device* usb = udev_device_get_parent_with_subsystem_devtype(hidraw, "usb", "usb_device");
     if (const auto bcd = parseBcdDevice(sysattr(usb, "bcdDevice"))) {
         node.attributes.release = *bcd;
+    } else if (const auto version = inputVersion(hid)) {
+        node.attributes.release = *version;
     }
     node.productName = sysattr(usb, "product");
     if (node.productName.isEmpty()) {

@@ -1,0 +1,252 @@
+#!/usr/bin/env bash
+# Tests of the real device path, run as root inside the QEMU guest (tests/guest/run.sh starts
+# them there): quivractl and quivra-cc with their real backends (hidapi over hidraw, libudev,
+# evdev) against the simulator's firmware models presented by the kernel through uhid and a
+# uinput gamepad (qcc_vdev).
+#
+#   bash tests/guest/path-tests.sh BUILD_DIR [TEST...]
+#
+# Prints one PASS or FAIL line per test and exits 1 when any failed.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+BUILD=$(cd "${1:?usage: path-tests.sh BUILD_DIR [TEST...]}" && pwd)
+shift
+BIN=$BUILD/bin
+# Scratch files land in the results share when there is one, so they outlive a hung guest.
+if [ -d /guest-results ] && [ -w /guest-results ]; then
+    WORK=$(mktemp -d /guest-results/path-tests.XXXXXX)
+else
+    WORK=$(mktemp -d /tmp/qcc-guest-tests.XXXXXX)
+fi
+chmod 755 "$WORK" # the ordinary user of t_access reads the configuration there
+export BIN WORK
+. "$here/vdev.sh"
+
+# The sanitizer build's settings, as scripts/test.sh gives them.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+export LSAN_OPTIONS="suppressions=$here/../lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+unset QUIVRA_NO_REAL_HID
+
+TRACKER=(1209 A7B1)
+INDICATOR=(1209 A7B2)
+UNRELATED=(046D C077)
+
+# The shipped sample, with the indicator's update check off: a uhid device without input
+# reports has no release number the system can read (no USB parent, no input device), so its
+# version reads 00.00 here.
+config=$WORK/test.ini
+sed -e '/^\[Source\]/,/^\[/ s/^BootButton=.*/BootButton=0/' "$BIN/quivra-cc.ini" >"$config"
+
+q() { "$BIN/quivractl" --config "$config" "$@"; }
+
+failures=0
+fail() { echo "    $*"; return 1; }
+expect_eq() { [ "$1" == "$2" ] || fail "$3: got \"$1\", expected \"$2\""; }
+expect_has() { [[ $1 == *"$2"* ]] || fail "$3: \"$2\" not in: $1"; }
+expect_not() { [[ $1 != *"$2"* ]] || fail "$3: \"$2\" unexpected in: $1"; }
+
+# Discovery by VID/PID, names, versions, the update hint, the feature-report length.
+t_discovery() {
+    vdev_start || return 1
+    local out
+    out=$(q list) || fail "list failed: $out" || return 1
+    expect_has "$out" "1209:A7B1  Ver:01.02  feature 65  \"Quivra Tracker\"  [tracker]" list || return 1
+    expect_has "$out" "1209:A7B2  Ver:00.00  feature 65  \"Quivra RavadOrora\"  [indicator]" list || return 1
+    out=$(q status) || fail "status failed" || return 1
+    expect_has "$out" "Трекер: Quivra Tracker [Ver: 01.02]"$'\n' "status, firmware as configured" || return 1
+    expect_has "$out" "Индикатор: Quivra RavadOrora [Ver: 00.00]"$'\n' status || return 1
+    sed -e '/^\[Dest\]/,/^\[/ s/^FmwVer=.*/FmwVer=01.03/' "$config" >"$WORK/newer.ini"
+    out=$("$BIN/quivractl" --config "$WORK/newer.ini" status)
+    expect_has "$out" "Трекер: Quivra Tracker [Ver: 01.02] (Требуется обновление прошивки)" \
+        "status, other firmware configured" || return 1
+    # Other report lengths reach the program as the kernel sees them.
+    vdev_start --tracker-length 10 --indicator-length 10 || return 1
+    out=$(q list)
+    expect_has "$out" "feature 10  \"Quivra Tracker\"  [tracker]" "list, length 10" || return 1
+    out=$(q histogram) || fail "histogram at length 10 failed" || return 1
+    expect_eq "$out" 12345 "histogram at length 10"
+}
+
+# A device in its bootloader ends the program with the designed message.
+t_bootloader() {
+    vdev_start || return 1
+    vdev plug boot >/dev/null || return 1
+    udevadm settle
+    local out status=0
+    out=$(q status 2>&1) || status=$?
+    expect_eq "$status" 1 "exit status" || return 1
+    expect_has "$out" "Обнаружено подключенное устройство в режиме обновления прошивки." message
+}
+
+# Every quivractl command that talks to the devices, checked on the firmware models' side.
+t_commands() {
+    vdev_start || return 1
+    q on >/dev/null || fail "on" || return 1
+    expect_eq "$(vdev_field on)" 1 "tracker on" || return 1
+    q center >/dev/null || fail "center" || return 1
+    expect_eq "$(vdev_field centres)" 1 "set-centre commands" || return 1
+    q reset-center >/dev/null || fail "reset-center" || return 1
+    expect_eq "$(vdev_field resets)" 1 "reset-centre commands" || return 1
+    q off --keep >/dev/null || fail "off --keep" || return 1
+    expect_eq "$(vdev_field on)" 0 "tracker off" || return 1
+    q led blue on >/dev/null || fail "led blue on" || return 1
+    expect_eq "$(vdev_field blue | cut -d: -f1)" 1 "blue LED lit" || return 1
+    q led off >/dev/null || fail "led off" || return 1
+    expect_eq "$(vdev_field mask)" 77 "all-off mask" || return 1
+    expect_eq "$(vdev_field blue)" 0:0 "blue LED dark" || return 1
+    local out
+    out=$(q histogram --count 3) || fail "histogram" || return 1
+    expect_eq "$(echo $out)" "12345 12345 12345" "histogram values" || return 1
+    out=$(q params) || fail "params" || return 1
+    expect_has "$out" "YNQ_CMN_dbx=10" "params" || return 1
+    out=$(q set YNQ_CMN_dbx=12 YNQ_LA1_dzl=3 2>&1) || fail "set: $out" || return 1
+    expect_has "$out" "YNQ_CMN_dbx=12" "read back after the restart" || return 1
+    expect_has "$out" "YNQ_LA1_dzl=3" "read back after the restart" || return 1
+    expect_eq "$(vdev_field writes)" 1 "frames stored" || return 1
+    expect_eq "$(vdev_field restarts)" 1 "restart after the write" || return 1
+    out=$(q params) || fail "params after set" || return 1
+    expect_has "$out" "YNQ_CMN_dbx=12" "params after set"
+}
+
+# The simulator's faults, injected on the far side of the kernel.
+t_faults() {
+    vdev_start || return 1
+    vdev fault centre-bad-status -1 >/dev/null || return 1
+    local status=0
+    q center >/dev/null 2>&1 || status=$?
+    expect_eq "$status" 1 "set-centre with a bad status byte" || return 1
+    vdev fault centre-bad-status 0 >/dev/null
+    vdev fault wrong-crc 2 >/dev/null
+    q params >/dev/null 2>&1 || fail "a read with two bad chunks is retried" || return 1
+    vdev fault get-fails -1 >/dev/null
+    status=0
+    q histogram >/dev/null 2>&1 || status=$?
+    expect_eq "$status" 1 "histogram when no get-feature is answered"
+}
+
+# The tracker pulled out in the middle of a long read: the read fails, nothing hangs.
+t_unplug_during_read() {
+    vdev_start || return 1
+    vdev unplug-after tracker 2 >/dev/null || return 1
+    local start end status=0 out
+    start=$(date +%s%N)
+    out=$(timeout 60 "$BIN/quivractl" --config "$config" params 2>&1) || status=$?
+    end=$(date +%s%N)
+    expect_eq "$status" 1 "exit status of the interrupted read ($out)" || return 1
+    local ms=$(((end - start) / 1000000))
+    echo "    interrupted read ended after $ms ms"
+    # The read gives up after its configured attempts ([HID_Read] Count=5, Interval=500 ms).
+    [ "$ms" -lt 20000 ] || fail "the interrupted read took $ms ms" || return 1
+    vdev plug tracker >/dev/null
+    udevadm settle
+    q params >/dev/null || fail "the tracker plugged in again is read"
+}
+
+# One owner: a second process is refused while the first holds the device.
+t_one_owner() {
+    vdev_start || return 1
+    local node
+    node=$(hidraw_of "${TRACKER[@]}")
+    q histogram --count 100 >"$WORK/first.out" 2>&1 &
+    local first=$!
+    # The first process holds the lock on the tracker's node once it has found the devices.
+    wait_for 60 bash -c "! flock -n $node true" || fail "the first process took no lock" || return 1
+    local out status=0
+    out=$(q on 2>&1) || status=$?
+    expect_eq "$status" 1 "second process" || return 1
+    expect_has "$out" "is in use by another program" "second process's message" || return 1
+    expect_eq "$(vdev_field on)" 0 "the refused command sent nothing" || return 1
+    wait "$first" || fail "the first process failed: $(tail -3 "$WORK/first.out")" || return 1
+    expect_eq "$(grep -c 12345 "$WORK/first.out")" 100 "the first process's values" || return 1
+    q on >/dev/null || fail "once the first is gone the device is free"
+}
+
+# Access: without the rule an ordinary user is told how to get it; with the shipped rule the
+# nodes of the two devices (and only those) carry the uaccess tag, and the tracker's event node
+# is a joystick.
+t_access() {
+    vdev_start || return 1
+    vdev plug unrelated >/dev/null || return 1
+    local out status=0
+    out=$(setpriv --reuid=65534 --regid=65534 --clear-groups \
+        "$BIN/quivractl" --config "$config" on 2>&1) || status=$?
+    expect_eq "$status" 1 "an ordinary user without access" || return 1
+    expect_has "$out" "Permission denied" "the reason" || return 1
+    expect_has "$out" "quivractl udev-rule" "the way out" || return 1
+    q udev-rule >/etc/udev/rules.d/70-quivra-cc.rules || return 1
+    udevadm control --reload
+    udevadm trigger --settle --action=add --subsystem-match=hidraw
+    udevadm trigger --settle --action=add --subsystem-match=input
+    local tracker indicator other joystick
+    tracker=$(hidraw_of "${TRACKER[@]}")
+    indicator=$(hidraw_of "${INDICATOR[@]}")
+    other=$(hidraw_of "${UNRELATED[@]}")
+    joystick=$(event_of "${TRACKER[@]}")
+    [ -n "$tracker" ] && [ -n "$indicator" ] && [ -n "$other" ] && [ -n "$joystick" ] ||
+        fail "nodes not found: '$tracker' '$indicator' '$other' '$joystick'" || return 1
+    expect_has "$(udevadm info -q property "$tracker")" "uaccess" "tracker $tracker" || return 1
+    expect_has "$(udevadm info -q property "$indicator")" "uaccess" "indicator $indicator" || return 1
+    expect_not "$(udevadm info -q property "$other")" "uaccess" "other device $other" || return 1
+    out=$(udevadm info -q property "$joystick")
+    expect_has "$out" "ID_INPUT_JOYSTICK=1" "tracker's joystick $joystick" || return 1
+    expect_has "$out" "uaccess" "tracker's joystick $joystick"
+}
+
+# The GUI under Xvfb finds both devices (the LED greeting reaches the indicator, the indicator
+# page's histogram requests reach the tracker), and a gamepad button bound in the profile centres the tracker
+# while the bindings are on and does nothing while they are off.
+t_gui() {
+    vdev_start --gamepad || return 1
+    # The runtime folder holds the single-instance socket: never on the results share.
+    local run=/tmp/qcc-gui-run
+    mkdir -p "$WORK/home" "$run" && chmod 700 "$run"
+    # The guest's root is a tmpfs overlay: the profile written beside the program stays there.
+    mkdir -p "$BIN/Profiles"
+    printf '[Hotkey1]\nInputType=Quivra Sim Gamepad\nKey=2\n' >"$BIN/Profiles/Default.ini"
+    Xvfb :77 -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+    xvfb=$!
+    local env=(env DISPLAY=:77 HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
+        XDG_RUNTIME_DIR="$run" QT_QPA_PLATFORM=xcb)
+    wait_for 60 xdpyinfo -display :77 || fail "Xvfb did not start" || return 1
+    "${env[@]}" "$BIN/quivra-cc" >"$WORK/gui.log" 2>&1 &
+    gui=$!
+    trap 'kill $gui $xvfb 2>/dev/null; wait $gui $xvfb 2>/dev/null; vdev_stop' EXIT
+    echo "    the program started"
+    wait_for 180 field_above leds 0 ||
+        fail "no LED greeting reached the indicator: $(tail -5 "$WORK/gui.log")" || return 1
+    wait_for 120 field_above histograms 0 ||
+        fail "the indicator page polled no histogram: $(tail -5 "$WORK/gui.log")" || return 1
+    echo "    both devices found"
+    local centres out
+    centres=$(vdev_field centres)
+    out=$("${env[@]}" "$BIN/quivra-cc" --command bindings-on 2>&1) || fail "bindings-on: $out" || return 1
+    vdev press BTN_SOUTH >/dev/null || return 1
+    wait_for 30 field_above centres "$centres" ||
+        fail "the bound button did not centre the tracker" || return 1
+    vdev release BTN_SOUTH >/dev/null
+    centres=$(vdev_field centres)
+    out=$("${env[@]}" "$BIN/quivra-cc" --command bindings-off 2>&1) || fail "bindings-off: $out" || return 1
+    vdev press BTN_SOUTH >/dev/null
+    sleep 3
+    vdev release BTN_SOUTH >/dev/null
+    expect_eq "$(vdev_field centres)" "$centres" "a press with the bindings off" || return 1
+    kill -0 $gui || fail "the program ended: $(tail -5 "$WORK/gui.log")"
+}
+
+all=(t_discovery t_bootloader t_commands t_faults t_unplug_during_read t_one_owner t_access t_gui)
+tests=("$@")
+[ ${#tests[@]} -eq 0 ] && tests=("${all[@]}")
+for t in "${tests[@]}"; do
+    start=$(date +%s)
+    if (trap vdev_stop EXIT; "$t"); then
+        echo "PASS $t ($(($(date +%s) - start)) s)"
+    else
+        echo "FAIL $t ($(($(date +%s) - start)) s)"
+        failures=$((failures + 1))
+    fi
+done
+rm -f /etc/udev/rules.d/70-quivra-cc.rules
+[ $failures -eq 0 ] && rm -rf "$WORK"
+echo "guest path tests: ${#tests[@]} run, $failures failed"
+[ $failures -eq 0 ]

@@ -1,0 +1,66 @@
+#pragma once
+// A firmware model of the simulator presented on /dev/uhid: the wire side that SimDevice gives
+// the simulated devices (report ID check, injected request failures, the pending reply), in
+// front of the same firmware, but reached through the kernel's hidraw node.
+
+#include "UhidDevice.h"
+
+#include "sim/Firmware.h"
+#include "sim/SimHid.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace vdev {
+
+class FirmwareDevice {
+public:
+    // `faults` outlives the device. `descriptor` must declare a feature report 0x59 of
+    // `featureLength` bytes.
+    FirmwareDevice(std::string role, UhidIdentity identity, std::vector<uint8_t> descriptor,
+                   int featureLength, sim::Faults& faults, bool requestFaultsApply);
+
+    // Plugs the device in with a fresh firmware object (a power-up); false with `error` set
+    // when the kernel refused.
+    bool plug(std::unique_ptr<sim::Firmware> firmware, std::string* error);
+    void unplug();
+    bool plugged() const { return m_uhid.exists(); }
+    // Removes the device if unplugAfterGets ran out; true when it did.
+    bool pullIfDue();
+    UhidDevice& uhid() { return m_uhid; }
+    const std::string& role() const { return m_role; }
+
+    // What the last set-feature asked of the device besides answering; cleared when read.
+    sim::Outcome takeOutcome();
+    // Set-feature requests received, and when the last one arrived (steady clock).
+    long setCount() const { return m_sets; }
+    std::chrono::steady_clock::time_point lastSetAt() const { return m_lastSetAt; }
+    // Byte 3 of the last request received (the short command code).
+    int lastCommand() const { return m_lastCommand; }
+    // Leaves the bus right after answering `count` more get-feature requests (0: never), as a
+    // device pulled out in the middle of an exchange; plugged() turns false at that moment.
+    void unplugAfterGets(int count) { m_unplugAfterGets = count; }
+
+private:
+    UhidDevice::GetAnswer onGet(uint8_t reportId);
+    int onSet(std::span<const uint8_t> report);
+
+    std::string m_role;
+    UhidIdentity m_identity;
+    std::vector<uint8_t> m_descriptor;
+    int m_length;
+    sim::Faults& m_faults;
+    bool m_requestFaultsApply;
+    std::unique_ptr<sim::Firmware> m_firmware;
+    sim::PendingReply m_reply;
+    sim::Outcome m_outcome = sim::Outcome::None;
+    long m_sets = 0;
+    int m_unplugAfterGets = 0;
+    bool m_pulled = false; // unplugAfterGets ran out: removed once the answer is written
+    int m_lastCommand = -1;
+    std::chrono::steady_clock::time_point m_lastSetAt{};
+    UhidDevice m_uhid; // last: removed from the kernel before the rest goes
+};
+
+} // namespace vdev
