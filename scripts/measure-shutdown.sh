@@ -8,13 +8,16 @@
 # off, LEDs off).
 #
 #   bash scripts/measure-shutdown.sh [-b BINARY] [-n RUNS] [-w SETTLE_SECONDS] [-S] [-R] [-D] [-L]
-#                                    [-t TRACE_FOLDER]
+#                                    [-t TRACE_FOLDER] [-j JITTER_MS]
 #
 # -S: show the window (its bindings page) before ending it.
 # -R: the system's devices instead of the simulated ones.
 # -D: a private D-Bus session bus, as on a desktop (dbus-run-session).
 # -L: the DEBUG log on.
 # -t: run the program under strace and keep each run's trace in TRACE_FOLDER.
+# -j: wait a further random 0..JITTER_MS ms before each SIGTERM, so that it falls anywhere in the
+#     program's periodic work (the rescan every 2 s while a device is missing, with its LED
+#     greeting of 2 x 400 ms).
 # BINARY defaults to build-rel/bin/quivra-cc (see scripts/measure-idle.sh for the build).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,13 +30,14 @@ devices=(--simulate)
 session_bus=no
 debug_log=()
 trace_folder=
+jitter=0
 
 usage() {
-    sed -n '2,19s/^# \{0,1\}//p' "$0" >&2
+    sed -n '2,22s/^# \{0,1\}//p' "$0" >&2
     exit 2
 }
 
-while getopts "b:n:w:SRDLt:h" option; do
+while getopts "b:n:w:SRDLt:j:h" option; do
     case "$option" in
     b) binary=$OPTARG ;;
     n) runs=$OPTARG ;;
@@ -42,11 +46,12 @@ while getopts "b:n:w:SRDLt:h" option; do
     R) devices=() ;;
     D) session_bus=yes ;;
     L) debug_log=(DEBUG) ;;
+    j) jitter=$OPTARG ;;
     t) trace_folder=$(mkdir -p "$OPTARG" && cd "$OPTARG" && pwd) ;;
     *) usage ;;
     esac
 done
-for number in "$runs" "$settle"; do
+for number in "$runs" "$settle" "$jitter"; do
     [[ "$number" =~ ^[0-9]+$ ]] || { echo "not a whole number: $number" >&2; exit 2; }
 done
 [ "$runs" -gt 0 ] || { echo "at least one run" >&2; exit 2; }
@@ -63,14 +68,15 @@ if [ "${QCC_MEASURE_STAGE:-}" != "inside" ]; then
         xvfb-run -a -s "-screen 0 1280x1024x24" \
         bash "$0" -b "$binary" -n "$runs" -w "$settle" $([ $shown = yes ] && echo -S) \
         $([ ${#devices[@]} -eq 0 ] && echo -R) $([ ${#debug_log[@]} -gt 0 ] && echo -L) \
-        $([ $session_bus = yes ] && echo -D) ${trace_folder:+-t "$trace_folder"}
+        $([ $session_bus = yes ] && echo -D) ${trace_folder:+-t "$trace_folder"} -j "$jitter"
     exit $?
 fi
 if [ $session_bus = yes ] && [ "${QCC_MEASURE_BUS:-}" != "inside" ]; then
     command -v dbus-run-session >/dev/null || { echo "dbus-run-session is missing" >&2; exit 1; }
     QCC_MEASURE_BUS=inside exec dbus-run-session -- bash "$0" -b "$binary" -n "$runs" \
         -w "$settle" $([ $shown = yes ] && echo -S) $([ ${#devices[@]} -eq 0 ] && echo -R) \
-        $([ ${#debug_log[@]} -gt 0 ] && echo -L) -D ${trace_folder:+-t "$trace_folder"}
+        $([ ${#debug_log[@]} -gt 0 ] && echo -L) -D ${trace_folder:+-t "$trace_folder"} \
+        -j "$jitter"
 fi
 [ $session_bus = yes ] || unset DBUS_SESSION_BUS_ADDRESS
 
@@ -118,6 +124,9 @@ for ((run = 1; run <= runs; run++)); do
     if [ $shown = yes ]; then
         "$binary" --command show >/dev/null 2>&1 || true
         sleep 1
+    fi
+    if [ "$jitter" -gt 0 ]; then
+        sleep "$(awk -v ms=$((RANDOM % (jitter + 1))) 'BEGIN { printf "%.3f", ms / 1000 }')"
     fi
     if ! kill -0 "$program" 2>/dev/null; then
         echo "the program ended before it was asked to; its output:" >&2
