@@ -203,6 +203,11 @@ public:
     void SetLbAxis(int X, int Y) { Monitor.SetLbAxis(X, Y); }
     // "Выход": the controller poll ends before the window closes.
     void StopControllerPolling() { Monitor.DisableJoyPoll(); }
+    // The main window has closed and the program ends as soon as its loop gets control back:
+    // an LED greeting still running (every rescan while a device is missing has one) cuts its
+    // pauses short instead of holding the end back by up to 800 ms. Its LED commands still go
+    // out, and the shutdown's own exchanges keep their waits.
+    void BeginLeaving() { leaving_ = true; }
 
     // ---- One exchange per channel ------------------------------------------------------------
 
@@ -274,6 +279,7 @@ private:
 
     bool created_ = false;
     bool destroyed_ = false;
+    bool leaving_ = false;
     QString configPath_;
     core::TFileLayout layout_;
     QString lbTrackerName_, lbIndicatorName_;

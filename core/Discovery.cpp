@@ -26,10 +26,10 @@ bool TDmTrackCpl::HidctlEnumerate(platform::HidDevice& HidDev, int Idx) {
 void TDmTrackCpl::GreetWithLeds() {
     SetLedBlue(false);
     SetLedRed(true);
-    YnqUtils::Delay(options_.Waits.LedGreeting);
+    YnqUtils::DelayUnless(options_.Waits.LedGreeting, leaving_);
     SetLedRed(false);
     SetLedBlue(true);
-    YnqUtils::Delay(options_.Waits.LedGreeting);
+    YnqUtils::DelayUnless(options_.Waits.LedGreeting, leaving_);
     SetLedBlue(false);
     ReadyBlick(true);
 }

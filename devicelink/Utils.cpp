@@ -22,8 +22,11 @@ void AppendHex(QString& out, uint8_t b) {
 
 } // namespace
 
-void Delay(uint32_t milliseconds) {
-    if (milliseconds == 0)
+namespace {
+
+void Wait(uint32_t milliseconds, const bool* stop) {
+    const auto stopped = [stop] { return stop && *stop; };
+    if (milliseconds == 0 || stopped())
         return;
     using Clock = std::chrono::steady_clock;
     // A monotonic clock: wall-clock changes must not stretch or cut a device wait.
@@ -31,7 +34,7 @@ void Delay(uint32_t milliseconds) {
 
     if (!QAbstractEventDispatcher::instance()) {
         // Nothing could run inside the wait on this thread, so it is a plain sleep.
-        while (Clock::now() < deadline)
+        while (Clock::now() < deadline && !stopped())
             std::this_thread::sleep_until(deadline);
         return;
     }
@@ -62,7 +65,17 @@ void Delay(uint32_t milliseconds) {
                                 kLongestTimer));
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         now = Clock::now();
-    } while (now < deadline);
+    } while (now < deadline && !stopped());
+}
+
+} // namespace
+
+void Delay(uint32_t milliseconds) {
+    Wait(milliseconds, nullptr);
+}
+
+void DelayUnless(uint32_t milliseconds, const bool& stop) {
+    Wait(milliseconds, &stop);
 }
 
 uint16_t Crc16Update(uint16_t crc, uint8_t b) {

@@ -19,6 +19,9 @@ namespace YnqUtils {
 // makes the outer one late, never early). 0 returns at once without handling anything. On a
 // thread without an event dispatcher (no QCoreApplication yet) it is a plain sleep.
 void Delay(uint32_t milliseconds);
+// Delay that also returns once `stop` is true (checked before the wait and after every event
+// handled inside it): for waits that are pointless once the program is leaving.
+void DelayUnless(uint32_t milliseconds, const bool& stop);
 
 // One byte of CRC-16/MODBUS (reflected polynomial 0xA001, least significant bit first).
 uint16_t Crc16Update(uint16_t crc, uint8_t b);

@@ -7,9 +7,17 @@
 # maximum; it judges nothing. The designed exchanges of the shutdown wait 2 x 24 ms (tracker
 # off, LEDs off).
 #
-#   bash scripts/measure-shutdown.sh [-b BINARY] [-n RUNS] [-w SETTLE_SECONDS] [-S]
+#   bash scripts/measure-shutdown.sh [-b BINARY] [-n RUNS] [-w SETTLE_SECONDS] [-S] [-R] [-D] [-L]
+#                                    [-t TRACE_FOLDER] [-j JITTER_MS]
 #
 # -S: show the window (its bindings page) before ending it.
+# -R: the system's devices instead of the simulated ones.
+# -D: a private D-Bus session bus, as on a desktop (dbus-run-session).
+# -L: the DEBUG log on.
+# -t: run the program under strace and keep each run's trace in TRACE_FOLDER.
+# -j: wait a further random 0..JITTER_MS ms before each SIGTERM, so that it falls anywhere in the
+#     program's periodic work (the rescan every 2 s while a device is missing, with its LED
+#     greeting of 2 x 400 ms).
 # BINARY defaults to build-rel/bin/quivra-cc (see scripts/measure-idle.sh for the build).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,22 +26,32 @@ binary="$here/build-rel/bin/quivra-cc"
 runs=5
 settle=5
 shown=no
+devices=(--simulate)
+session_bus=no
+debug_log=()
+trace_folder=
+jitter=0
 
 usage() {
-    sed -n '2,13s/^# \{0,1\}//p' "$0" >&2
+    sed -n '2,22s/^# \{0,1\}//p' "$0" >&2
     exit 2
 }
 
-while getopts "b:n:w:Sh" option; do
+while getopts "b:n:w:SRDLt:j:h" option; do
     case "$option" in
     b) binary=$OPTARG ;;
     n) runs=$OPTARG ;;
     w) settle=$OPTARG ;;
     S) shown=yes ;;
+    R) devices=() ;;
+    D) session_bus=yes ;;
+    L) debug_log=(DEBUG) ;;
+    j) jitter=$OPTARG ;;
+    t) trace_folder=$(mkdir -p "$OPTARG" && cd "$OPTARG" && pwd) ;;
     *) usage ;;
     esac
 done
-for number in "$runs" "$settle"; do
+for number in "$runs" "$settle" "$jitter"; do
     [[ "$number" =~ ^[0-9]+$ ]] || { echo "not a whole number: $number" >&2; exit 2; }
 done
 [ "$runs" -gt 0 ] || { echo "at least one run" >&2; exit 2; }
@@ -48,10 +66,19 @@ if [ "${QCC_MEASURE_STAGE:-}" != "inside" ]; then
     QCC_MEASURE_STAGE=inside HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" \
         XDG_CONFIG_HOME="$work/home/.config" QT_QPA_PLATFORM=xcb \
         xvfb-run -a -s "-screen 0 1280x1024x24" \
-        bash "$0" -b "$binary" -n "$runs" -w "$settle" $([ $shown = yes ] && echo -S)
+        bash "$0" -b "$binary" -n "$runs" -w "$settle" $([ $shown = yes ] && echo -S) \
+        $([ ${#devices[@]} -eq 0 ] && echo -R) $([ ${#debug_log[@]} -gt 0 ] && echo -L) \
+        $([ $session_bus = yes ] && echo -D) ${trace_folder:+-t "$trace_folder"} -j "$jitter"
     exit $?
 fi
-unset DBUS_SESSION_BUS_ADDRESS
+if [ $session_bus = yes ] && [ "${QCC_MEASURE_BUS:-}" != "inside" ]; then
+    command -v dbus-run-session >/dev/null || { echo "dbus-run-session is missing" >&2; exit 1; }
+    QCC_MEASURE_BUS=inside exec dbus-run-session -- bash "$0" -b "$binary" -n "$runs" \
+        -w "$settle" $([ $shown = yes ] && echo -S) $([ ${#devices[@]} -eq 0 ] && echo -R) \
+        $([ ${#debug_log[@]} -gt 0 ] && echo -L) -D ${trace_folder:+-t "$trace_folder"} \
+        -j "$jitter"
+fi
+[ $session_bus = yes ] || unset DBUS_SESSION_BUS_ADDRESS
 
 helpers=()
 cleanup() {
@@ -76,15 +103,30 @@ else
 fi
 sleep 1
 
-echo "program:  $binary, desktop: $desktop, window: $([ $shown = yes ] && echo shown || echo in the tray)"
+echo "program:  $binary ${devices[*]} ${debug_log[*]}, desktop: $desktop," \
+    "window: $([ $shown = yes ] && echo shown || echo in the tray)," \
+    "session bus: $session_bus"
 times=()
 for ((run = 1; run <= runs; run++)); do
-    "$binary" --simulate >"${XDG_RUNTIME_DIR}/program.log" 2>&1 &
-    program=$!
+    if [ -n "$trace_folder" ]; then
+        # strace -tt -f writes each thread's calls with their times; the program is its child.
+        strace -f -tt -o "$trace_folder/run$run.trace" \
+            "$binary" "${devices[@]}" "${debug_log[@]}" >"${XDG_RUNTIME_DIR}/program.log" 2>&1 &
+        tracer=$!
+        sleep 1
+        program=$(pgrep -P "$tracer" -n)
+    else
+        "$binary" "${devices[@]}" "${debug_log[@]}" >"${XDG_RUNTIME_DIR}/program.log" 2>&1 &
+        program=$!
+        tracer=
+    fi
     sleep "$settle"
     if [ $shown = yes ]; then
         "$binary" --command show >/dev/null 2>&1 || true
         sleep 1
+    fi
+    if [ "$jitter" -gt 0 ]; then
+        sleep "$(awk -v ms=$((RANDOM % (jitter + 1))) 'BEGIN { printf "%.3f", ms / 1000 }')"
     fi
     if ! kill -0 "$program" 2>/dev/null; then
         echo "the program ended before it was asked to; its output:" >&2
@@ -94,7 +136,11 @@ for ((run = 1; run <= runs; run++)); do
     start=$(date +%s%N)
     kill -TERM "$program"
     status=0
-    wait "$program" || status=$?
+    if [ -n "$tracer" ]; then
+        wait "$tracer" || status=$?
+    else
+        wait "$program" || status=$?
+    fi
     end=$(date +%s%N)
     ms=$(((end - start) / 1000000))
     times+=("$ms")

@@ -211,6 +211,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, DelayNested,
                                          NestedCase{"inner_at_once", 30, 0, 10}),
                          [](const auto& instance) { return std::string(instance.param.what); });
 
+// A wait that is cut short once the program leaves: the flag set before the wait, set by an
+// event inside it, or never set (then it is the plain Delay).
+struct DelayUnlessCase {
+    const char* name;
+    int setAfterMs; // -1: never set; 0: set before the wait
+};
+
+class DelayUnlessTest : public testing::TestWithParam<DelayUnlessCase> {};
+
+TEST_P(DelayUnlessTest, EndsAtItsDeadlineOrOnceStopped) {
+    constexpr uint32_t kWaitMs = 1500;
+    const DelayUnlessCase c = GetParam();
+    bool stop = c.setAfterMs == 0;
+    if (c.setAfterMs > 0)
+        QTimer::singleShot(c.setAfterMs, Qt::PreciseTimer, [&] { stop = true; });
+    QElapsedTimer clock;
+    clock.start();
+    DelayUnless(kWaitMs, stop);
+    const qint64 elapsedNs = ElapsedNs(clock);
+    if (c.setAfterMs < 0) {
+        EXPECT_GE(elapsedNs, kWaitMs * kNsPerMs);
+    } else {
+        EXPECT_TRUE(stop);
+        EXPECT_GE(elapsedNs, c.setAfterMs * kNsPerMs);
+        // Well before the deadline: the wait noticed the flag, it did not run out.
+        EXPECT_LT(elapsedNs, kWaitMs * kNsPerMs / 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DelayUnlessTest,
+                         testing::Values(DelayUnlessCase{"StoppedBefore", 0},
+                                         DelayUnlessCase{"StoppedInside", 20},
+                                         DelayUnlessCase{"NeverStopped", -1}),
+                         [](const testing::TestParamInfo<DelayUnlessCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST(Delay, WaitsOnAThreadWithoutAnEventLoop) {
     // A plain thread has no event dispatcher: the wait is a plain sleep of at least the time.
     qint64 elapsedNs = -1;

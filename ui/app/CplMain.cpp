@@ -351,6 +351,9 @@ void TfmnoxQuivraCplMain::closeEvent(QCloseEvent* event) {
     }
     event->accept();
     closed_ = true;
+    if (core_) {
+        core_->BeginLeaving();
+    }
     QCoreApplication::quit(); // ends the message loop; TQuivraApp::Exec also looks at Closed()
 }
 
