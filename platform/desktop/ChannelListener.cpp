@@ -26,8 +26,7 @@ ChannelListener::ChannelListener(QObject* parent) : QObject(parent) {
     retry_.setSingleShot(true);
     retry_.setInterval(kRetryMs);
     connect(&retry_, &QTimer::timeout, this, [this] {
-        if (notifier_)
-            notifier_->setEnabled(true);
+        setAccepting(true);
         acceptWaiting();
     });
 }
@@ -105,7 +104,7 @@ void ChannelListener::acceptWaiting() {
             // goes on; the accept is tried again shortly rather than at once, which would spin
             // on a socket that stays readable.
             ++acceptFailures_;
-            notifier_->setEnabled(false);
+            setAccepting(false);
             retry_.start();
             return;
         }
@@ -118,6 +117,17 @@ void ChannelListener::acceptWaiting() {
         }
         emit connectionAccepted(socket);
     }
+}
+
+// Runs while the process may have no descriptor left. UBSan's check of an object's dynamic type
+// validates a type it has not met yet by writing into a pipe, which then cannot be made, and it
+// would report a sound notifier as a bad object; the check is left out of this one call.
+#if defined(__GNUC__)
+__attribute__((no_sanitize("vptr")))
+#endif
+void ChannelListener::setAccepting(bool on) {
+    if (notifier_)
+        notifier_->setEnabled(on);
 }
 
 } // namespace platform

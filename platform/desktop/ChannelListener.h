@@ -48,6 +48,7 @@ signals:
 
 private:
     void acceptWaiting();
+    void setAccepting(bool on);
     void close();
 
     int fd_ = -1;
