@@ -6,7 +6,8 @@ export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 export HOME=/root LANG=C.UTF-8
 results=/guest-results
 
-mount -t tmpfs tmpfs /tmp
+# /tmp stays the host's (read-only below, writable in the overlay): a checkout or build folder
+# under the host's /tmp must be seen in the guest at the same path.
 mount -t tmpfs -o mode=755 tmpfs /run
 mkdir -p /dev/pts /dev/shm /run/udev /run/user
 mount -t devpts devpts /dev/pts

@@ -244,8 +244,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DelayUnlessTest,
                          testing::Values(DelayUnlessCase{"StoppedBefore", 0},
                                          DelayUnlessCase{"StoppedInside", 20},
                                          DelayUnlessCase{"NeverStopped", -1}),
-                         [](const testing::TestParamInfo<DelayUnlessCase>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<DelayUnlessCase>& paramInfo) {
+                             return std::string(paramInfo.param.name);
                          });
 
 TEST(Delay, WaitsOnAThreadWithoutAnEventLoop) {
