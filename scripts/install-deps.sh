@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that the build, the program and the tests need (the last line:
-# the QEMU guest with a real kernel in which tests/guest/ runs, see scripts/guest-run.sh).
+# the QEMU guest with a real kernel in which tests/guest/ runs, see scripts/guest-run.sh; Qt's
+# translation tools; the session bus and the desktop portal the bus and shortcut tests start).
 # Idempotent: asks apt only for what is missing. Needs root (or sudo) when something is missing.
 set -euo pipefail
 
@@ -16,6 +17,8 @@ packages=(
     x11-xkb-utils
     lintian desktop-file-utils appstream dpkg-dev file man-db
     qemu-system-x86 linux-image-amd64 busybox-static udev kmod cpio
+    qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
+    dbus dbus-daemon xdg-desktop-portal python3-dbusmock
 )
 
 missing=()
