@@ -1,472 +1,80 @@
-// Golden trace of the simulated wire: a scripted session (start-up with both devices, centring,
-// on and off, parameter read and write, LEDs, histogram, test mode, unplug and replug, shutdown)
-// run at feature-report lengths 65 and 10, every report in both directions compared with
+// Golden trace of the simulated wire: the scripted session of WireTrace.h run against the
+// simulator at feature-report lengths 65 and 10, every report in both directions compared with
 // data/wire_trace.golden, together with the time since the report before it.
-//
-// The scenario drives the core only through its public commands (core/CplData.h), the simulator
-// (sim/SimHid.h) and the recording view, and runs with the program's own waits (the configuration
-// sets no "HID_Read" values), so it holds whatever shape the core's insides take.
-//
-// Each record line of the golden file reads
-//     <lower>..<upper>  <set|get> <device> <report length>: <bytes in hex>
-// Bytes are the whole report as it crossed, byte 0 the report ID, with the trailing zeros cut and
-// the random bytes of set-centre and histogram exchanges shown as "..". The range bounds the time
-// in ms since the previous report of the same step (for a step's first report: since the step
-// began). The lower bound is the wait the program is designed to make there (DesignedWait below
-// names each one); the upper bound adds kSlackMs, enough for a sanitizer build on a loaded
-// machine. The first report after a device's restart may come up to the restart time later. "=="
-// lines start a run, "--" lines a step; "#" lines are comments.
 //
 // Update mode: QCC_GOLDEN_UPDATE=1 rewrites the golden file from this run (ranges derived from
 // the designed waits, not from the observed times), then compares the run with it as usual.
 // Check the file's diff by eye before committing it.
-#include "CoreFixture.h"
+#include "WireTrace.h"
 
-#include <QByteArray>
-#include <QFile>
-#include <QStringList>
-#include <QTextStream>
+#include "CoreFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
 namespace {
 
+using namespace wiretrace;
 using sim::WireRecord;
 
-// Designed waits, as the program names them.
-constexpr int kReplyWaitMs = 24;      // Commands.cpp kReplyWaitMs: short command -> its reply,
-                                      // and the pause that closes a failed set-centre attempt
-constexpr int kLongReadWaitMs = 50;   // LongTransfer.cpp: read request -> first reply report
-constexpr int kTransferStepMs = 10;   // LongTransfer.cpp: before each follow-up report of a
-                                      // read and before each report of a write frame
-constexpr int kHistogramWaitMs = 16;  // Monitoring.cpp kHistogramWaitMs: request -> reply
-constexpr int kHistogramTimerMs = 47; // tmHisto's 50 ms less the 5 % by which Qt may fire a
-                                      // coarse timer early
-constexpr int kGreetingStepMs = 400;  // Discovery.cpp: each colour of the LED greeting
-constexpr int kErrorBlinkMs = 200;    // Commands.cpp kErrorBlinkMs: red before the ready pattern
-constexpr int kReadPauseMs = 500;     // "HID_Read" "Interval" default: plain sleep after a read
-constexpr int kSlackMs = 250;         // upper bound = lower bound + this
-
-constexpr int kHistogramExchanges = 3; // the histogram step records this many polls
-// The simulated tracker's restart after a stored write. Longer than the simulator's default so
-// that the rescan of its departure (800 ms of LED greeting) ends before it returns, also on a
-// slow machine.
-constexpr int kRestartMs = 1500;
-
-// Report bytes that identify an exchange.
-constexpr char kRequest = static_cast<char>(0xA5);
-constexpr char kShort = 0x5A;
-constexpr uint8_t kLed = 0x0B;
-constexpr uint8_t kSetCentre = 0x1A;
-constexpr uint8_t kHistogram = 0x1B;
-constexpr uint8_t kWriteEeprom = 0x87;
-
-uint8_t At(const QByteArray& b, int i) {
-    return i < b.size() ? static_cast<uint8_t>(b.at(i)) : 0;
-}
-bool IsShort(const QByteArray& b, uint8_t code) {
-    return b.size() > 3 && b.at(1) == kRequest && b.at(2) == kShort && At(b, 3) == code;
-}
-bool IsShortAny(const QByteArray& b) {
-    return b.size() > 3 && b.at(1) == kRequest && b.at(2) == kShort;
-}
-bool IsLed(const QByteArray& b, uint8_t mask) {
-    return IsShort(b, kLed) && At(b, 4) == mask;
-}
-bool IsLongRead(const QByteArray& b) {
-    return b.size() > 2 && b.at(1) == kRequest && (At(b, 2) & 0xC0) == 0xC0;
-}
-bool IsWriteStart(const QByteArray& b) {
-    return b.size() > 4 && b.at(1) == kRequest && At(b, 2) == kWriteEeprom;
-}
-
-// What a step contains besides plain commands, for the waits that only occur there.
-// kComeback: the step waits for a device that restarts; its first report comes when the device
-// is back, up to the restart time after the step began.
-enum StepFlag { kPlain = 0, kScan = 1, kErrorBlink = 2, kComeback = 4 };
-
-struct Step {
-    QString name;
-    int flags = kPlain;
-    std::size_t firstRecord = 0; // index into the wire
-    qint64 startMs = 0;          // on the simulator's clock
-};
-
-// The least time the program waits before `rec`, given the report before it in the same step
-// (null for the step's first). `frameLeft` carries the reports of a write frame still to come.
-int DesignedWait(const Step& step, const WireRecord* prev, const WireRecord& rec, int reportLength,
-                 int& frameLeft) {
-    const QByteArray& b = rec.bytes;
-    const bool prevSameDevice = prev && prev->device == rec.device;
-    if (rec.kind == WireRecord::Kind::Get) {
-        if (!prevSameDevice)
-            return 0;
-        if (prev->kind == WireRecord::Kind::Get)
-            return kTransferStepMs; // a follow-up report of a read chunk
-        if (IsLongRead(prev->bytes))
-            return kLongReadWaitMs;
-        if (IsShort(prev->bytes, kHistogram))
-            return kHistogramWaitMs;
-        if (IsShortAny(prev->bytes))
-            return kReplyWaitMs;
-        return 0;
-    }
-    if (frameLeft > 0 && rec.device == QLatin1String("tracker")) {
-        --frameLeft;
-        return kTransferStepMs;
-    }
-    if (IsWriteStart(b)) {
-        const int frameBytes = (At(b, 3) | (At(b, 4) << 8)) + 8;
-        const int payload = reportLength - 1;
-        frameLeft = (frameBytes + payload - 1) / payload - 1;
-        // Right after a read, its closing sleep comes first.
-        const bool afterRead = prevSameDevice && prev->kind == WireRecord::Kind::Get;
-        return kTransferStepMs + (afterRead ? kReadPauseMs : 0);
-    }
-    if (!prev)
-        return 0;
-    const QByteArray& p = prev->bytes;
-    const bool prevGet = prev->kind == WireRecord::Kind::Get;
-    if (IsShort(b, kHistogram) && prevGet && At(p, 1) == kHistogram)
-        return kHistogramTimerMs; // the next tick after the previous poll
-    if (IsShort(b, kSetCentre) && prevGet && IsShort(p, kSetCentre))
-        return kReplyWaitMs; // the next attempt after a refused one
-    if ((step.flags & kScan) &&
-        ((IsLed(b, 0x05) && IsLed(p, 0x55)) || (IsLed(b, 0x03) && IsLed(p, 0x33))))
-        return kGreetingStepMs; // red, then blue of the greeting
-    if ((step.flags & kErrorBlink) && IsLed(b, 0x11) && IsLed(p, 0x55))
-        return kErrorBlinkMs;
-    return 0;
-}
-
-// The report as a line: the random bytes masked, trailing zeros cut.
-QString RenderBytes(const WireRecord& rec) {
-    const QByteArray& b = rec.bytes;
-    QStringList out;
-    for (int i = 0; i < b.size(); ++i)
-        out << QStringLiteral("%1").arg(At(b, i), 2, 16, QLatin1Char('0')).toUpper();
-    const bool nonce = IsShort(b, kSetCentre) || IsShort(b, kHistogram);
-    const bool tracker = rec.device == QLatin1String("tracker");
-    if (tracker && nonce && rec.kind == WireRecord::Kind::Set)
-        for (int i = 4; i < 8 && i < out.size(); ++i)
-            out[i] = QStringLiteral("..");
-    if (tracker && IsShort(b, kSetCentre) && rec.kind == WireRecord::Kind::Get)
-        for (int i = 5; i < 9 && i < out.size(); ++i)
-            out[i] = QStringLiteral("..");
-    while (!out.isEmpty() && out.back() == QLatin1String("00"))
-        out.removeLast();
-    return out.join(QLatin1Char(' '));
-}
-
-QString RenderRecord(const WireRecord& rec) {
-    const QString kind =
-        rec.kind == WireRecord::Kind::Set ? QStringLiteral("set") : QStringLiteral("get");
-    return QStringLiteral("%1%2 %3 %4: %5")
-        .arg(kind, rec.ok ? QString() : QStringLiteral("-failed"), rec.device)
-        .arg(rec.bytes.size())
-        .arg(RenderBytes(rec));
-}
-
-// One line of a trace: a run or step header, or a report with its time.
-struct Line {
-    QString text;
-    bool record = false;
-    int lower = 0, upper = 0; // the allowed range (golden) or the designed range (run)
-    qint64 observed = 0;      // time since the previous report (run only)
-    int fileLine = 0;         // where it stands in the golden file (golden only)
-};
-
-QString RangeText(const Line& l) {
-    return QStringLiteral("%1..%2").arg(l.lower).arg(l.upper);
-}
-
-QString GoldenText(const Line& l) {
-    return l.record ? QStringLiteral("%1  %2").arg(RangeText(l), -9).arg(l.text) : l.text;
-}
-
-QString RunText(const Line& l) {
-    return l.record ? QStringLiteral("%1 ms  %2").arg(l.observed, 7).arg(l.text) : l.text;
-}
-
-// Keeps the wire after the core has destroyed the controller (its last reports are the
-// shutdown's).
-class TracingSim : public sim::SimHidController {
+// The simulator behind the seam; its wire is kept after the core has destroyed the controller
+// (its last reports are the shutdown's).
+class SimDevices : public TraceDevices {
 public:
-    TracingSim(const sim::SimConfig& config, std::shared_ptr<std::vector<WireRecord>> sink)
-        : sim::SimHidController(config), sink_(std::move(sink)) {}
-    ~TracingSim() override { *sink_ = wire(); }
+    explicit SimDevices(int reportLength) {
+        config_.reportLength = reportLength;
+        config_.restartAfterWriteMs = kRestartMs;
+    }
+    std::unique_ptr<platform::HidController> CreateController() override {
+        auto controller = std::make_unique<TracingSim>(config_, kept_);
+        kept_->live = controller.get();
+        return controller;
+    }
+    void PlugTracker(bool plugged) override { kept_->live->plugTracker(plugged); }
+    void FailNextCentreEcho() override { kept_->live->faults().centerBadEcho = 1; }
+    qint64 ElapsedMs() const override { return kept_->live ? kept_->live->elapsedMs() : 0; }
+    std::vector<WireRecord> Wire() const override {
+        return kept_->live ? kept_->live->wire() : kept_->wire;
+    }
 
 private:
-    std::shared_ptr<std::vector<WireRecord>> sink_;
+    struct Kept {
+        sim::SimHidController* live = nullptr;
+        std::vector<WireRecord> wire; // once the controller is gone
+    };
+    class TracingSim : public sim::SimHidController {
+    public:
+        TracingSim(const sim::SimConfig& config, std::shared_ptr<Kept> kept)
+            : sim::SimHidController(config), kept_(std::move(kept)) {}
+        ~TracingSim() override {
+            kept_->wire = wire();
+            kept_->live = nullptr;
+        }
+
+    private:
+        std::shared_ptr<Kept> kept_;
+    };
+
+    sim::SimConfig config_;
+    std::shared_ptr<Kept> kept_ = std::make_shared<Kept>();
 };
 
-// The recording view; the indicator page stops showing after a set number of histogram values,
-// so the histogram step holds exactly that many polls.
-class TraceView : public coretest::RecordingView {
-public:
-    int histogramLimit = 0;
-    TDmTrackCpl* core = nullptr;
-    // The page comes on screen or leaves it, and tells the core so (as the program's page does).
-    void ShowIndicatorPage(bool showing) {
-        indicatorShowing = showing;
-        core->Monitor.IndicatorPageShown(showing);
-    }
-    void SetLbHisto(int v) override {
-        RecordingView::SetLbHisto(v);
-        if (histoUpdates >= histogramLimit)
-            ShowIndicatorPage(false);
-    }
-};
-
-const char* kTraceConfig = "[Dest]\nVID=0x1209\nPID=0xA7B1\nFmwVer=01.02\nBootButton=1\n"
-                           "[Source]\nVID=0x1209\nPID=0xA7B2\nFmwVer=01.02\nBootButton=1\n";
-
-class WireTraceTest : public ::testing::Test {
-protected:
-    // Runs the whole scenario at one report length and appends its lines.
-    void RunScenario(int reportLength, std::vector<Line>& lines) {
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        {
-            QFile config(dir.filePath(QStringLiteral("quivra-cc.ini")));
-            ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-            config.write(kTraceConfig);
-        }
-        sim::SimConfig simConfig;
-        simConfig.reportLength = reportLength;
-        simConfig.restartAfterWriteMs = kRestartMs;
-        auto wire = std::make_shared<std::vector<WireRecord>>();
-        TraceView view;
-        view.histogramLimit = kHistogramExchanges;
-        TracingSim* sim = nullptr;
-
-        TCoreOptions o;
-        o.ExecutablePath = dir.filePath(QStringLiteral("quivra-cc"));
-        o.Forms = &view;
-        o.HidFactory = [&]() -> std::unique_ptr<platform::HidController> {
-            auto controller = std::make_unique<TracingSim>(simConfig, wire);
-            sim = controller.get();
-            return controller;
-        };
-        auto core = std::make_unique<TDmTrackCpl>(std::move(o));
-        view.Attach(*core);
-        view.core = core.get();
-
-        std::vector<Step> steps;
-        const auto step = [&](const char* name, int flags, const std::function<void()>& action) {
-            steps.push_back(Step{QString::fromUtf8(name), flags, sim ? sim->wire().size() : 0,
-                                 sim ? sim->elapsedMs() : 0});
-            action();
-        };
-        // Runs the event loop until `done` holds, at most 10 s.
-        const auto pumpUntil = [](const std::function<bool()>& done) {
-            for (int i = 0; i < 1000 && !done(); ++i)
-                YnqUtils::Delay(10);
-            return done();
-        };
-        const auto trackerMissing = [&] {
-            return core->TrackerStatusLine() == core::kDisconnected;
-        };
-
-        step("start-up: LED greeting, new tracker switched off", kScan,
-             [&] { core->DataModuleCreate(); });
-        ASSERT_NE(sim, nullptr);
-        ASSERT_FALSE(trackerMissing());
-        step("set centre", kPlain, [&] { core->TrackerSetCenter(); });
-        step("set centre, the first echo wrong", kErrorBlink, [&] {
-            sim->faults().centerBadEcho = 1;
-            core->TrackerSetCenter();
-        });
-        step("reset centre", kPlain, [&] { core->TrackerResetCenter(); });
-        step("on", kPlain, [&] { core->TrackerOn(); });
-        step("off, return to centre", kPlain, [&] { core->TrackerOffReturnCenter(); });
-        step("on", kPlain, [&] { core->TrackerOn(); });
-        step("off, keep current value", kPlain, [&] { core->TrackerOffCurrentValue(); });
-        step("read parameters, write them back", kPlain, [&] {
-            core->TrackerGetEEPROM();
-            core->TrackerSetEEPROM();
-        });
-        EXPECT_TRUE(view.messages.empty()) << "the parameter read failed";
-        // A stored write restarts the tracker: it leaves the bus and comes back.
-        step("tracker restarts after the write: rescan without it", kScan,
-             [&] { EXPECT_TRUE(pumpUntil(trackerMissing)); });
-        step("tracker back from its restart: rescan, tracker switched off", kScan | kComeback,
-             [&] { EXPECT_TRUE(pumpUntil([&] { return !trackerMissing(); })); });
-        step("LED tests", kPlain, [&] {
-            core->SetLedBlue(true);
-            core->SetLedBlue(false);
-            core->SetLedRed(true);
-            core->SetLedRed(false);
-            core->SetLedIr(true);
-            core->SetLedIr(false);
-            core->SetLedOff();
-        });
-        step("histogram while the indicator page shows", kPlain, [&] {
-            view.ShowIndicatorPage(true);
-            EXPECT_TRUE(pumpUntil([&] { return !view.indicatorShowing; }));
-        });
-        EXPECT_EQ(view.histoUpdates, kHistogramExchanges);
-        view.appVisible = true;
-        step("test mode in", kPlain, [&] { core->Monitor.RavadOroraTest.TrackerToTest(true); });
-        step("test mode out", kPlain, [&] { core->Monitor.RavadOroraTest.TrackerOffTest(true); });
-        view.appVisible = false;
-        step("tracker unplugged: rescan", kScan, [&] {
-            sim->plugTracker(false);
-            EXPECT_TRUE(pumpUntil(trackerMissing));
-        });
-        step("tracker plugged in: rescan, tracker switched off", kScan, [&] {
-            sim->plugTracker(true);
-            EXPECT_TRUE(pumpUntil([&] { return !trackerMissing(); }));
-        });
-        step("shutdown: tracker off, indicator dark", kPlain, [&] { core.reset(); });
-
-        lines.push_back({QStringLiteral("== report length %1").arg(reportLength)});
-        for (std::size_t s = 0; s < steps.size(); ++s) {
-            const Step& st = steps[s];
-            lines.push_back({QStringLiteral("-- ") + st.name});
-            const std::size_t end = s + 1 < steps.size() ? steps[s + 1].firstRecord : wire->size();
-            int frameLeft = 0;
-            for (std::size_t i = st.firstRecord; i < end; ++i) {
-                const WireRecord& rec = (*wire)[i];
-                const WireRecord* prev = i > st.firstRecord ? &(*wire)[i - 1] : nullptr;
-                Line l{RenderRecord(rec), true};
-                l.lower = DesignedWait(st, prev, rec, reportLength, frameLeft);
-                l.upper = l.lower + kSlackMs;
-                if ((st.flags & kComeback) && !prev)
-                    l.upper = kRestartMs + kSlackMs;
-                l.observed = rec.atMs - (prev ? prev->atMs : st.startMs);
-                lines.push_back(l);
-            }
-        }
-    }
-
-    static std::vector<Line> ReadGolden(const QString& path, QString* error) {
-        std::vector<Line> lines;
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            *error = QStringLiteral("cannot open %1: %2").arg(path, f.errorString());
-            return lines;
-        }
-        QTextStream in(&f);
-        int number = 0;
-        while (!in.atEnd()) {
-            const QString raw = in.readLine();
-            ++number;
-            const QString t = raw.trimmed();
-            if (t.isEmpty() || t.startsWith(QLatin1Char('#')))
-                continue;
-            if (t.startsWith(QLatin1String("==")) || t.startsWith(QLatin1String("--"))) {
-                Line header{t};
-                header.fileLine = number;
-                lines.push_back(header);
-                continue;
-            }
-            const qsizetype space = t.indexOf(QLatin1Char(' '));
-            const QStringList range = t.left(space).split(QStringLiteral(".."));
-            bool okLow = false, okHigh = false;
-            Line l;
-            l.record = true;
-            l.fileLine = number;
-            if (range.size() == 2) {
-                l.lower = range[0].toInt(&okLow);
-                l.upper = range[1].toInt(&okHigh);
-            }
-            if (space < 0 || !okLow || !okHigh || l.lower > l.upper) {
-                *error = QStringLiteral("%1:%2: not a range and a report: %3")
-                             .arg(path)
-                             .arg(number)
-                             .arg(raw);
-                return {};
-            }
-            l.text = t.mid(space).simplified();
-            lines.push_back(l);
-        }
-        return lines;
-    }
-
-    static void WriteGolden(const QString& path, const std::vector<Line>& lines) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-            << path.toStdString() << ": " << f.errorString().toStdString();
-        QTextStream out(&f);
-        out << "# Wire trace of the scripted session in WireTraceTest.cpp (simulated devices).\n"
-               "# <lower>..<upper> ms since the previous report of the step (or the step's "
-               "start),\n"
-               "# set/get, device, report length: bytes in hex, trailing zeros cut, random bytes "
-               "\"..\".\n"
-               "# Lower bound: the designed wait before the report; upper: lower + "
-            << kSlackMs
-            << " ms\n"
-               "# (the first report after the tracker's restart: up to the restart time "
-            << kRestartMs << " ms + " << kSlackMs
-            << ").\n"
-               "# Regenerate with QCC_GOLDEN_UPDATE=1 and check the diff by eye.\n";
-        for (const Line& l : lines)
-            out << (l.record || !l.text.startsWith(QLatin1String("==")) ? "" : "\n")
-                << GoldenText(l) << '\n';
-    }
-
-    // The first difference between the golden lines and the run, with its neighbours.
-    static QString FirstDifference(const std::vector<Line>& golden, const std::vector<Line>& run) {
-        const std::size_t n = std::max(golden.size(), run.size());
-        for (std::size_t i = 0; i < n; ++i) {
-            QString why;
-            if (i >= golden.size()) {
-                why = QStringLiteral("the run has more lines than the golden file");
-            } else if (i >= run.size()) {
-                why = QStringLiteral("the run ended before the golden file");
-            } else if (golden[i].text != run[i].text || golden[i].record != run[i].record) {
-                why = QStringLiteral("different report or step");
-            } else if (run[i].record &&
-                       (run[i].observed < golden[i].lower || run[i].observed > golden[i].upper)) {
-                why = QStringLiteral("came after %1 ms, outside %2 ms")
-                          .arg(run[i].observed)
-                          .arg(RangeText(golden[i]));
-            } else {
-                continue;
-            }
-            // Where it is: the run and step of the golden line.
-            QString runName, stepName;
-            for (std::size_t k = 0; k <= i && k < golden.size(); ++k)
-                if (!golden[k].record)
-                    (golden[k].text.startsWith(QLatin1String("==")) ? runName : stepName) =
-                        golden[k].text;
-            const int fileLine = i < golden.size() ? golden[i].fileLine : 0;
-            const std::size_t from = i >= 4 ? i - 4 : 0;
-            QString text = QStringLiteral("First difference at golden line %1 (%2): %3\n")
-                               .arg(fileLine)
-                               .arg(runName + QStringLiteral(", ") + stepName, why);
-            text += QStringLiteral("Golden (allowed ms):\n");
-            for (std::size_t k = from; k < std::min(golden.size(), i + 4); ++k)
-                text += (k == i ? QStringLiteral(" >> ") : QStringLiteral("    ")) +
-                        GoldenText(golden[k]) + QLatin1Char('\n');
-            text += QStringLiteral("This run (observed ms):\n");
-            for (std::size_t k = from; k < std::min(run.size(), i + 4); ++k)
-                text += (k == i ? QStringLiteral(" >> ") : QStringLiteral("    ")) +
-                        RunText(run[k]) + QLatin1Char('\n');
-            return text;
-        }
-        return {};
-    }
-};
-
-TEST_F(WireTraceTest, ScenarioMatchesTheGoldenTrace) {
+TEST(WireTraceTest, ScenarioMatchesTheGoldenTrace) {
     std::vector<Line> run;
     for (const int reportLength : {65, 10}) {
         SCOPED_TRACE(reportLength);
-        RunScenario(reportLength, run);
-        if (HasFatalFailure())
+        SimDevices devices(reportLength);
+        RunScenario(devices, reportLength, run);
+        if (::testing::Test::HasFatalFailure())
             return;
     }
 
     const QString path = QStringLiteral(QCC_GOLDEN_TRACE);
     if (qEnvironmentVariableIntValue("QCC_GOLDEN_UPDATE") == 1) {
         WriteGolden(path, run);
-        if (HasFatalFailure())
+        if (::testing::Test::HasFatalFailure())
             return;
     }
     QString error;
