@@ -71,6 +71,9 @@ bool FirmwareDevice::pullIfDue() {
 int FirmwareDevice::onSet(std::span<const uint8_t> report) {
     m_lastSetAt = std::chrono::steady_clock::now();
     ++m_sets;
+    if (m_keepWire) {
+        m_wire.emplace_back(report.begin(), report.end());
+    }
     if (report.empty() || report[0] != sim::proto::kReportId) {
         return EPIPE;
     }
@@ -86,6 +89,10 @@ int FirmwareDevice::onSet(std::span<const uint8_t> report) {
     sim::Report received(report.begin(), report.end());
     received.resize(std::size_t(m_length), 0);
     m_lastCommand = received.size() > 3 ? received[3] : -1;
+    if (received.size() > 3 && received[1] == sim::proto::kRequest &&
+        received[2] == sim::proto::kShort && received[3] == sim::proto::kSetCentre) {
+        m_lastCentreAt = m_lastSetAt;
+    }
     const sim::Outcome outcome =
         m_firmware ? m_firmware->receive(received, m_reply) : sim::Outcome::None;
     if (outcome != sim::Outcome::None) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vdev {
 
@@ -36,8 +37,13 @@ public:
     // Set-feature requests received, and when the last one arrived (steady clock).
     long setCount() const { return m_sets; }
     std::chrono::steady_clock::time_point lastSetAt() const { return m_lastSetAt; }
+    // When the last set-centre request arrived (steady clock).
+    std::chrono::steady_clock::time_point lastCentreAt() const { return m_lastCentreAt; }
     // Byte 3 of the last request received (the short command code).
     int lastCommand() const { return m_lastCommand; }
+    // Keeps every set-feature report that arrives from now on, as it arrived (see wire()).
+    void keepWire() { m_keepWire = true; }
+    const std::vector<std::vector<uint8_t>>& wire() const { return m_wire; }
     // Leaves the bus right after answering `count` more get-feature requests (0: never), as a
     // device pulled out in the middle of an exchange; plugged() turns false at that moment.
     void unplugAfterGets(int count) { m_unplugAfterGets = count; }
@@ -60,6 +66,9 @@ private:
     bool m_pulled = false; // unplugAfterGets ran out: removed once the answer is written
     int m_lastCommand = -1;
     std::chrono::steady_clock::time_point m_lastSetAt{};
+    std::chrono::steady_clock::time_point m_lastCentreAt{};
+    bool m_keepWire = false;
+    std::vector<std::vector<uint8_t>> m_wire;
     UhidDevice m_uhid; // last: removed from the kernel before the rest goes
 };
 

@@ -5,7 +5,7 @@
 // /dev/uinput); the tests run it inside the QEMU guest (scripts/guest-run.sh).
 //
 //   qcc_vdev [--tracker-length N] [--indicator-length N] [--restart-ms N]
-//            [--no-tracker] [--no-indicator] [--gamepad]
+//            [--no-tracker] [--no-indicator] [--gamepad] [--wire-log]
 //
 // Commands:
 //   plug|unplug tracker|indicator|boot|unrelated|gamepad
@@ -18,8 +18,14 @@
 //                                hostile-length, centre-bad-status, centre-bad-echo
 //                                (COUNT -1: always); "fault target tracker|indicator|both"
 //   state                        one line with both models' state
+//   wire tracker|indicator       every set-feature report the device received, in hexadecimal,
+//                                oldest first (needs --wire-log)
 //   bench COUNT BUTTON           presses BUTTON COUNT times, each when the set-centre report of
-//                                the previous one has arrived; prints the press-to-report times
+//                                the previous one has arrived; prints the press-to-report times.
+//                                A program must centre the tracker on that press (bound, with its
+//                                bindings on): when none of the first presses is answered, the
+//                                bench ends with an error instead of waiting 2 s on every press.
+//                                "event bench" lines tell its progress.
 //   quit
 #include "Descriptors.h"
 #include "FirmwareDevice.h"
@@ -50,6 +56,11 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr auto kLeaveDelay = 50ms;
+// How long a bench press waits for its set-centre report, and how many presses in a row may go
+// unanswered at the start before the bench gives up (nothing is listening to the button).
+constexpr auto kBenchPressWait = 2s;
+constexpr int kBenchFirstMisses = 3;
+constexpr int kBenchProgressEvery = 100;
 
 struct Options {
     int trackerLength = sim::SimConfig{}.reportLength;
@@ -58,6 +69,7 @@ struct Options {
     bool tracker = true;
     bool indicator = true;
     bool gamepad = false;
+    bool wireLog = false;
 };
 
 vdev::UhidIdentity identityOf(const sim::DeviceIdentity& device) {
@@ -88,7 +100,12 @@ public:
           m_boot("boot", identityOf(m_config.boot), vdev::vendorDescriptor(options.trackerLength),
                  options.trackerLength, m_faults, false),
           m_unrelated("unrelated", identityOf(m_config.unrelated), vdev::vendorDescriptor(8), 8,
-                      m_faults, false) {}
+                      m_faults, false) {
+        if (options.wireLog) {
+            m_tracker.keepWire();
+            m_indicator.keepWire();
+        }
+    }
 
     int run();
 
@@ -97,6 +114,7 @@ private:
     std::string plug(const std::string& what, bool in);
     std::string fault(const std::string& name, const std::string& value);
     std::string state() const;
+    std::string wire(const std::string& role) const;
     void afterRequests();
     void leave(vdev::FirmwareDevice& device, sim::Outcome outcome);
     void sendAxes(bool always);
@@ -229,6 +247,25 @@ std::string VirtualDevices::state() const {
     return line;
 }
 
+std::string VirtualDevices::wire(const std::string& role) const {
+    const vdev::FirmwareDevice* device = role == "tracker"     ? &m_tracker
+                                         : role == "indicator" ? &m_indicator
+                                                               : nullptr;
+    if (!device || !m_options.wireLog) {
+        return "error wire needs tracker|indicator and --wire-log";
+    }
+    static const char kHex[] = "0123456789abcdef";
+    std::string line = "ok";
+    for (const std::vector<uint8_t>& report : device->wire()) {
+        line += ' ';
+        for (const uint8_t byte : report) {
+            line += kHex[byte >> 4];
+            line += kHex[byte & 0x0F];
+        }
+    }
+    return line;
+}
+
 void VirtualDevices::sendAxes(bool always) {
     const uint16_t x = m_trackerModel.axisX;
     const uint16_t y = m_trackerModel.axisY;
@@ -293,17 +330,28 @@ void VirtualDevices::stepBench() {
     const auto now = Clock::now();
     if (bench.pressed) {
         const bool arrived = m_trackerModel.centreCount > bench.centresBefore;
-        if (!arrived && now - bench.pressedAt < 2s) {
+        if (!arrived && now - bench.pressedAt < kBenchPressWait) {
             return;
         }
         if (arrived) {
-            const auto took = m_tracker.lastSetAt() - bench.pressedAt;
+            const auto took = m_tracker.lastCentreAt() - bench.pressedAt;
             bench.latenciesMs.push_back(std::chrono::duration<double, std::milli>(took).count());
         } else {
             ++bench.missed;
         }
         m_gamepad.setButton(bench.button, false);
         bench.pressed = false;
+        const int done = int(bench.latenciesMs.size()) + bench.missed;
+        if (bench.latenciesMs.empty() && bench.missed >= kBenchFirstMisses) {
+            std::printf("error bench: no set-centre report arrived for the first %d presses; "
+                        "run a program with the button bound to set centre and its bindings on\n",
+                        bench.missed);
+            m_bench.reset();
+            return;
+        }
+        if (done % kBenchProgressEvery == 0) {
+            std::printf("event bench %d of %d presses\n", done, bench.wanted);
+        }
         // Room for the rest of the exchange (the reply is read 24 ms later) and the release.
         bench.nextAt = now + 80ms;
         return;
@@ -379,6 +427,9 @@ std::string VirtualDevices::command(const std::string& line) {
     }
     if (verb == "state") {
         return state();
+    }
+    if (verb == "wire") {
+        return wire(a);
     }
     if (verb == "bench") {
         const int count = std::atoi(a.c_str());
@@ -524,6 +575,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.indicator = false;
         } else if (arg == "--gamepad") {
             options.gamepad = true;
+        } else if (arg == "--wire-log") {
+            options.wireLog = true;
         } else {
             ok = false;
         }
