@@ -21,6 +21,7 @@ fi
 chmod 755 "$WORK" # the ordinary user of t_access reads the configuration there
 export BIN WORK
 . "$here/vdev.sh"
+. "$here/gui.sh"
 
 # The sanitizer build's settings, as scripts/test.sh gives them.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
@@ -193,48 +194,103 @@ t_access() {
     expect_has "$out" "uaccess" "tracker's joystick $joystick"
 }
 
+# The parameters page's fields, by the names assistive technology announces, and the parameter
+# each shows; with the combo boxes, which are announced by the item they show. The values are set
+# on the virtual tracker first, all different, so that a field showing another one's is seen.
+declare -A PAGE_FIELDS=(
+    ["Поворот системы координат"]=YNQ_CMN_rotate [DBX]=YNQ_CMN_dbx [DBY]=YNQ_CMN_dby
+    [Ratio]=YNQ_CMN_ratio ["Ось Х: Фильтр"]=YNQ_PA1_flt ["Ось Y: Фильтр"]=YNQ_PA2_flt
+    ["Ось Х: Kd H"]=YNQ_PA1_kdh ["Ось Y: Kd H"]=YNQ_PA2_kdh ["Ось Х: KD L"]=YNQ_PA1_kdl
+    ["Ось Y: KD L"]=YNQ_PA2_kdl ["Ось Х: DZ L"]=YNQ_LA1_dzl ["Ось Y: DZ L"]=YNQ_LA2_dzl
+    ["Ось Х: DZ H"]=YNQ_LA1_dzh ["Ось Y: DZ H"]=YNQ_LA2_dzh ["Ось Х: Prcs"]=YNQ_LA1_prcs
+    ["Ось Y: Prcs"]=YNQ_LA2_prcs)
+PAGE_BLOCK=(YNQ_CMN_mode=1 YNQ_CMN_ddz=0 YNQ_CMN_rotate=45 YNQ_CMN_dbx=11 YNQ_CMN_dby=12
+    YNQ_CMN_ratio=90 YNQ_PA1_flt=2 YNQ_PA2_flt=4 YNQ_PA1_kdh=127 YNQ_PA2_kdh=129 YNQ_PA1_kdl=111
+    YNQ_PA2_kdl=113 YNQ_LA1_dzl=1 YNQ_LA2_dzl=3 YNQ_LA1_dzh=5 YNQ_LA2_dzh=6 YNQ_LA1_prcs=9
+    YNQ_LA2_prcs=8)
+PAGE_COMBOS=("Хатка" "Динамическая МЗ выключена")
+
+# page_shows_block BLOCK_FILE: whether the parameters page shows, field by field, the values of
+# the block (KEY=VALUE lines as quivractl params prints them); says what differs.
+page_shows_block() {
+    local objects name key expected shown differ=0
+    objects=$(gui_objects) || return 1
+    for name in "${!PAGE_FIELDS[@]}"; do
+        key=${PAGE_FIELDS[$name]}
+        expected=$(sed -n "s/^$key=//p" "$1")
+        shown=$(awk -F'\t' -v n="$name" '$1 == "text" && $2 == n { print $4 }' <<<"$objects")
+        [ -n "$expected" ] && [ "$shown" == "$expected" ] ||
+            { echo "    \"$name\" shows \"$shown\", $key is \"$expected\""; differ=1; }
+    done
+    for name in "${PAGE_COMBOS[@]}"; do
+        awk -F'\t' -v n="$name" '$1 == "combo box" && $2 == n { found = 1 } END { exit !found }' \
+            <<<"$objects" || { echo "    no box shows \"$name\""; differ=1; }
+    done
+    return $differ
+}
+
 # The GUI under Xvfb finds both devices (the LED greeting reaches the indicator, the indicator
-# page's histogram requests reach the tracker), and a gamepad button bound in the profile centres the tracker
-# while the bindings are on and does nothing while they are off.
+# page's histogram requests reach the tracker), its parameters page shows the virtual tracker's
+# block as assistive technology reads it, and a gamepad button bound in the profile centres the
+# tracker while the bindings are on and does nothing while they are off.
 t_gui() {
     vdev_start --gamepad || return 1
-    # The runtime folder holds the single-instance socket: never on the results share.
-    local run=/tmp/qcc-gui-run
-    mkdir -p "$WORK/home" "$run" && chmod 700 "$run"
+    q set "${PAGE_BLOCK[@]}" >/dev/null || fail "set the block" || return 1
+    q params >"$WORK/block.txt" || fail "params" || return 1
     # The guest's root is a tmpfs overlay: the profile written beside the program stays there.
     mkdir -p "$BIN/Profiles"
     printf '[Hotkey1]\nInputType=Quivra Sim Gamepad\nKey=2\n' >"$BIN/Profiles/Default.ini"
-    Xvfb :77 -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-    xvfb=$!
-    local env=(env DISPLAY=:77 HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
-        XDG_RUNTIME_DIR="$run" QT_QPA_PLATFORM=xcb)
-    wait_for 60 xdpyinfo -display :77 || fail "Xvfb did not start" || return 1
-    "${env[@]}" "$BIN/quivra-cc" >"$WORK/gui.log" 2>&1 &
-    gui=$!
-    trap 'kill $gui $xvfb 2>/dev/null; wait $gui $xvfb 2>/dev/null; vdev_stop' EXIT
-    echo "    the program started"
+    trap 'gui_stop_all; vdev_stop' EXIT
+    gui_start root || return 1
     wait_for 180 field_above leds 0 ||
-        fail "no LED greeting reached the indicator: $(tail -5 "$WORK/gui.log")" || return 1
+        fail "no LED greeting reached the indicator: $(tail -5 "$gui_log")" || return 1
     wait_for 120 field_above histograms 0 ||
-        fail "the indicator page polled no histogram: $(tail -5 "$WORK/gui.log")" || return 1
+        fail "the indicator page polled no histogram: $(tail -5 "$gui_log")" || return 1
     echo "    both devices found"
+    local reads
+    reads=$(vdev_field reads)
+    gui_as /usr/bin/python3 "$here/atspi.py" press "Параметры трекера" ||
+        fail "the parameters page could not be chosen" || return 1
+    wait_for 120 field_above reads "$reads" || fail "the page read no parameters" || return 1
+    wait_for 60 page_shows_block "$WORK/block.txt" || page_shows_block "$WORK/block.txt" ||
+        fail "the parameters page does not show the tracker's block" || return 1
+    echo "    the parameters page shows the tracker's block"
     local centres out
     centres=$(vdev_field centres)
-    out=$("${env[@]}" "$BIN/quivra-cc" --command bindings-on 2>&1) || fail "bindings-on: $out" || return 1
+    out=$(gui_as "$BIN/quivra-cc" --command bindings-on 2>&1) || fail "bindings-on: $out" || return 1
     vdev press BTN_SOUTH >/dev/null || return 1
     wait_for 30 field_above centres "$centres" ||
         fail "the bound button did not centre the tracker" || return 1
     vdev release BTN_SOUTH >/dev/null
     centres=$(vdev_field centres)
-    out=$("${env[@]}" "$BIN/quivra-cc" --command bindings-off 2>&1) || fail "bindings-off: $out" || return 1
+    out=$(gui_as "$BIN/quivra-cc" --command bindings-off 2>&1) || fail "bindings-off: $out" || return 1
     vdev press BTN_SOUTH >/dev/null
     sleep 3
     vdev release BTN_SOUTH >/dev/null
     expect_eq "$(vdev_field centres)" "$centres" "a press with the bindings off" || return 1
-    kill -0 $gui || fail "the program ended: $(tail -5 "$WORK/gui.log")"
+    gui_alive
 }
 
-all=(t_discovery t_bootloader t_commands t_faults t_unplug_during_read t_one_owner t_access t_gui)
+# The GUI run by an ordinary user without access to the nodes tells, in its window, how to get
+# access.
+t_gui_no_access() {
+    vdev_start || return 1
+    trap 'gui_stop_all; vdev_stop' EXIT
+    gui_start nobody || return 1
+    wait_for 180 gui_shows "quivractl udev-rule" ||
+        fail "no notice names quivractl udev-rule: $(gui_objects | grep -i notice)" || return 1
+    # The notice line (a screen reader reads its text as its description) names the node, the
+    # reason and the way out.
+    local notice
+    notice=$(gui_objects | awk -F'\t' '$1 == "label" && $2 == "Notice" { print $3 }')
+    expect_has "$notice" "Cannot open /dev/hidraw" "the notice's node" || return 1
+    expect_has "$notice" "(Permission denied): " "the notice's reason" || return 1
+    expect_has "$notice" "\"quivractl udev-rule\"" "the notice's way out" || return 1
+    gui_alive
+}
+
+all=(t_discovery t_bootloader t_commands t_faults t_unplug_during_read t_one_owner t_access t_gui
+    t_gui_no_access)
 tests=("$@")
 [ ${#tests[@]} -eq 0 ] && tests=("${all[@]}")
 for t in "${tests[@]}"; do
