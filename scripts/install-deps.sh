@@ -16,7 +16,7 @@ packages=(
     xvfb xauth fonts-dejavu-core fonts-wine xdotool x11-utils x11-apps trayer
     x11-xkb-utils
     lintian desktop-file-utils appstream dpkg-dev file man-db
-    qemu-system-x86 linux-image-amd64 busybox-static udev kmod cpio
+    qemu-system-x86 linux-image-amd64 busybox-static udev kmod cpio at-spi2-core python3-dbus
     qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     dbus dbus-daemon xdg-desktop-portal python3-dbusmock
 )

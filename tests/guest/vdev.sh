@@ -36,11 +36,12 @@ vdev_stop() {
 }
 
 # vdev COMMAND...: sends one command and prints its answer line; fails when it is an error.
+# Waits vdev_wait_s seconds for the answer (60 unless set).
 vdev() {
     local before
     before=$(grep -cE '^(ok|error)' "$vdev_log" || true)
     echo "$*" >&7
-    local deadline=$((SECONDS + 60))
+    local deadline=$((SECONDS + ${vdev_wait_s:-60}))
     while [ "$(grep -cE '^(ok|error)' "$vdev_log" || true)" -le "$before" ]; do
         if [ $SECONDS -ge $deadline ]; then
             echo "qcc_vdev did not answer \"$*\""; return 1

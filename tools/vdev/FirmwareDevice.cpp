@@ -34,6 +34,7 @@ sim::Outcome FirmwareDevice::takeOutcome() {
 
 UhidDevice::GetAnswer FirmwareDevice::onGet(uint8_t reportId) {
     UhidDevice::GetAnswer answer;
+    ++m_gets;
     if (reportId != sim::proto::kReportId) {
         answer.error = EPIPE; // the device knows no other feature report
         return answer;
@@ -92,6 +93,7 @@ int FirmwareDevice::onSet(std::span<const uint8_t> report) {
     if (received.size() > 3 && received[1] == sim::proto::kRequest &&
         received[2] == sim::proto::kShort && received[3] == sim::proto::kSetCentre) {
         m_lastCentreAt = m_lastSetAt;
+        m_getsAtLastCentre = m_gets;
     }
     const sim::Outcome outcome =
         m_firmware ? m_firmware->receive(received, m_reply) : sim::Outcome::None;

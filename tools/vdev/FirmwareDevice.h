@@ -39,6 +39,8 @@ public:
     std::chrono::steady_clock::time_point lastSetAt() const { return m_lastSetAt; }
     // When the last set-centre request arrived (steady clock).
     std::chrono::steady_clock::time_point lastCentreAt() const { return m_lastCentreAt; }
+    // Whether a get-feature came after the last set-centre request (its reply was read).
+    bool centreReplyRead() const { return m_gets > m_getsAtLastCentre; }
     // Byte 3 of the last request received (the short command code).
     int lastCommand() const { return m_lastCommand; }
     // Keeps every set-feature report that arrives from now on, as it arrived (see wire()).
@@ -67,6 +69,8 @@ private:
     int m_lastCommand = -1;
     std::chrono::steady_clock::time_point m_lastSetAt{};
     std::chrono::steady_clock::time_point m_lastCentreAt{};
+    long m_gets = 0;
+    long m_getsAtLastCentre = 0;
     bool m_keepWire = false;
     std::vector<std::vector<uint8_t>> m_wire;
     UhidDevice m_uhid; // last: removed from the kernel before the rest goes

@@ -25,7 +25,9 @@
 //                                A program must centre the tracker on that press (bound, with its
 //                                bindings on): when none of the first presses is answered, the
 //                                bench ends with an error instead of waiting 2 s on every press.
-//                                "event bench" lines tell its progress.
+//                                "event bench" lines tell its progress and name missed presses.
+//                                The next press comes 80 ms after the program has read the
+//                                reply to its set centre.
 //   quit
 #include "Descriptors.h"
 #include "FirmwareDevice.h"
@@ -61,6 +63,7 @@ constexpr auto kLeaveDelay = 50ms;
 constexpr auto kBenchPressWait = 2s;
 constexpr int kBenchFirstMisses = 3;
 constexpr int kBenchProgressEvery = 100;
+constexpr auto kBenchPause = 80ms; // after the exchange, before the next press
 
 struct Options {
     int trackerLength = sim::SimConfig{}.reportLength;
@@ -83,6 +86,7 @@ struct Bench {
     std::vector<double> latenciesMs;
     int missed = 0;
     bool pressed = false;
+    bool awaitingReply = false; // the program has yet to read the reply to its set centre
     Clock::time_point pressedAt{};
     int centresBefore = 0;
     Clock::time_point nextAt{};
@@ -341,7 +345,11 @@ void VirtualDevices::stepBench() {
         }
         m_gamepad.setButton(bench.button, false);
         bench.pressed = false;
+        bench.awaitingReply = arrived;
         const int done = int(bench.latenciesMs.size()) + bench.missed;
+        if (!arrived) {
+            std::printf("event bench press %d missed\n", done);
+        }
         if (bench.latenciesMs.empty() && bench.missed >= kBenchFirstMisses) {
             std::printf("error bench: no set-centre report arrived for the first %d presses; "
                         "run a program with the button bound to set centre and its bindings on\n",
@@ -352,8 +360,18 @@ void VirtualDevices::stepBench() {
         if (done % kBenchProgressEvery == 0) {
             std::printf("event bench %d of %d presses\n", done, bench.wanted);
         }
-        // Room for the rest of the exchange (the reply is read 24 ms later) and the release.
-        bench.nextAt = now + 80ms;
+        bench.nextAt = now + kBenchPressWait; // the longest wait for the reply's reading
+        return;
+    }
+    if (bench.awaitingReply) {
+        // The next press comes once the program has ended the exchange and had time to see the
+        // release: a controller is read as its state, so a release and a press that both come
+        // while the program is busy would look like no change at all.
+        if (!m_tracker.centreReplyRead() && now < bench.nextAt) {
+            return;
+        }
+        bench.awaitingReply = false;
+        bench.nextAt = now + kBenchPause;
         return;
     }
     if (int(bench.latenciesMs.size()) + bench.missed >= bench.wanted) {
@@ -457,7 +475,8 @@ std::optional<Clock::time_point> VirtualDevices::nextWake() const {
     }
     if (m_bench) {
         // While a press waits for its report, look again soon; between presses, at the next.
-        const auto benchAt = m_bench->pressed ? Clock::now() + 1ms : m_bench->nextAt;
+        const auto benchAt =
+            m_bench->pressed || m_bench->awaitingReply ? Clock::now() + 1ms : m_bench->nextAt;
         wake = wake ? std::min(*wake, benchAt) : benchAt;
     }
     return wake;

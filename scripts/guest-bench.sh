@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Controller latency over the real device path. In the QEMU guest (scripts/guest-run.sh) a uinput
+# gamepad's button press goes through evdev to quivra-cc, whose slot bound to that button sends
+# set centre through hidraw and uhid to the virtual tracker of qcc_vdev, which times each press to
+# the arrival of the set-centre report. Prints the median and p99 over the presses beside the
+# in-process benchmark (qcc_bench_controller_latency: a pipe instead of evdev, the simulator
+# instead of the kernel) run on this machine and in the same guest. A benchmark: it prints
+# figures and fails only when the road is broken.
+#
+#   bash scripts/guest-bench.sh [BUILD_DIR] [PRESSES]    # default: build-dev, 500
+#
+# BUILD_DIR must hold quivra-cc, qcc_vdev and qcc_bench_controller_latency. The guest runs under
+# TCG, about ten times slower than the host, and the figures are those of BUILD_DIR's build type.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+if [ "${1:-}" = "--inside" ]; then
+    BIN=$2/bin
+    presses=$3
+    WORK=$(mktemp -d /tmp/qcc-guest-bench.XXXXXX)
+    here=$root/tests/guest
+    export BIN WORK
+    . "$here/vdev.sh"
+    . "$here/gui.sh"
+    unset QUIVRA_NO_REAL_HID
+    trap 'gui_stop_all; vdev_stop' EXIT
+    vdev_start --gamepad
+    # The first slot, set centre, on the gamepad's third button (BTN_SOUTH); the guest's root is a
+    # tmpfs overlay, so the profile written beside the program stays there.
+    mkdir -p "$BIN/Profiles"
+    printf '[Hotkey1]\nInputType=Quivra Sim Gamepad\nKey=2\n' >"$BIN/Profiles/Default.ini"
+    gui_start root
+    if ! wait_for 180 field_above leds 0; then
+        echo "guest-bench: the program found no devices: $(tail -5 "$gui_log")" >&2
+        exit 1
+    fi
+    # The bindings page, where no page polls the tracker between the presses.
+    gui_as /usr/bin/python3 "$here/atspi.py" press "Кнопки"
+    gui_as "$BIN/quivra-cc" --command bindings-on
+    echo "guest-bench: $presses presses, each when the report of the one before has arrived"
+    result=$(vdev_wait_s=$((presses * 3 + 60)) vdev bench "$presses" BTN_SOUTH) || {
+        echo "guest-bench: $result" >&2
+        exit 1
+    }
+    grep '^event bench press' "$vdev_log" || true
+    guest_in_process=$("$BIN/qcc_bench_controller_latency" "$presses" | tail -1)
+    echo "RESULT real path in the guest: $result"
+    echo "RESULT in-process in the guest: $guest_in_process"
+    exit 0
+fi
+
+build=$(cd "${1:-$root/build-dev}" && pwd)
+presses=${2:-500}
+for program in quivra-cc qcc_vdev qcc_bench_controller_latency; do
+    if [ ! -x "$build/bin/$program" ]; then
+        echo "guest-bench: $build/bin/$program is missing; build it first" >&2
+        exit 2
+    fi
+done
+host_in_process=$(QUIVRA_NO_REAL_HID=1 "$build/bin/qcc_bench_controller_latency" "$presses" |
+    tail -1)
+cd "$root"
+log=$(mktemp /tmp/qcc-guest-bench.XXXXXX.log)
+trap 'rm -f "$log"' EXIT
+status=0
+bash scripts/guest-run.sh --timeout $((presses * 3 + 900)) -- \
+    bash scripts/guest-bench.sh --inside "$build" "$presses" | tee "$log" || status=$?
+echo
+echo "controller press -> set-centre report, $presses presses, ms:"
+sed -n 's/^RESULT //p' "$log" | tr -d '\r'
+echo "in-process on the host: $host_in_process"
+exit $status
