@@ -24,11 +24,17 @@ def accessibility_bus():
     return dbus.bus.BusConnection(str(launcher.GetAddress(dbus_interface="org.a11y.Bus")))
 
 
+# Roles whose content is read through the Text interface (a label's is its name).
+TEXT_ROLES = {"text", "entry", "spin box", "password text", "paragraph"}
+
+
 class Node:
     def __init__(self, bus, name, path):
         self.bus, self.name, self.path = bus, name, path
         self.obj = bus.get_object(name, path, introspect=False)
 
+    # Properties one by one: Qt 6.4 ends the program when its application object is asked for
+    # all of them at once (Properties.GetAll).
     def prop(self, interface, prop):
         return self.obj.Get(interface, prop, dbus_interface=PROPERTIES)
 
@@ -37,17 +43,18 @@ class Node:
                 for n, p in self.obj.GetChildren(dbus_interface=ACCESSIBLE)
                 if str(p) != NULL_PATH]
 
+    def accessible_name(self):
+        return str(self.prop(ACCESSIBLE, "Name"))
+
     def interfaces(self):
         return [str(i) for i in self.obj.GetInterfaces(dbus_interface=ACCESSIBLE)]
 
     def describe(self):
         role = str(self.obj.GetRoleName(dbus_interface=ACCESSIBLE))
-        name = str(self.prop(ACCESSIBLE, "Name"))
-        description = str(self.prop(ACCESSIBLE, "Description"))
         text = ""
-        if "org.a11y.atspi.Text" in self.interfaces():
+        if role in TEXT_ROLES:
             text = str(self.obj.GetText(0, -1, dbus_interface="org.a11y.atspi.Text"))
-        return [role, name, description, text]
+        return [role, self.accessible_name(), str(self.prop(ACCESSIBLE, "Description")), text]
 
 
 def walk(node, depth=0):
@@ -84,8 +91,7 @@ def main(argv):
                 print(one_line(node.describe()))
             return 0
         for node in nodes:
-            if str(node.prop(ACCESSIBLE, "Name")) == argv[2] and \
-                    "org.a11y.atspi.Action" in node.interfaces():
+            if node.accessible_name() == argv[2] and "org.a11y.atspi.Action" in node.interfaces():
                 node.obj.DoAction(0, dbus_interface="org.a11y.atspi.Action")
                 return 0
         print(f"atspi.py: no object named {argv[2]} with an action", file=sys.stderr)
