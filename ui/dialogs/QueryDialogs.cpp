@@ -87,7 +87,11 @@ void TQueryDialog::reject() {
 // ---- TfmnoxSaveQuery2b ---------------------------------------------------------------------
 
 QRegion TfmnoxSaveQuery2b::ShapeOf(const QPixmap& picture) {
-    const QImage image = picture.toImage().convertToFormat(QImage::Format_RGB32);
+    // The region is in the window's coordinates: a 2x picture is cut at its designed size.
+    QImage image = picture.toImage().convertToFormat(QImage::Format_RGB32);
+    const QSize designed = picture.deviceIndependentSize().toSize();
+    if (image.size() != designed)
+        image = image.scaled(designed, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     // The mask gives the sky-blue pixels the bitmap's clear colour, which a region leaves out.
     return QRegion(QBitmap::fromImage(image.createMaskFromColor(kSkyBlue.rgb(), Qt::MaskInColor)));
 }
@@ -123,7 +127,8 @@ TfmnoxSaveQuery2b::TfmnoxSaveQuery2b(const TLanguage& language)
     drag_->Watch(JvImage1);
     drag_->Watch(JvLabel1);
 
-    setMask(ShapeOf(JvImage1->pixmap()));
+    // Cut from the 1x picture, whose edge pixels are the designed shape.
+    setMask(ShapeOf(Skin::PictureAtScale(QStringLiteral("query_background"), 1)));
     ui::SetDesignedKind(*JvLabel1, ui::DesignedKind::Label);
     ui::ApplyLangParams(*this, language); // section fmnoxSaveQuery2b
 }
