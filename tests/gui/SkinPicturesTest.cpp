@@ -5,6 +5,7 @@
 // the Russian set.
 #include "GuiTestSupport.h"
 #include "ui/app/CplMain.h"
+#include "ui/dialogs/QueryDialogs.h"
 #include "ui/skin/LangPatch.h"
 #include "ui/skin/Skin.h"
 #include "ui/skin/SkinWidgets.h"
@@ -128,6 +129,32 @@ TEST_F(SkinPictures, NavigationAndLogoAreDrawnFromTheirSharpPictures) {
                   OpaquePixels(sharp) / 50);
     }
     guitest::SaveScreenshot(main, QStringLiteral("skin_main_window_2x"));
+}
+
+// The save question's window is cut out of its picture's sky-blue surround: on this screen the
+// 2x picture is shown, and none of its sky-blue pixels may lie inside the window's shape.
+TEST_F(SkinPictures, SaveQuestionShowsNoSkyBlueInsideItsShape) {
+    TLanguage language;
+    TfmnoxSaveQuery2b dialog(language);
+    ASSERT_EQ(dialog.JvImage1->pixmap().devicePixelRatio(), 2.0);
+    const QImage shot = dialog.grab().toImage();
+    ASSERT_EQ(shot.size(), QSize(640, 300));
+    const QRegion shape = dialog.mask();
+    EXPECT_TRUE(shape.contains(QPoint(160, 75)));
+    EXPECT_FALSE(shape.contains(QPoint(0, 0)));
+    int inside = 0;
+    int skyBlue = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (!shape.contains(QPoint(x / 2, y / 2)))
+                continue;
+            ++inside;
+            skyBlue += shot.pixel(x, y) == TfmnoxSaveQuery2b::kSkyBlue.rgb() ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(skyBlue, 0) << "of " << inside;
+    // The shape follows the plate: nearly the whole window, less its rounded corners.
+    EXPECT_GT(inside, 640 * 300 * 95 / 100);
 }
 
 TEST_F(SkinPictures, EveryPictureHasATwinOfTwiceItsSize) {

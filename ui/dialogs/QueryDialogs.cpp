@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace {
 
 QLabel* AddTextLabel(QWidget* parent, QRect box) {
@@ -87,11 +89,25 @@ void TQueryDialog::reject() {
 // ---- TfmnoxSaveQuery2b ---------------------------------------------------------------------
 
 QRegion TfmnoxSaveQuery2b::ShapeOf(const QPixmap& picture) {
-    // The region is in the window's coordinates: a 2x picture is cut at its designed size.
     QImage image = picture.toImage().convertToFormat(QImage::Format_RGB32);
-    const QSize designed = picture.deviceIndependentSize().toSize();
-    if (image.size() != designed)
-        image = image.scaled(designed, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    // The region is in the window's pixels. A picture drawn at a higher ratio keeps a window
+    // pixel only when none of the picture's pixels on it is sky blue, so none ever shows.
+    const int ratio = std::max(1, qRound(picture.devicePixelRatio()));
+    if (ratio > 1) {
+        QImage shape(image.width() / ratio, image.height() / ratio, QImage::Format_RGB32);
+        shape.fill(kSkyBlue);
+        for (int y = 0; y < shape.height(); ++y) {
+            for (int x = 0; x < shape.width(); ++x) {
+                bool inside = true;
+                for (int dy = 0; dy < ratio && inside; ++dy)
+                    for (int dx = 0; dx < ratio && inside; ++dx)
+                        inside = image.pixel(x * ratio + dx, y * ratio + dy) != kSkyBlue.rgb();
+                if (inside)
+                    shape.setPixel(x, y, qRgb(0, 0, 0));
+            }
+        }
+        image = shape;
+    }
     // The mask gives the sky-blue pixels the bitmap's clear colour, which a region leaves out.
     return QRegion(QBitmap::fromImage(image.createMaskFromColor(kSkyBlue.rgb(), Qt::MaskInColor)));
 }
@@ -127,8 +143,7 @@ TfmnoxSaveQuery2b::TfmnoxSaveQuery2b(const TLanguage& language)
     drag_->Watch(JvImage1);
     drag_->Watch(JvLabel1);
 
-    // Cut from the 1x picture, whose edge pixels are the designed shape.
-    setMask(ShapeOf(Skin::PictureAtScale(QStringLiteral("query_background"), 1)));
+    setMask(ShapeOf(JvImage1->pixmap()));
     ui::SetDesignedKind(*JvLabel1, ui::DesignedKind::Label);
     ui::ApplyLangParams(*this, language); // section fmnoxSaveQuery2b
 }
