@@ -204,9 +204,10 @@ TEST_F(SkinPictures, CaptionedPicturesFollowTheInterfaceLanguage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale.name().toStdString());
         const LocaleGuard locale(c.locale);
-        const qsizetype before = Skin::LoadedPictures().size();
+        QStringList loaded;
+        Skin::SetPictureLog(&loaded);
         guitest::RunningApp running = guitest::StartApp();
-        const QStringList loaded = Skin::LoadedPictures().mid(before);
+        Skin::SetPictureLog(nullptr);
         const QString own = QString::fromLatin1(c.own);
         for (const QString& path : loaded)
             EXPECT_FALSE(path.startsWith(QString::fromLatin1(c.other))) << path.toStdString();

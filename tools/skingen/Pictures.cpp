@@ -407,11 +407,9 @@ std::vector<PictureDef> AllPictures() {
         const Glyph glyph = n.glyph;
         for (const auto& [language, caption] : {std::pair{"ru", n.russian}, {"en", n.english}}) {
             const QString text = QString::fromUtf8(caption);
-            const QString lang = QString::fromLatin1(language);
-            list.push_back(
-                {QString::fromLatin1(n.name), [=] { return Nav(glyph, text, false); }, lang});
-            list.push_back({QString::fromLatin1(n.name) + "_active",
-                            [=] { return Nav(glyph, text, true); }, lang});
+            const QString name = QString::fromLatin1(language) + '/' + QString::fromLatin1(n.name);
+            list.push_back({name, [=] { return Nav(glyph, text, false); }});
+            list.push_back({name + "_active", [=] { return Nav(glyph, text, true); }});
         }
     }
     list.push_back({"lamp_on", Lamp});

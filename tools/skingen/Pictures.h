@@ -1,22 +1,18 @@
 #pragma once
-// The list of the skin's pictures: a file name (without ".png"), the function that draws it and,
-// for a picture with a painted caption, the language of the caption ("ru" or "en"; such a
-// picture is drawn once per language and lives in that language's folder).
+// The list of the skin's pictures: a file name (without ".png") and the function that draws it.
+// A picture with a painted caption is drawn once per language; its name starts with the
+// language's folder, "ru/" or "en/".
 
 #include <QImage>
 #include <QString>
 
 #include <functional>
-#include <utility>
 #include <vector>
 
 namespace skin {
 struct PictureDef {
-    PictureDef(QString name_, std::function<QImage()> draw_, QString language_ = {})
-        : name(std::move(name_)), draw(std::move(draw_)), language(std::move(language_)) {}
     QString name;
     std::function<QImage()> draw;
-    QString language; // empty: no caption
 };
 std::vector<PictureDef> AllPictures();
 // The query dialogs' pictures (DialogPictures.cpp).

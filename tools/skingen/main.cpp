@@ -34,15 +34,14 @@ QString FileName(const QString& name, int scale) {
     return name + (scale == 1 ? QStringLiteral(".png") : QStringLiteral("@2x.png"));
 }
 
-// Every picture of `list` at both scales into `folder`, a captioned one into its language's
-// folder below it; the written paths relative to `folder` are added to `written`.
+// Every picture of `list` at both scales into `folder` (a captioned one into its language's
+// folder below it); the written paths relative to `folder` are added to `written`.
 bool WriteAll(const QString& folder, const std::vector<skin::PictureDef>& list,
               QStringList& written) {
     for (const int scale : {1, 2}) {
         skin::SetDrawingScale(scale);
         for (const skin::PictureDef& def : list) {
-            const QString file = (def.language.isEmpty() ? QString() : def.language + '/') +
-                                 FileName(def.name, scale);
+            const QString file = FileName(def.name, scale);
             if (!Save(def.draw(), folder + '/' + file))
                 return false;
             written.append(file);

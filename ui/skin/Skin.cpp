@@ -43,10 +43,7 @@ bool InterfaceIsRussian() {
     return QLocale().language() == QLocale::Russian;
 }
 
-QStringList& Loaded() {
-    static QStringList loaded;
-    return loaded;
-}
+QStringList* pictureLog = nullptr;
 
 // "name.png" or, at scale 2, "name@2x.png" (Qt's naming of high-density pictures).
 QString FileName(const QString& name, int scale) {
@@ -77,8 +74,8 @@ QPixmap PictureAtScale(const QString& name, int scale) {
     QPixmap pixmap(path);
     if (pixmap.isNull()) {
         qWarning().noquote() << "program error: the skin has no picture" << path;
-    } else {
-        Loaded().append(path);
+    } else if (pictureLog) {
+        pictureLog->append(path);
     }
     return pixmap;
 }
@@ -94,8 +91,8 @@ QPixmap PictureFile(const QString& path) {
             file.dir().filePath(file.completeBaseName() + QStringLiteral("@2x.") + file.suffix());
         if (QFileInfo(twin).isFile()) {
             // A twin of another size would move what the plain picture places.
-            const QPixmap plain(path);
-            const QPixmap sharp(twin);
+            QPixmap plain(path);
+            QPixmap sharp(twin);
             if (!sharp.isNull() && sharp.size() == plain.size() * 2)
                 return sharp;
             qWarning().noquote() << "ignored" << twin << "(not twice the size of" << path << ")";
@@ -105,8 +102,8 @@ QPixmap PictureFile(const QString& path) {
     return QPixmap(path);
 }
 
-QStringList LoadedPictures() {
-    return Loaded();
+void SetPictureLog(QStringList* log) {
+    pictureLog = log;
 }
 
 QIcon ProgramIcon() {

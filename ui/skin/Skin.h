@@ -38,9 +38,9 @@ QString PicturePath(const QString& name, int scale);
 QPixmap PictureFile(const QString& path);
 // The scale whose pictures the screens want: 2 when any screen's device pixel ratio is above 1.
 int PictureScale();
-// The resource paths Picture() and PictureAtScale() have loaded in this process, in order (tests
-// check which language's captions a window shows).
-QStringList LoadedPictures();
+// While `log` is set (not null), Picture() and PictureAtScale() append the resource path of every
+// picture they load to it (tests check which language's captions a window shows).
+void SetPictureLog(QStringList* log);
 
 // The program's icon with every size drawn (16 to 256 pixels), for the window and the tray.
 QIcon ProgramIcon();
