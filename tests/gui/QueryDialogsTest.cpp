@@ -152,7 +152,7 @@ TEST_F(QueryDialogs, TheLanguageFolderReplacesPicturesAndMovesComponents) {
     TfmnoxCreateFile designed(language);
     TfmnoxCreateFile name(english);
     const auto colourOf = [](const QPixmap& p) { return QColor(p.toImage().pixel(5, 5)); };
-    EXPECT_EQ(name.BtnOk->NormalPicture().size(), QSize(130, 30));
+    EXPECT_EQ(name.BtnOk->NormalPicture().deviceIndependentSize().toSize(), QSize(130, 30));
     EXPECT_EQ(colourOf(name.BtnOk->NormalPicture()), QColor(Qt::red));
     EXPECT_EQ(colourOf(name.BtnOk->PressedPicture()), QColor(Qt::darkRed));
     EXPECT_EQ(colourOf(name.BtnCancel->NormalPicture()), QColor(Qt::blue));
@@ -468,7 +468,7 @@ TEST(QueryDialogsShippedLanguage, TheEnglishFolderGivesTheNameDialogEnglishButto
     TfmnoxCreateFile name(english);
     EXPECT_TRUE(name.BtnOk->CaptionInPictures());
     EXPECT_TRUE(name.BtnCancel->CaptionInPictures());
-    EXPECT_EQ(name.BtnOk->NormalPicture().size(), QSize(130, 30));
+    EXPECT_EQ(name.BtnOk->NormalPicture().deviceIndependentSize().toSize(), QSize(130, 30));
 }
 
 } // namespace

@@ -26,7 +26,7 @@ void DialogFace(QPainter& p, const QRectF& r) {
 // Sky blue everywhere outside a rounded plate. The plate's edge is drawn without smoothing, so
 // that every pixel is either exactly sky blue (cut out) or part of the window.
 QImage QueryBackground() {
-    QImage img(320, 150, QImage::Format_RGB32);
+    QImage img = NewImage(320, 150, QImage::Format_RGB32);
     img.fill(kSkyBlue);
     QPainter p(&img);
     DialogFace(p, QRectF(1, 1, 317, 147));

@@ -190,7 +190,20 @@ QImage Icon(int size) {
     p.setBrush(g);
     p.setPen(QPen(kInk, 2.5));
     p.drawEllipse(QRectF(3, 3, 58, 58));
-    MakerMark(p, QPointF(10, 10), 44, kAccent);
+    if (size >= 32) {
+        MakerMark(p, QPointF(10, 10), 44, kAccent);
+        return img;
+    }
+    // At tray and menu sizes three arcs run together: a dot and two bold arcs stay apart.
+    const QPointF c(32, 32);
+    p.setBrush(kAccent);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(c, 7, 7);
+    p.setBrush(Qt::NoBrush);
+    for (const qreal rad : {16.0, 25.0}) {
+        p.setPen(QPen(kAccent, 6.5, Qt::SolidLine, Qt::FlatCap));
+        p.drawArc(QRectF(c.x() - rad, c.y() - rad, 2 * rad, 2 * rad), 40 * 16, 230 * 16);
+    }
     return img;
 }
 
@@ -378,22 +391,26 @@ QImage Splash(int variant) {
 std::vector<PictureDef> AllPictures() {
     std::vector<PictureDef> list;
     list.push_back({"background", MainBackground});
+    // The navigation buttons carry their captions: one set per language.
     struct NavDef {
         const char* name;
         Glyph glyph;
-        const char* text;
+        const char* russian;
+        const char* english;
     };
-    const NavDef navs[] = {{"nav_hotkey", Glyph::Keys, "Кнопки"},
-                           {"nav_track", Glyph::Indicator, "Индикатор"},
-                           {"nav_sets", Glyph::Params, "Параметры"},
-                           {"nav_about", Glyph::Service, "Сервис"},
-                           {"nav_profiles", Glyph::Profiles, "Профили"}};
+    const NavDef navs[] = {{"nav_hotkey", Glyph::Keys, "Кнопки", "Buttons"},
+                           {"nav_track", Glyph::Indicator, "Индикатор", "Indicator"},
+                           {"nav_sets", Glyph::Params, "Параметры", "Parameters"},
+                           {"nav_about", Glyph::Service, "Сервис", "Service"},
+                           {"nav_profiles", Glyph::Profiles, "Профили", "Profiles"}};
     for (const NavDef& n : navs) {
-        const QString text = QString::fromUtf8(n.text);
         const Glyph glyph = n.glyph;
-        list.push_back({QString::fromLatin1(n.name), [=] { return Nav(glyph, text, false); }});
-        list.push_back(
-            {QString::fromLatin1(n.name) + "_active", [=] { return Nav(glyph, text, true); }});
+        for (const auto& [language, caption] : {std::pair{"ru", n.russian}, {"en", n.english}}) {
+            const QString text = QString::fromUtf8(caption);
+            const QString name = QString::fromLatin1(language) + '/' + QString::fromLatin1(n.name);
+            list.push_back({name, [=] { return Nav(glyph, text, false); }});
+            list.push_back({name + "_active", [=] { return Nav(glyph, text, true); }});
+        }
     }
     list.push_back({"lamp_on", Lamp});
     list.push_back({"logo", Logo});
@@ -426,7 +443,6 @@ std::vector<PictureDef> AllPictures() {
     list.push_back({"check_off", [] { return CheckBox(false); }});
     list.push_back({"check_on", [] { return CheckBox(true); }});
     list.push_back({"combo_arrow", ComboArrow});
-    list.push_back({"icon", [] { return Icon(64); }});
     list.push_back({"frame_leds", [] { return Frame(691, 130); }});
     list.push_back({"frame_values", [] { return Frame(691, 83); }});
     list.push_back({"frame_common", [] { return Frame(436, 90); }});

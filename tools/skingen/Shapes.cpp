@@ -9,14 +9,28 @@
 
 namespace skin {
 
+namespace {
+int drawingScale = 1;
+} // namespace
+
+void SetDrawingScale(int scale) {
+    drawingScale = scale;
+}
+
+QImage NewImage(int width, int height, QImage::Format format) {
+    QImage image(width * drawingScale, height * drawingScale, format);
+    image.setDevicePixelRatio(drawingScale);
+    return image;
+}
+
 QImage NewPicture(int width, int height) {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    QImage image = NewImage(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     return image;
 }
 
 QImage NewBackground(int width, int height) {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    QImage image = NewImage(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(kBackground);
     return image;
 }

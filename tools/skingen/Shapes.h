@@ -9,6 +9,12 @@
 
 namespace skin {
 
+// The scale the pictures are drawn at: 1, or 2 for high-density screens. A picture of
+// width x height is then width*scale x height*scale pixels with that device pixel ratio, so
+// every drawing (given in the designed pixels) comes out sharp at twice the detail.
+void SetDrawingScale(int scale);
+// A picture of the given designed size at the drawing scale, of `format`, unfilled.
+QImage NewImage(int width, int height, QImage::Format format);
 // A transparent ARGB picture of the given size.
 QImage NewPicture(int width, int height);
 // A picture filled with the window background.

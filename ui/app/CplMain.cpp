@@ -35,7 +35,7 @@ TfmnoxQuivraCplMain::TfmnoxQuivraCplMain(std::unique_ptr<platform::GlobalHotkeys
       hotkeys_(std::move(hotkeys)), autostart_(std::move(autostart)) {
     setObjectName(QStringLiteral("fmnoxQuivraCplMain"));
     setWindowTitle(QStringLiteral("Quivra Control Center"));
-    setWindowIcon(QIcon(Skin::Picture(QStringLiteral("icon"))));
+    setWindowIcon(Skin::ProgramIcon());
     setFixedSize(763, 559);
     Skin::ApplyFormLook(*this);
 

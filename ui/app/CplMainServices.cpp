@@ -48,7 +48,7 @@ void TfmnoxQuivraCplMain::BuildTray() {
     popTrayIcon->addAction(TrayOnOff);
     popTrayIcon->addAction(TrayExit);
 
-    JvTrayIcon1 = new QSystemTrayIcon(QIcon(Skin::Picture(QStringLiteral("icon"))), this);
+    JvTrayIcon1 = new QSystemTrayIcon(Skin::ProgramIcon(), this);
     JvTrayIcon1->setObjectName(QStringLiteral("JvTrayIcon1"));
     JvTrayIcon1->setToolTip(QStringLiteral("Quivra Control Center"));
     JvTrayIcon1->setContextMenu(popTrayIcon);

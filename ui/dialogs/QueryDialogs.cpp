@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace {
 
 QLabel* AddTextLabel(QWidget* parent, QRect box) {
@@ -87,7 +89,25 @@ void TQueryDialog::reject() {
 // ---- TfmnoxSaveQuery2b ---------------------------------------------------------------------
 
 QRegion TfmnoxSaveQuery2b::ShapeOf(const QPixmap& picture) {
-    const QImage image = picture.toImage().convertToFormat(QImage::Format_RGB32);
+    QImage image = picture.toImage().convertToFormat(QImage::Format_RGB32);
+    // The region is in the window's pixels. A picture drawn at a higher ratio keeps a window
+    // pixel only when none of the picture's pixels on it is sky blue, so none ever shows.
+    const int ratio = std::max(1, qRound(picture.devicePixelRatio()));
+    if (ratio > 1) {
+        QImage shape(image.width() / ratio, image.height() / ratio, QImage::Format_RGB32);
+        shape.fill(kSkyBlue);
+        for (int y = 0; y < shape.height(); ++y) {
+            for (int x = 0; x < shape.width(); ++x) {
+                bool inside = true;
+                for (int dy = 0; dy < ratio && inside; ++dy)
+                    for (int dx = 0; dx < ratio && inside; ++dx)
+                        inside = image.pixel(x * ratio + dx, y * ratio + dy) != kSkyBlue.rgb();
+                if (inside)
+                    shape.setPixel(x, y, qRgb(0, 0, 0));
+            }
+        }
+        image = shape;
+    }
     // The mask gives the sky-blue pixels the bitmap's clear colour, which a region leaves out.
     return QRegion(QBitmap::fromImage(image.createMaskFromColor(kSkyBlue.rgb(), Qt::MaskInColor)));
 }

@@ -142,7 +142,7 @@ TSimPanel::TSimPanel(sim::SimHidController& controller, QWidget* parent)
     : QWidget(parent, Qt::Window), sim_(controller) {
     setObjectName(QStringLiteral("SimPanel"));
     setWindowTitle(QStringLiteral("Симулятор устройств — Quivra Control Center"));
-    setWindowIcon(QIcon(Skin::Picture(QStringLiteral("icon"))));
+    setWindowIcon(Skin::ProgramIcon());
     Skin::ApplyFormLook(*this, 12);
     setStyleSheet(QStringLiteral(
         "QGroupBox { border: 1px solid #7E9720; border-radius: 6px; margin-top: 10px;"

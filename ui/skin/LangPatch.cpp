@@ -1,6 +1,7 @@
 #include "ui/skin/LangPatch.h"
 
 #include "lang/Language.h"
+#include "ui/skin/Skin.h"
 
 #include <QColor>
 #include <QFileInfo>
@@ -189,12 +190,13 @@ void Apply(QWidget& target, bool isForm, const lang::LangParam& p) {
     }
 }
 
-// The picture file `imageName` of the language folder, or a null pixmap.
+// The picture file `imageName` of the language folder (its "@2x" twin on a high-density
+// screen), or a null pixmap.
 QPixmap LoadLangFile(const TLanguage& language, const QString& imageName) {
     const QString path = language.LangFolder() + imageName;
     if (imageName.isEmpty() || !QFileInfo(path).isFile())
         return {};
-    return QPixmap(path);
+    return Skin::PictureFile(path);
 }
 
 } // namespace
@@ -228,7 +230,10 @@ QPixmap LangImage(const TLanguage& language, const QString& imageName, QSize siz
     const QPixmap picture = LoadLangFile(language, imageName);
     if (picture.isNull() || size.isEmpty())
         return picture.isNull() ? current : picture;
-    QPixmap image(size);
+    // `size` is where the picture is placed; a 2x picture keeps its pixels.
+    const qreal ratio = picture.devicePixelRatio();
+    QPixmap image(size * ratio);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.drawPixmap(0, 0, picture);

@@ -17,7 +17,7 @@ void TPictureButton::SetPictures(const QPixmap& normal, const QPixmap& pressed) 
     normal_ = normal;
     pressed_ = pressed;
     if (!normal_.isNull())
-        setFixedSize(normal_.size());
+        setFixedSize(normal_.deviceIndependentSize().toSize());
     update();
 }
 

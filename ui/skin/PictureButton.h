@@ -27,7 +27,7 @@ public:
     // Breaks the caption between words when it does not fit on one line.
     void SetWordWrap(bool wrap);
 
-    QSize sizeHint() const override { return normal_.size(); }
+    QSize sizeHint() const override { return normal_.deviceIndependentSize().toSize(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

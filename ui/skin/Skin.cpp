@@ -3,9 +3,13 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLocale>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -32,13 +36,83 @@ QColor FormColour(unsigned bgr) {
                   static_cast<int>((bgr >> 16) & 0xFF));
 }
 
-QPixmap Picture(const QString& name) {
+namespace {
+
+// Same rule as ui::InterfaceIsRussian(): Russian exactly when the default locale's language is.
+bool InterfaceIsRussian() {
+    return QLocale().language() == QLocale::Russian;
+}
+
+QStringList* pictureLog = nullptr;
+
+// "name.png" or, at scale 2, "name@2x.png" (Qt's naming of high-density pictures).
+QString FileName(const QString& name, int scale) {
+    return name + (scale > 1 ? QStringLiteral("@2x.png") : QStringLiteral(".png"));
+}
+
+} // namespace
+
+int PictureScale() {
+    // The highest ratio of all screens: a window moved to the denser screen stays sharp.
+    const auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    return gui && gui->devicePixelRatio() > 1.0 ? 2 : 1;
+}
+
+QString PicturePath(const QString& name, int scale) {
     RegisterSkinResources();
-    QPixmap pixmap(QStringLiteral(":/skin/") + name + QStringLiteral(".png"));
+    // A picture with a caption lives in the folder of each language; the others at the root.
+    const QString language =
+        InterfaceIsRussian() ? QStringLiteral(":/skin/ru/") : QStringLiteral(":/skin/en/");
+    const QString captioned = language + FileName(name, 1);
+    const QString folder = QFile::exists(captioned) ? language : QStringLiteral(":/skin/");
+    return folder + FileName(name, scale);
+}
+
+QPixmap PictureAtScale(const QString& name, int scale) {
+    const QString path = PicturePath(name, scale);
+    // The reader gives a picture named "@2x" the device pixel ratio 2.
+    QPixmap pixmap(path);
     if (pixmap.isNull()) {
-        qWarning().noquote() << "program error: the skin has no picture" << name;
+        qWarning().noquote() << "program error: the skin has no picture" << path;
+    } else if (pictureLog) {
+        pictureLog->append(path);
     }
     return pixmap;
+}
+
+QPixmap Picture(const QString& name) {
+    return PictureAtScale(name, PictureScale());
+}
+
+QPixmap PictureFile(const QString& path) {
+    if (PictureScale() > 1) {
+        const QFileInfo file(path);
+        const QString twin =
+            file.dir().filePath(file.completeBaseName() + QStringLiteral("@2x.") + file.suffix());
+        if (QFileInfo(twin).isFile()) {
+            // A twin of another size would move what the plain picture places.
+            QPixmap plain(path);
+            QPixmap sharp(twin);
+            if (!sharp.isNull() && sharp.size() == plain.size() * 2)
+                return sharp;
+            qWarning().noquote() << "ignored" << twin << "(not twice the size of" << path << ")";
+            return plain;
+        }
+    }
+    return QPixmap(path);
+}
+
+void SetPictureLog(QStringList* log) {
+    pictureLog = log;
+}
+
+QIcon ProgramIcon() {
+    RegisterSkinResources();
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/skin/icons/%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
 }
 
 namespace {

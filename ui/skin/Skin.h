@@ -4,8 +4,10 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 class QComboBox;
 
@@ -21,8 +23,27 @@ constexpr unsigned kBlack = 0x000000;
 QColor FormColour(unsigned bgr);
 
 // The picture `name` (a file of ui/skin/images without ".png"). A missing picture is a programming
-// error: it is logged and an empty pixmap returned.
+// error: it is logged and an empty pixmap returned. On a high-density screen (a device pixel
+// ratio above 1) the picture drawn at twice the size, "name@2x", is taken: its
+// devicePixelRatio() is 2 and its deviceIndependentSize() the designed size, so it is placed
+// exactly where the plain one would be. Pictures with a painted caption come in the interface's
+// language: Russian from images/ru/, any other language from images/en/.
 QPixmap Picture(const QString& name);
+// The same at `scale` 1 or 2, whatever the screen.
+QPixmap PictureAtScale(const QString& name, int scale);
+// The resource path Picture(name) reads at `scale` (1 or 2) in the interface's language.
+QString PicturePath(const QString& name, int scale);
+// The picture file `path` on disk (a language folder's picture), or its "@2x" twin beside it on
+// a high-density screen when there is one; a null pixmap when neither loads.
+QPixmap PictureFile(const QString& path);
+// The scale whose pictures the screens want: 2 when any screen's device pixel ratio is above 1.
+int PictureScale();
+// While `log` is set (not null), Picture() and PictureAtScale() append the resource path of every
+// picture they load to it (tests check which language's captions a window shows).
+void SetPictureLog(QStringList* log);
+
+// The program's icon with every size drawn (16 to 256 pixels), for the window and the tray.
+QIcon ProgramIcon();
 
 // The style sheet of every window of the program.
 QString StyleSheet();

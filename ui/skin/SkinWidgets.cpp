@@ -21,11 +21,11 @@ TJvImgBtn::TJvImgBtn(const QString& objectName, const QString& caption, const QS
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setFont(Skin::FormFont(12, true));
-    setFixedSize(normal_.size());
+    setFixedSize(normal_.deviceIndependentSize().toSize());
 }
 
 QSize TJvImgBtn::sizeHint() const {
-    return normal_.size();
+    return normal_.deviceIndependentSize().toSize();
 }
 
 void TJvImgBtn::paintEvent(QPaintEvent*) {
@@ -66,7 +66,7 @@ TJvImage::TJvImage(const QString& objectName, const QString& picture, QWidget* p
     setObjectName(objectName);
     const QPixmap pixmap = Skin::Picture(picture);
     setPixmap(pixmap);
-    setFixedSize(pixmap.size());
+    setFixedSize(pixmap.deviceIndependentSize().toSize());
     ui::InstallAccessibility();
 }
 
@@ -112,19 +112,23 @@ QSize TJvxSlider::sizeHint() const {
     return {557, 30};
 }
 
+int TJvxSlider::ThumbWidth() const {
+    return qRound(thumb_.deviceIndependentSize().width());
+}
+
 QRect TJvxSlider::GrooveRect() const {
-    const int half = thumb_.width() / 2;
+    const int half = ThumbWidth() / 2;
     return QRect(half, height() / 2 - 3, width() - 2 * half, 6);
 }
 
 int TJvxSlider::ThumbLeft() const {
-    const int span = width() - thumb_.width();
+    const int span = width() - ThumbWidth();
     return QStyle::sliderPositionFromValue(minimum(), maximum(), value(), span);
 }
 
 int TJvxSlider::ValueAt(int x) const {
-    const int span = width() - thumb_.width();
-    return QStyle::sliderValueFromPosition(minimum(), maximum(), x - thumb_.width() / 2, span);
+    const int span = width() - ThumbWidth();
+    return QStyle::sliderValueFromPosition(minimum(), maximum(), x - ThumbWidth() / 2, span);
 }
 
 void TJvxSlider::paintEvent(QPaintEvent*) {
@@ -136,7 +140,7 @@ void TJvxSlider::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(groove.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
     const int left = ThumbLeft();
     QRectF filled = groove.adjusted(1, 1, -1, -1);
-    filled.setRight(left + thumb_.width() / 2.0);
+    filled.setRight(left + ThumbWidth() / 2.0);
     QColor fill = fill_;
     if (!isEnabled()) {
         fill = QColor(0xA9, 0xB7, 0x7A);
@@ -145,7 +149,7 @@ void TJvxSlider::paintEvent(QPaintEvent*) {
     p.setBrush(fill);
     p.drawRoundedRect(filled, 2, 2);
     const QPixmap& thumb = hasFocus() ? thumbFocus_ : thumb_;
-    p.drawPixmap(left, (height() - thumb.height()) / 2, thumb);
+    p.drawPixmap(left, (height() - qRound(thumb.deviceIndependentSize().height())) / 2, thumb);
 }
 
 void TJvxSlider::mousePressEvent(QMouseEvent* event) {

@@ -70,6 +70,8 @@ protected:
 
 private:
     int ValueAt(int x) const;
+    // The thumb picture's width where it is drawn (its pixels halved on a high-density screen).
+    int ThumbWidth() const;
     QRect GrooveRect() const;
     int ThumbLeft() const;
 

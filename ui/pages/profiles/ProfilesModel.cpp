@@ -1,5 +1,7 @@
 #include "ui/pages/profiles/ProfilesModel.h"
 
+#include "ui/skin/Skin.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -8,7 +10,10 @@ namespace {
 // A check box or radio button drawn the size of the grid's state images.
 QPixmap StateImage(bool radio, bool pressed) {
     constexpr int s = TProfilesModel::kStateImageSize;
-    QPixmap pixmap(s, s);
+    // Drawn with the screen's pixels, so it is sharp on a high-density screen too.
+    const int scale = Skin::PictureScale();
+    QPixmap pixmap(s * scale, s * scale);
+    pixmap.setDevicePixelRatio(scale);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
