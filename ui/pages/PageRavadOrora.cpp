@@ -18,7 +18,11 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QPoint
     label->setObjectName(QString::fromLatin1(name));
     label->setFont(Skin::FormFont(px, bold));
     label->move(at);
+    // Sized to its text, with two pixels more below for the descenders (д, р), which reach a
+    // pixel further down at 1.5x and 2x than the 1x font height; the text keeps its place.
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->adjustSize();
+    label->resize(label->width(), label->height() + 2);
     return label;
 }
 
