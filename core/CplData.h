@@ -38,21 +38,28 @@
 #include <functional>
 #include <memory>
 
-// Fixed texts of the core.
+// Fixed texts of the core. The core itself (and so the command-line tool) always speaks them as
+// they stand; those marked for the translation catalogue (context "TDmTrackCpl") are translated
+// by the window side where it shows them.
 namespace core {
-inline const QString kNoConfigMessage = QStringLiteral("Конфигурационный файл не найден!");
+inline const QString kNoConfigMessage =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("TDmTrackCpl", "Конфигурационный файл не найден!"));
 inline const QString kDirectXErrorMessage = QStringLiteral("DirectX Error!");
-inline const QString kBootModeMessage = QStringLiteral(
-    "Обнаружено подключенное устройство в режиме обновления прошивки.\r\nПрограмма будет закрыта.");
-inline const QString kDisconnected = QStringLiteral("Отключен");
-inline const QString kUpdateHint = QStringLiteral(" (Требуется обновление прошивки)");
+inline const QString kBootModeMessage = QString::fromUtf8(
+    QT_TRANSLATE_NOOP("TDmTrackCpl", "Обнаружено подключенное устройство в режиме обновления "
+                                     "прошивки.\r\nПрограмма будет закрыта."));
+inline const QString kDisconnected =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("TDmTrackCpl", "Отключен"));
+inline const QString kUpdateHint =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("TDmTrackCpl", " (Требуется обновление прошивки)"));
 inline const QString kBootProductName = QStringLiteral("YNQ-Boot");
 inline const QString kTrackerMissingLog = QStringLiteral("Не найден трекер");
 inline const QString kIndicatorMissingLog = QStringLiteral("Не найден индикатор");
-inline const QString kReadErrorPrefix = QStringLiteral("Ошибка чтения параметров [");
+inline const QString kReadErrorPrefix =
+    QString::fromUtf8(QT_TRANSLATE_NOOP("TDmTrackCpl", "Ошибка чтения параметров ["));
 // The reason of a failed parameter read whose reports moved but whose content was wrong.
-inline const QString kDeviceFaultText =
-    QStringLiteral("устройство ответило неверными данными (заголовок, длина или CRC)");
+inline const QString kDeviceFaultText = QString::fromUtf8(QT_TRANSLATE_NOOP(
+    "TDmTrackCpl", "устройство ответило неверными данными (заголовок, длина или CRC)"));
 } // namespace core
 
 class TDmTrackCpl : public QObject {

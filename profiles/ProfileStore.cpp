@@ -3,6 +3,7 @@
 #include "core/CplData.h"
 #include "platform/RegularFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -219,8 +220,10 @@ int TProfileStore::SaveProfile(bool Ask, const QString& Caller) {
     (void)Caller; // names the calling operation only
     int answer = kYes;
     if (Ask && FProfileChanged) {
-        const QString question = core_.Language.MsgLang(kSaveQuestionKey, kSaveQuestionDefault) +
-                                 QLatin1Char(' ') + GetCurrentProfileName() + QStringLiteral(" ?");
+        const QString question =
+            core_.Language.MsgLang(kSaveQuestionKey, QCoreApplication::translate(
+                                                         "TProfileStore", kSaveQuestionDefault)) +
+            QLatin1Char(' ') + GetCurrentProfileName() + QStringLiteral(" ?");
         core::DialogView* dialogs = core_.Forms().Dialogs();
         answer = dialogs ? dialogs->AskYesNoCancel(question) : kCancel;
     }

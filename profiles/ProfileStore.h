@@ -126,10 +126,11 @@ public:
     static inline const QString kApplication = QStringLiteral("Application");
     static inline const QString kAutoPower = QStringLiteral("AutoPower");
 
-    // The message key and built-in text of the save question.
+    // The message key and built-in text of the save question. The built-in text goes through
+    // the program's translation catalogue (where one is installed) before the language file.
     static inline const QString kSaveQuestionKey = QStringLiteral("mslSaveProfileMsg");
-    static inline const QString kSaveQuestionDefault =
-        QStringLiteral("Вы хотите сохранить профиль");
+    static constexpr const char* kSaveQuestionDefault =
+        QT_TRANSLATE_NOOP("TProfileStore", "Вы хотите сохранить профиль");
 
 private:
     // Copies the document's values into the core.

@@ -1,16 +1,25 @@
 // Designed texts are readable in full: every item of the tracker parameters page's selectors
 // fits the selector's text area at the selector's font, under the program's style sheet, and is
 // drawn whole at the screen scales 1, 1.5 and 2; every text of the service page, in every
-// language the program ships, is drawn inside its designed box and under no other component.
+// language the program ships, is drawn inside its designed box and under no other component;
+// and every text of every window, in Russian and in English, is drawn whole inside its box.
 #include "GuiTestSupport.h"
 #include "core/CplData.h"
+#include "ui/app/CplMain.h"
 #include "ui/app/GuiView.h"
+#include "ui/app/Splash.h"
+#include "ui/dialogs/NewBtnDlg.h"
+#include "ui/dialogs/QueryDialogs.h"
 #include "ui/pages/PageAbout.h"
+#include "ui/pages/PageButtons.h"
+#include "ui/pages/PageRavadOrora.h"
 #include "ui/pages/PageSets.h"
+#include "ui/pages/profiles/PageProfiles.h"
 #include "ui/skin/PictureButton.h"
 #include "ui/skin/Skin.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -25,6 +34,7 @@
 #include <climits>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -334,5 +344,189 @@ TEST_F(DesignedTextFit, EveryServicePageTextFitsItsBoxInEveryShippedLanguage) {
     core->Forms().RegisterServicePage(running.app->View()->About());
     core->Forms().RegisterLog(running.app->View()->About());
 }
+
+// ---- Every window in both shipped languages ------------------------------------------------
+
+// Labels and buttons that show data (device names, values, captured keys, notices, questions
+// put in by their callers) rather than a text of the windows' own.
+bool ShowsData(const QWidget& widget) {
+    static const QStringList kData = {QStringLiteral("lbTrackerName"),
+                                      QStringLiteral("lbIndicatorName"),
+                                      QStringLiteral("lbNotice"),
+                                      QStringLiteral("lbX"),
+                                      QStringLiteral("lbY"),
+                                      QStringLiteral("lbHis"),
+                                      QStringLiteral("lbDevice1"),
+                                      QStringLiteral("lbDevice2"),
+                                      QStringLiteral("lbDevice3"),
+                                      QStringLiteral("lbSetCenterBtn"),
+                                      QStringLiteral("lbResetCenterBtn"),
+                                      QStringLiteral("lbOnBtn")};
+    if (kData.contains(widget.objectName()))
+        return true;
+    // The capture dialog's captured key and device.
+    const QWidget* window = widget.window();
+    return window && window->inherits("TfmNewBtnDlg") &&
+           (widget.objectName() == QLatin1String("JvLabel2") ||
+            widget.objectName() == QLatin1String("JvLabel3"));
+}
+
+// How a text widget places its text, and whether it wraps it.
+struct Placement {
+    Qt::Alignment alignment;
+    bool wraps;
+};
+
+std::optional<Placement> TextPlacement(const QWidget& widget) {
+    if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
+        if (label->text().isEmpty() || label->textFormat() == Qt::RichText)
+            return std::nullopt;
+        return Placement{label->alignment(), label->wordWrap()};
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) {
+        if (button->text().isEmpty())
+            return std::nullopt;
+        if (qobject_cast<const QCheckBox*>(button) || button->inherits("TLinkLabel"))
+            return Placement{Qt::AlignLeft | Qt::AlignVCenter, false};
+        // The picture buttons centre their captions; those of the service page may wrap.
+        return Placement{Qt::AlignCenter, button->inherits("TPictureButton")};
+    }
+    return std::nullopt;
+}
+
+void SetText(QWidget& widget, const QString& text) {
+    if (auto* label = qobject_cast<QLabel*>(&widget))
+        label->setText(text);
+    else if (auto* button = qobject_cast<QAbstractButton*>(&widget))
+        button->setText(text);
+}
+
+QString TextOf(const QWidget& widget) {
+    if (const auto* label = qobject_cast<const QLabel*>(&widget))
+        return label->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&widget))
+        return button->text();
+    return {};
+}
+
+// Where `widget` draws its text at `scale`, in its own pixels, as if nothing cut it off: drawn
+// in a box that grows away from where the text is anchored (a centred text both ways; a wrapped
+// text only downwards and upwards), with and without its text. A widget of fixed size is drawn
+// at its size: a text too long for it then touches its edges. Empty when nothing is drawn.
+QRect TextInk(QWidget& widget, const Placement& placement, qreal scale) {
+    constexpr int kRoom = 120;
+    const Qt::Alignment h = placement.alignment & Qt::AlignHorizontal_Mask;
+    const Qt::Alignment v = placement.alignment & Qt::AlignVertical_Mask;
+    // A widget of fixed size does not grow: its text then stays in place, cut at its edges.
+    const QSize designed = widget.size();
+    widget.resize(designed + QSize(kRoom, kRoom));
+    const bool wider = widget.width() > designed.width();
+    const bool higher = widget.height() > designed.height();
+    widget.resize(designed);
+    const bool growsAcross = wider && !placement.wraps;
+    const int left = growsAcross && (h & (Qt::AlignRight | Qt::AlignHCenter)) ? kRoom : 0;
+    const int right = growsAcross && !(h & Qt::AlignRight) ? kRoom : 0;
+    const int top = higher && (v & (Qt::AlignBottom | Qt::AlignVCenter)) ? kRoom : 0;
+    const int bottom = higher && !(v & Qt::AlignBottom) ? kRoom : 0;
+    const QSize size = widget.size() + QSize(left + right, top + bottom);
+    const QString text = TextOf(widget);
+    const QImage with = Drawn(widget, size, scale, Qt::magenta);
+    SetText(widget, QString());
+    const QImage without = Drawn(widget, size, scale, Qt::magenta);
+    SetText(widget, text);
+    // A device pixel counts where it starts: at 1.5 the widget's last device pixel is only half
+    // inside it, and a text that ends at its edge reaches into it.
+    const QRect device = InkRect(with, without, 1.0);
+    if (device.isEmpty())
+        return {};
+    const auto at = [scale](int pixel) { return int(std::floor(pixel / scale)); };
+    return QRect(QPoint(at(device.left()), at(device.top())),
+                 QPoint(at(device.right()), at(device.bottom())))
+        .translated(-left, -top);
+}
+
+std::string Name(const QWidget& widget) {
+    return std::string(widget.metaObject()->className()) + " '" +
+           widget.objectName().toStdString() + "'";
+}
+
+struct FitLanguage {
+    const char* name;
+    QLocale locale;
+};
+
+class EveryWindowText : public ::testing::TestWithParam<FitLanguage> {};
+
+// Every designed text of every window, in each language the program ships, is drawn whole inside
+// its own box (a picture button's caption a pixel off its edges), inside its window, and over no
+// other component of its window but the pictures behind it, at the screen scales 1, 1.5 and 2.
+TEST_P(EveryWindowText, FitsItsBoxAtEveryScale) {
+    const FitLanguage& language = GetParam();
+    guitest::LocaleScope scope(language.locale);
+    guitest::RunningApp running = guitest::StartApp();
+    TQuivraApp& app = *running.app;
+    TGuiView& v = *app.View();
+    TfmnoxQuivraCplMain* main = app.MainWindow();
+    const std::vector<QWidget*> windows = {
+        main,      v.Buttons(),  v.Buttons()->Dialog(), v.RavadOrora(),  v.Sets(),
+        v.About(), v.Profiles(), v.CreateFileDialog(),  v.SaveQuery2b(), app.Splash()};
+    int checked = 0;
+    for (QWidget* window : windows) {
+        ASSERT_NE(window, nullptr);
+        window->ensurePolished();
+        for (QWidget* widget : window->findChildren<QWidget*>()) {
+            if (main->PNPage->isAncestorOf(widget) && window == main)
+                continue; // the hosted page is checked as a window of its own
+            if (widget->isWindow() || !widget->isVisibleTo(window) || ShowsData(*widget))
+                continue;
+            const std::optional<Placement> placement = TextPlacement(*widget);
+            if (!placement)
+                continue;
+            ++checked;
+            const bool button = widget->inherits("TJvImgBtn") || widget->inherits("TPictureButton");
+            const QRect own = button ? widget->rect().adjusted(1, 1, -1, -1) : widget->rect();
+            QWidget* parent = widget->parentWidget();
+            for (const qreal scale : kScales) {
+                SCOPED_TRACE(
+                    window->objectName().toStdString() + " " + widget->objectName().toStdString() +
+                    " \"" + TextOf(*widget).toStdString() + "\" at scale " + std::to_string(scale));
+                const QRect ink = TextInk(*widget, *placement, scale);
+                ASSERT_FALSE(ink.isEmpty());
+                EXPECT_TRUE(own.contains(ink))
+                    << "text " << Describe(ink) << " in a box " << Describe(own);
+                const QRect inWindow = ink.translated(widget->mapTo(window, QPoint()));
+                EXPECT_TRUE(window->rect().contains(inWindow))
+                    << "text " << Describe(inWindow) << " in a window " << Describe(window->rect());
+                // Components above it hide its text; a label below it is drawn first and
+                // checked itself against this one; the pictures behind it frame it.
+                const QRect inParent = ink.translated(widget->pos());
+                const QObjectList& siblings = parent->children();
+                const qsizetype self = siblings.indexOf(widget);
+                for (qsizetype i = 0; i < siblings.size(); ++i) {
+                    auto* other = qobject_cast<QWidget*>(siblings[i]);
+                    if (!other || other == widget || other->isWindow() ||
+                        !other->isVisibleTo(window) ||
+                        other->geometry().contains(widget->geometry()) ||
+                        (i < self && qobject_cast<QLabel*>(other)))
+                        continue;
+                    EXPECT_FALSE(other->geometry().intersects(inParent))
+                        << "text " << Describe(inParent) << " over " << Name(*other) << " "
+                        << Describe(other->geometry());
+                }
+            }
+        }
+        EXPECT_FALSE(guitest::SaveScreenshot(*window, QStringLiteral("fit_") +
+                                                          QString::fromLatin1(language.name) +
+                                                          QLatin1Char('_') + window->objectName())
+                         .isEmpty());
+    }
+    EXPECT_GT(checked, 60) << "the walk found the windows' texts";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ShippedLanguages, EveryWindowText,
+    ::testing::Values(FitLanguage{"ru", QLocale(QLocale::Russian, QLocale::Russia)},
+                      FitLanguage{"en", QLocale(QLocale::English, QLocale::UnitedStates)}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace

@@ -1,6 +1,9 @@
 // Test entry for the GUI tests: a QApplication (offscreen unless the test says otherwise),
-// private runtime and configuration folders, and no real HID device ever opened.
+// private runtime and configuration folders, no real HID device ever opened, and the designed
+// Russian interface whatever the machine's locale (a test that wants another language sets its
+// own default locale and installs the catalogue).
 #include <QApplication>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@ int main(int argc, char** argv) {
     QTemporaryDir config;
     ::setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
     ::setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

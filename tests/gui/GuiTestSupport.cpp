@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QThread>
+#include <QTranslator>
 #include <QWidget>
 
 namespace guitest {
@@ -108,6 +109,18 @@ RunningApp StartApp(TStartOptions options, const QString& config) {
     running.app = std::make_unique<TQuivraApp>(std::move(options));
     running.app->Start();
     return running;
+}
+
+LocaleScope::LocaleScope(const QLocale& locale) {
+    QLocale::setDefault(locale);
+}
+
+LocaleScope::~LocaleScope() {
+    for (QTranslator* t : qApp->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 }
 
 QString SaveScreenshot(QWidget& widget, const QString& name) {

@@ -6,6 +6,7 @@
 #include "ui/app/QuivraApp.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -56,6 +57,17 @@ RunningApp StartApp(TStartOptions options = {}, const QString& config = {});
 
 // The sample configuration with other parameter-read settings (attempts, pause in ms).
 QString ConfigWithReadSettings(int count, int intervalMs);
+
+// While it lives the default locale is `locale`, so a program started meanwhile speaks its
+// language; at its end every translator the application holds is removed and the tests' Russian
+// default locale comes back. Declare it before the RunningApp it covers.
+class LocaleScope {
+public:
+    explicit LocaleScope(const QLocale& locale);
+    ~LocaleScope();
+    LocaleScope(const LocaleScope&) = delete;
+    LocaleScope& operator=(const LocaleScope&) = delete;
+};
 
 // Saves `widget`'s picture as <build>/gui-artifacts/<name>.png; returns the path (empty on
 // failure).

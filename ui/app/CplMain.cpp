@@ -70,12 +70,12 @@ TfmnoxQuivraCplMain::~TfmnoxQuivraCplMain() {
 
 void TfmnoxQuivraCplMain::BuildHeader() {
     const QFont bold = Skin::FormFont(11, true);
-    lbTracker = new QLabel(QStringLiteral("Трекер:"), this);
+    lbTracker = new QLabel(tr("Трекер:"), this);
     lbTracker->setObjectName(QStringLiteral("lbTracker"));
     lbTracker->setFont(bold);
     lbTracker->setGeometry(49, 26, 52, 16);
     lbTracker->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lbIndicator = new QLabel(QStringLiteral("Индикатор:"), this);
+    lbIndicator = new QLabel(tr("Индикатор:"), this);
     lbIndicator->setObjectName(QStringLiteral("lbIndicator"));
     lbIndicator->setFont(bold);
     lbIndicator->setGeometry(30, 47, 71, 16);
@@ -96,14 +96,14 @@ void TfmnoxQuivraCplMain::BuildHeader() {
     JvImageTrackerOn =
         new TJvImage(QStringLiteral("JvImageTrackerOn"), QStringLiteral("lamp_on"), this);
     JvImageTrackerOn->move(30, 25);
-    JvImageTrackerOn->setAccessibleName(QStringLiteral("Трекер включен"));
+    JvImageTrackerOn->setAccessibleName(tr("Трекер включен"));
     JvImageTrackerOn->hide();
 
     JvImageLogo = new TJvImage(QStringLiteral("JvImageLogo"), QStringLiteral("logo"), this);
     JvImageLogo->move(539, 33);
     JvImageLogo->setToolTip(QString::fromLatin1(kMakerSite));
     JvImageLogo->setCursor(Qt::PointingHandCursor);
-    JvImageLogo->setAccessibleName(QStringLiteral("Сайт производителя"));
+    JvImageLogo->setAccessibleName(tr("Сайт производителя"));
     connect(JvImageLogo, &TJvImage::clicked, this, [this] { JvImageLogoClick(); });
 }
 
@@ -132,14 +132,14 @@ void TfmnoxQuivraCplMain::BuildNavigation() {
          [this] { JvImageProfilesClick(); });
     // What assistive technology announces for each navigation button (both images of a pair).
     const std::pair<std::array<TJvImage*, 2>, const char*> names[] = {
-        {{JvImageHotkey, JvImageHotkeyActive}, "Кнопки"},
-        {{JvImageTrack, JvImageTrackActive}, "Индикатор"},
-        {{JvImageSets, JvImageSetsActive}, "Параметры трекера"},
-        {{JvImageAbout, JvImageAboutActive}, "Сервис"},
-        {{JvImageProfiles, JvImageProfilesActive}, "Профили"}};
+        {{JvImageHotkey, JvImageHotkeyActive}, QT_TR_NOOP("Кнопки")},
+        {{JvImageTrack, JvImageTrackActive}, QT_TR_NOOP("Индикатор")},
+        {{JvImageSets, JvImageSetsActive}, QT_TR_NOOP("Параметры трекера")},
+        {{JvImageAbout, JvImageAboutActive}, QT_TR_NOOP("Сервис")},
+        {{JvImageProfiles, JvImageProfilesActive}, QT_TR_NOOP("Профили")}};
     for (const auto& [images, name] : names) {
         for (TJvImage* image : images) {
-            image->setAccessibleName(QString::fromUtf8(name));
+            image->setAccessibleName(tr(name));
         }
     }
     // The one active image that reacts: the bindings button hosts its page again.
@@ -147,7 +147,7 @@ void TfmnoxQuivraCplMain::BuildNavigation() {
 }
 
 void TfmnoxQuivraCplMain::BuildFooter() {
-    JvCheckBox1 = new QCheckBox(QStringLiteral("Автозапуск программы"), this);
+    JvCheckBox1 = new QCheckBox(tr("Автозапуск программы"), this);
     JvCheckBox1->setObjectName(QStringLiteral("JvCheckBox1"));
     JvCheckBox1->setFont(Skin::FormFont(12));
     JvCheckBox1->move(30, 504);
@@ -155,8 +155,8 @@ void TfmnoxQuivraCplMain::BuildFooter() {
     JvCheckBox1->setCursor(Qt::PointingHandCursor);
     connect(JvCheckBox1, &QCheckBox::clicked, this, [this] { JvCheckBox1Click(); });
 
-    JvMbOk = new TJvImgBtn(QStringLiteral("JvMbOk"), QStringLiteral("Ок"),
-                           QStringLiteral("button_145x35"), this);
+    JvMbOk =
+        new TJvImgBtn(QStringLiteral("JvMbOk"), tr("Ок"), QStringLiteral("button_145x35"), this);
     JvMbOk->move(583, 496);
     connect(JvMbOk, &TJvImgBtn::clicked, this, [this] { mnuShowHideClick(); });
 
@@ -275,10 +275,10 @@ void TfmnoxQuivraCplMain::SayNoTray() {
     toldNoTray_ = true;
     qInfo("no system tray: the main window stays on screen");
     auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Quivra Control Center"),
-                                QStringLiteral("Системный трей (область уведомлений) недоступен, "
-                                               "поэтому окно программы остаётся на экране.\n"
-                                               "Кнопка «Ок» сворачивает окно, а закрытие окна "
-                                               "завершает программу."),
+                                tr("Системный трей (область уведомлений) недоступен, "
+                                   "поэтому окно программы остаётся на экране.\n"
+                                   "Кнопка «Ок» сворачивает окно, а закрытие окна "
+                                   "завершает программу."),
                                 QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("NoTrayMessage"));
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -30,11 +30,11 @@ void TfmnoxQuivraCplMain::BuildTray() {
         action->setProperty("category", QStringLiteral("Tray"));
         return action;
     };
-    TrayMenu = makeAction("TrayMenu", QStringLiteral("Меню"));
-    TraySettings = makeAction("TraySettings", QStringLiteral("Настройки"));
-    TrayOnOff = makeAction("TrayOnOff", QStringLiteral("Включить / Выключить"));
+    TrayMenu = makeAction("TrayMenu", tr("Меню"));
+    TraySettings = makeAction("TraySettings", tr("Настройки"));
+    TrayOnOff = makeAction("TrayOnOff", tr("Включить / Выключить"));
     TrayOnOff->setCheckable(true);
-    TrayExit = makeAction("TrayExit", QStringLiteral("Выход"));
+    TrayExit = makeAction("TrayExit", tr("Выход"));
     connect(TrayMenu, &QAction::triggered, this, [this] { mnuShowHideClick(); });
     connect(TraySettings, &QAction::triggered, this, [this] { TraySettingsExecute(); });
     // The check mark follows the master switch, not the click.

@@ -6,18 +6,34 @@
 
 namespace ui {
 
-bool InstallQtTranslations(const QLocale& locale) {
+namespace {
+
+bool Install(const QString& name, const QString& folder, const QLocale& locale) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return false;
     auto* translator = new QTranslator(app);
-    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+    if (!translator->load(locale, name, QStringLiteral("_"), folder) ||
         !QCoreApplication::installTranslator(translator)) {
         delete translator;
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool InstallQtTranslations(const QLocale& locale) {
+    return Install(QStringLiteral("qtbase"), QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                   locale);
+}
+
+bool InstallProgramTranslations(const QLocale& locale) {
+    if (InterfaceIsRussian(locale))
+        return false;
+    // Every language but Russian reads the English catalogue (built in under ":/i18n").
+    return Install(QStringLiteral("quivra-cc"), QStringLiteral(":/i18n"),
+                   QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 } // namespace ui

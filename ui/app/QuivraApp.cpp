@@ -66,7 +66,8 @@ TStartOptions TStartOptions::FromProcess() {
                          QCoreApplication::arguments().mid(1));
 }
 
-TStartOptions TStartOptions::FromArguments(const QString& executablePath, QStringList arguments) {
+TStartOptions TStartOptions::FromArguments(const QString& executablePath,
+                                           const QStringList& arguments) {
     TStartOptions options;
     options.ExecutablePath = executablePath;
     // "--simulate" and "--sim-state FILE" (the last one wins) wherever they stand; the file is
@@ -166,6 +167,7 @@ TQuivraApp::StartResult TQuivraApp::Start() {
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quivra Control Center"));
     QApplication::setQuitOnLastWindowClosed(false); // the program lives in the tray
     ui::InstallQtTranslations();                    // Qt's own texts in the user's language
+    ui::InstallProgramTranslations();               // and the program's
     qApp->setStyleSheet(Skin::StyleSheet());
 
     // 2. The main window.
@@ -278,7 +280,8 @@ void TQuivraApp::ShowSimPanel() {
         simPanel_->resize(size);
     }
     // Once closed it comes back from the tray menu, just above "Выход".
-    auto* item = new QAction(QStringLiteral("Симулятор устройств"), main_.get());
+    auto* item =
+        new QAction(QCoreApplication::translate("TQuivraApp", "Симулятор устройств"), main_.get());
     item->setObjectName(QStringLiteral("TraySimPanel"));
     QObject::connect(item, &QAction::triggered, simPanel_.get(), [this] {
         simPanel_->showNormal();

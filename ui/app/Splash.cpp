@@ -55,7 +55,7 @@ void TfmnoxSplash::FormCreate(int pictureDraw) {
 }
 
 void TfmnoxSplash::SplashLogMessage(int S) {
-    JvLabel2->setText(QStringLiteral("Загрузка %1%").arg(S));
+    JvLabel2->setText(tr("Загрузка %1%").arg(S));
     JvXPProgressBar1->setValue(S);
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("Нажмите нужную комбинацию клавиш");
+const char* const kTitle = QT_TRANSLATE_NOOP("TfmNewBtnDlg", "Нажмите нужную комбинацию клавиш");
 
 QLabel* AddLabel(QWidget* parent, const char* name, QRect box, int pixelSize, bool bold) {
     auto* label = new QLabel(parent);
@@ -29,7 +29,7 @@ TfmNewBtnDlg::TfmNewBtnDlg(QWidget* parent)
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("fmNewBtnDlg"));
-    setWindowTitle(kTitle);
+    setWindowTitle(tr(kTitle));
     setFixedSize(470, 200);
     setModal(true);
     Skin::ApplyFormLook(*this);
@@ -39,14 +39,14 @@ TfmNewBtnDlg::TfmNewBtnDlg(QWidget* parent)
     JvImage1 = new TJvImage(QStringLiteral("JvImage1"), QStringLiteral("capture_background"), this);
     JvImage1->move(0, 0);
     JvLabel1 = AddLabel(this, "JvLabel1", {0, 14, 470, 26}, 19, false);
-    JvLabel1->setText(kTitle);
+    JvLabel1->setText(tr(kTitle));
     JvLabel2 = AddLabel(this, "JvLabel2", {24, 50, 422, 48}, 36, true);
     JvLabel3 = AddLabel(this, "JvLabel3", {24, 100, 422, 30}, 20, false);
 
     const QString face = QStringLiteral("button_145x35");
-    JvMbOk = new TJvImgBtn(QStringLiteral("JvMbOk"), QStringLiteral("Ок"), face, this);
+    JvMbOk = new TJvImgBtn(QStringLiteral("JvMbOk"), tr("Ок"), face, this);
     JvMbOk->move(55, 149);
-    JvMbCancel = new TJvImgBtn(QStringLiteral("JvMbCancel"), QStringLiteral("Отмена"), face, this);
+    JvMbCancel = new TJvImgBtn(QStringLiteral("JvMbCancel"), tr("Отмена"), face, this);
     JvMbCancel->move(269, 149);
     for (TJvImgBtn* b : {JvMbOk, JvMbCancel}) {
         b->setFocusPolicy(Qt::NoFocus); // keys are for the capture, never for the buttons

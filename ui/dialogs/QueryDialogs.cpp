@@ -125,15 +125,15 @@ TfmnoxSaveQuery2b::TfmnoxSaveQuery2b(const TLanguage& language)
     JvImage1 = new TJvImage(QStringLiteral("JvImage1"), QStringLiteral("query_background"), this);
     JvImage1->move(0, 0);
     JvLabel1 = AddTextLabel(this, {23, 16, 276, 80});
-    BtnYes = AddButton(this, "BtnYes", QStringLiteral("Да"), 80, {23, 102});
-    BtnNo = AddButton(this, "BtnNo", QStringLiteral("Нет"), 80, {121, 102});
-    BtnCancel = AddButton(this, "BtnCancel", QStringLiteral("Отмена"), 80, {219, 102});
+    BtnYes = AddButton(this, "BtnYes", tr("Да"), 80, {23, 102});
+    BtnNo = AddButton(this, "BtnNo", tr("Нет"), 80, {121, 102});
+    BtnCancel = AddButton(this, "BtnCancel", tr("Отмена"), 80, {219, 102});
     // Designed just right of the window, where nobody could reach it; it sits in the frame's
     // top right corner instead.
     JvImage2 = new TJvImage(QStringLiteral("JvImage2"), QStringLiteral("query_close"), this);
     JvImage2->move(286, 6);
     JvImage2->setCursor(Qt::PointingHandCursor);
-    JvImage2->setAccessibleName(QStringLiteral("Закрыть"));
+    JvImage2->setAccessibleName(tr("Закрыть"));
 
     connect(BtnYes, &TPictureButton::clicked, this, [this] { BtnYesClick(); });
     connect(BtnNo, &TPictureButton::clicked, this, [this] { BtnNoClick(); });
@@ -177,9 +177,9 @@ TfmnoxCreateFile::TfmnoxCreateFile(const TLanguage& language)
     JvEditName->setFrame(false);
     JvEditName->setFont(Skin::FormFont(15));
     JvEditName->setStyleSheet(QStringLiteral("QLineEdit { border: none; padding: 0; }"));
-    JvEditName->setAccessibleName(QStringLiteral("Имя"));
-    BtnOk = AddButton(this, "BtnOk", QStringLiteral("Ок"), 130, {23, 102});
-    BtnCancel = AddButton(this, "BtnCancel", QStringLiteral("Отмена"), 130, {169, 102});
+    JvEditName->setAccessibleName(tr("Имя"));
+    BtnOk = AddButton(this, "BtnOk", tr("Ок"), 130, {23, 102});
+    BtnCancel = AddButton(this, "BtnCancel", tr("Отмена"), 130, {169, 102});
     SetLanguagePictures(language);
 
     connect(BtnOk, &TPictureButton::clicked, this, [this] { BtnOkClick(); });

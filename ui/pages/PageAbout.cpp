@@ -19,14 +19,6 @@
 #include <QThread>
 #include <QUrl>
 
-const QString TfmnoxAbout::kCopyRight =
-    QStringLiteral("Программа настройки трекера и индикатора Quivra.\n"
-                   "© 2026 Команда Quivra. Все права защищены.");
-const QString TfmnoxAbout::kBootQuestion =
-    QStringLiteral("Устройство будет переведено в режим обновления микропрограммы.\r\n"
-                   "Панель управления будет закрыта.\r\nПродолжить?");
-const QString TfmnoxAbout::kBootQuestionTitle = QStringLiteral("Внимание");
-
 namespace {
 
 TPictureButton* AddButton(QWidget* parent, const char* name, const QString& caption, QPoint at) {
@@ -58,7 +50,7 @@ TfmnoxAbout::TfmnoxAbout(TDmTrackCpl& core, QWidget* parent)
     setFixedSize(763, 317);
     Skin::ApplyFormLook(*this);
 
-    JvLabel1 = new QLabel(QStringLiteral("СЕРВИС"), this);
+    JvLabel1 = new QLabel(tr("СЕРВИС"), this);
     JvLabel1->setObjectName(QStringLiteral("JvLabel1"));
     JvLabel1->setGeometry(54, 24, 403, 33);
     JvLabel1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -74,21 +66,19 @@ TfmnoxAbout::TfmnoxAbout(TDmTrackCpl& core, QWidget* parent)
     JvMemo1->setObjectName(QStringLiteral("JvMemo1"));
     JvMemo1->move(584, 280);
     JvMemo1->setReadOnly(true);
-    JvMemo1->setPlainText(kCopyRight);
+    JvMemo1->setPlainText(tr(kCopyRight));
     JvMemo1->hide();
 
-    JvLabel3 = AddLink(this, "JvLabel3", QStringLiteral("Сайт Korvalis"), kMakerSite, {600, 31});
-    JvLabel4 = AddLink(this, "JvLabel4", QStringLiteral("Программное обеспечение"),
-                       kMakerSoftwarePage, {505, 56});
+    JvLabel3 = AddLink(this, "JvLabel3", tr("Сайт Korvalis"), kMakerSite, {600, 31});
+    JvLabel4 =
+        AddLink(this, "JvLabel4", tr("Программное обеспечение"), kMakerSoftwarePage, {505, 56});
 
     JvBtn_YNQ_CLR_PARAM =
-        AddButton(this, "JvBtn_YNQ_CLR_PARAM", QStringLiteral("Настройки по умолчанию"), {54, 95});
-    JvBtn_YNQ_TrackerGoBoot =
-        AddButton(this, "JvBtn_YNQ_TrackerGoBoot",
-                  QStringLiteral("Трекер обновление микропрограммы"), {54, 131});
-    JvBtn_YNQ_RavadOroraGoBoot =
-        AddButton(this, "JvBtn_YNQ_RavadOroraGoBoot",
-                  QStringLiteral("Индикатор обновление микропрограммы"), {223, 131});
+        AddButton(this, "JvBtn_YNQ_CLR_PARAM", tr("Настройки по умолчанию"), {54, 95});
+    JvBtn_YNQ_TrackerGoBoot = AddButton(this, "JvBtn_YNQ_TrackerGoBoot",
+                                        tr("Трекер обновление микропрограммы"), {54, 131});
+    JvBtn_YNQ_RavadOroraGoBoot = AddButton(this, "JvBtn_YNQ_RavadOroraGoBoot",
+                                           tr("Индикатор обновление микропрограммы"), {223, 131});
     JvBtn_YNQ_TrackerGoBoot->SetWordWrap(true);
     JvBtn_YNQ_RavadOroraGoBoot->SetWordWrap(true);
 
@@ -99,7 +89,7 @@ TfmnoxAbout::TfmnoxAbout(TDmTrackCpl& core, QWidget* parent)
     LogMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     LogMemo->setFont(Skin::FormFont(11));
     LogMemo->setMaximumBlockCount(kLogLines); // the oldest line goes when one more comes
-    LogMemo->setAccessibleName(QStringLiteral("Журнал"));
+    LogMemo->setAccessibleName(tr("Журнал"));
     LogMemo->hide();
 
     connect(JvLabel3, &TLinkLabel::clicked, this, [this] { JvLabel3Click(); });
@@ -132,7 +122,7 @@ void TfmnoxAbout::FormCreate() {
 }
 
 void TfmnoxAbout::LocalizeAboutPage() {
-    versionWord_ = core_.Language.MsgLang(QStringLiteral("mslVersion"), QStringLiteral("Версия"));
+    versionWord_ = core_.Language.MsgLang(QStringLiteral("mslVersion"), tr("Версия"));
     JvMemo1->setPlainText(
         core_.Language.MsgLang(QStringLiteral("mslCopyRight"), JvMemo1->toPlainText()));
     // The labels, the two links among them, take the language file's colour lines.
@@ -204,9 +194,9 @@ void TfmnoxAbout::JvBtn_YNQ_RavadOroraGoBootClick() {
 }
 
 void TfmnoxAbout::GoBoot(void (TDmTrackCpl::*gotoBoot)()) {
-    QString question = kBootQuestion;
+    QString question = tr(kBootQuestion);
     question.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QMessageBox box(QMessageBox::Question, kBootQuestionTitle, question,
+    QMessageBox box(QMessageBox::Question, tr(kBootQuestionTitle), question,
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setObjectName(QStringLiteral("BootQuestion"));
     if (box.exec() != QMessageBox::Yes)

@@ -26,10 +26,14 @@ class TfmnoxAbout : public QWidget, public core::ServicePageView, public core::L
     Q_OBJECT
 public:
     // The rights notice the page shows unless the language file gives another ("mslCopyRight").
-    static const QString kCopyRight;
+    static constexpr const char* kCopyRight =
+        QT_TR_NOOP("Программа настройки трекера и индикатора Quivra.\n"
+                   "© 2026 Команда Quivra. Все права защищены.");
     // The bootloader question; its line breaks are CR LF.
-    static const QString kBootQuestion;
-    static const QString kBootQuestionTitle;
+    static constexpr const char* kBootQuestion =
+        QT_TR_NOOP("Устройство будет переведено в режим обновления микропрограммы.\r\n"
+                   "Панель управления будет закрыта.\r\nПродолжить?");
+    static constexpr const char* kBootQuestionTitle = QT_TR_NOOP("Внимание");
     // The log keeps this many lines; the oldest go first.
     static constexpr int kLogLines = 500;
 

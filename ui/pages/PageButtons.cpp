@@ -50,8 +50,8 @@ TfmnoxQuivraCplButtons::TfmnoxQuivraCplButtons(TDmTrackCpl& core,
     JvImage1->move(0, 0);
     JvImage2 = new TJvImage(QStringLiteral("JvImage2"), QStringLiteral("buttons_area"), this);
     JvImage2->move(38, 134);
-    lbSetType = AddLabel(this, "lbSetType", QStringLiteral("Тип ввода"), {423, 19, 120, 20}, true);
-    lbKey = AddLabel(this, "lbKey", QStringLiteral("Кнопка"), {567, 20, 129, 20}, true);
+    lbSetType = AddLabel(this, "lbSetType", tr("Тип ввода"), {423, 19, 120, 20}, true);
+    lbKey = AddLabel(this, "lbKey", tr("Кнопка"), {567, 20, 129, 20}, true);
 
     BuildActions();
     BuildRows();
@@ -76,18 +76,17 @@ TfmnoxQuivraCplButtons::~TfmnoxQuivraCplButtons() {
 void TfmnoxQuivraCplButtons::BuildActions() {
     ActionList1 = new QObject(this);
     ActionList1->setObjectName(QStringLiteral("ActionList1"));
-    acSetCenterType = AddAction("acSetCenterType", QStringLiteral("Центровка"),
-                                [](TDmTrackCpl& c) { c.TrackerSetCenter(); });
-    acResetCenterType = AddAction("acResetCenterType", QStringLiteral("Сброс центра"),
+    acSetCenterType =
+        AddAction("acSetCenterType", tr("Центровка"), [](TDmTrackCpl& c) { c.TrackerSetCenter(); });
+    acResetCenterType = AddAction("acResetCenterType", tr("Сброс центра"),
                                   [](TDmTrackCpl& c) { c.TrackerResetCenter(); });
-    acTrackerOn =
-        AddAction("acTrackerOn", QStringLiteral("Вкл."), [](TDmTrackCpl& c) { c.TrackerOn(); });
-    acOffReturnCenter = AddAction("acOffReturnCenter", QStringLiteral("Выкл. с возвр. в центр"),
+    acTrackerOn = AddAction("acTrackerOn", tr("Вкл."), [](TDmTrackCpl& c) { c.TrackerOn(); });
+    acOffReturnCenter = AddAction("acOffReturnCenter", tr("Выкл. с возвр. в центр"),
                                   [](TDmTrackCpl& c) { c.TrackerOffReturnCenter(); });
-    acOffCurrentValue = AddAction("acOffCurrentValue", QStringLiteral("Выкл. с тек. значением"),
+    acOffCurrentValue = AddAction("acOffCurrentValue", tr("Выкл. с тек. значением"),
                                   [](TDmTrackCpl& c) { c.TrackerOffCurrentValue(); });
 
-    acOnOff = new QAction(QStringLiteral("Вкл. / Выкл."), ActionList1);
+    acOnOff = new QAction(tr("Вкл. / Выкл."), ActionList1);
     acOnOff->setObjectName(QStringLiteral("acOnOff"));
     connect(acOnOff, &QAction::triggered, this, [this] {
         if (core_.TrackerOnState()) {
@@ -102,10 +101,10 @@ void TfmnoxQuivraCplButtons::BuildActions() {
         }
     });
 
-    acHotKey = new QAction(QStringLiteral("Назначить"), ActionList1);
+    acHotKey = new QAction(tr("Назначить"), ActionList1);
     acHotKey->setObjectName(QStringLiteral("acHotKey"));
     connect(acHotKey, &QAction::triggered, this, [this] { acHotKeyExecute(); });
-    acClearKey = new QAction(QStringLiteral("Сброс"), ActionList1);
+    acClearKey = new QAction(tr("Сброс"), ActionList1);
     acClearKey->setObjectName(QStringLiteral("acClearKey"));
     connect(acClearKey, &QAction::triggered, this, [this] { acClearKeyExecute(); });
 }
@@ -132,12 +131,12 @@ void TfmnoxQuivraCplButtons::BuildRows() {
         b->move(x, y);
         return b;
     };
-    const QString onOff = QStringLiteral("Вкл. / Выкл.");
+    const QString onOff = tr("Вкл. / Выкл.");
     const QString commandFace = QStringLiteral("button_130x30");
-    JvBtnSetCenterType = button(QStringLiteral("JvBtnSetCenterType"), QStringLiteral("Центровка"),
-                                commandFace, 53, 47);
-    JvBtnResetCenterType = button(QStringLiteral("JvBtnResetCenterType"),
-                                  QStringLiteral("Сброс центра"), commandFace, 53, 93);
+    JvBtnSetCenterType =
+        button(QStringLiteral("JvBtnSetCenterType"), tr("Центровка"), commandFace, 53, 47);
+    JvBtnResetCenterType =
+        button(QStringLiteral("JvBtnResetCenterType"), tr("Сброс центра"), commandFace, 53, 93);
     JvBtnOff = button(QStringLiteral("JvBtnOff"), onOff, commandFace, 53, 144);
     JvBtnOn = button(QStringLiteral("JvBtnOn"), onOff, QStringLiteral("button_130x30_on"), 53, 144);
     JvBtnOn->hide();
@@ -152,9 +151,9 @@ void TfmnoxQuivraCplButtons::BuildRows() {
     std::array<QLabel*, 3> keys{};
     for (int i = 0; i < 3; ++i) {
         const QString n = QString::number(i + 1);
-        JvHotkey[i] = button(QStringLiteral("JvHotkey") + n, QStringLiteral("Назначить"),
+        JvHotkey[i] = button(QStringLiteral("JvHotkey") + n, tr("Назначить"),
                              QStringLiteral("button_100x30"), 196, rowY[i]);
-        JvBtnReset[i] = button(QStringLiteral("JvBtnReset") + n, QStringLiteral("Сброс"),
+        JvBtnReset[i] = button(QStringLiteral("JvBtnReset") + n, tr("Сброс"),
                                QStringLiteral("button_80x30"), 310, rowY[i]);
         connect(JvHotkey[i], &TJvImgBtn::clicked, this, [this, i] { JvHotkeyClick(i); });
         connect(JvBtnReset[i], &TJvImgBtn::clicked, this, [this, i] { JvBtnResetClick(i); });
@@ -173,8 +172,8 @@ void TfmnoxQuivraCplButtons::BuildOffMode() {
         i->move(x, 188);
         return i;
     };
-    const QString returnCentre = QStringLiteral("Выкл. с возвр. в центр");
-    const QString currentValue = QStringLiteral("Выкл. с тек. значением");
+    const QString returnCentre = tr("Выкл. с возвр. в центр");
+    const QString currentValue = tr("Выкл. с тек. значением");
     JvImageOffReturnCenterOn = image("JvImageOffReturnCenterOn", "offmode_on", 53);
     JvImageOffReturnCenterOff = image("JvImageOffReturnCenterOff", "offmode_off", 53);
     JvImageOffCurrentValueOn = image("JvImageOffCurrentValueOn", "offmode_on", 232);

@@ -18,7 +18,11 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QPoint
     label->setObjectName(QString::fromLatin1(name));
     label->setFont(Skin::FormFont(px, bold));
     label->move(at);
+    // Sized to its text, with two pixels more below for the descenders (д, р), which reach a
+    // pixel further down at 1.5x and 2x than the 1x font height; the text keeps its place.
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->adjustSize();
+    label->resize(label->width(), label->height() + 2);
     return label;
 }
 
@@ -45,7 +49,7 @@ TfmnoxQuivraCplRavadOrora::TfmnoxQuivraCplRavadOrora(TDmTrackCpl& core, QWidget*
     values->setPixmap(Skin::Picture(QStringLiteral("frame_values")));
     values->setGeometry(38, 208, 691, 83);
 
-    JvLabel1 = MakeLabel(this, "JvLabel1", QStringLiteral("Индикатор"), {52, 15}, 15, true);
+    JvLabel1 = MakeLabel(this, "JvLabel1", tr("Индикатор"), {52, 15}, 15, true);
 
     // Created in tab order: red, blue, infrared.
     JvxSliderRed = new TJvxSlider(QStringLiteral("JvxSliderRed"), QStringLiteral("thumb_red"),
@@ -62,35 +66,31 @@ TfmnoxQuivraCplRavadOrora::TfmnoxQuivraCplRavadOrora(TDmTrackCpl& core, QWidget*
     // The sliders have no captions; their thumb pictures mark the LED, and the name tells a
     // screen reader which one it is.
     const std::pair<TJvxSlider*, QString> sliderNames[] = {
-        {JvxSliderBlue, QStringLiteral("Синий")},
-        {JvxSliderRed, QStringLiteral("Красный")},
-        {JvxSliderIR, QStringLiteral("ИК")}};
+        {JvxSliderBlue, tr("Синий")}, {JvxSliderRed, tr("Красный")}, {JvxSliderIR, tr("ИК")}};
     for (const auto& [slider, name] : sliderNames) {
         slider->setToolTip(name);
         slider->setAccessibleName(name);
     }
 
     const QString face = QStringLiteral("button_80x30");
-    JvBtnTestBlue =
-        new TJvImgBtn(QStringLiteral("JvBtnTestBlue"), QStringLiteral("Тест"), face, this);
+    JvBtnTestBlue = new TJvImgBtn(QStringLiteral("JvBtnTestBlue"), tr("Тест"), face, this);
     JvBtnTestBlue->move(631, 55);
-    JvBtnTestRed =
-        new TJvImgBtn(QStringLiteral("JvBtnTestRed"), QStringLiteral("Тест"), face, this);
+    JvBtnTestRed = new TJvImgBtn(QStringLiteral("JvBtnTestRed"), tr("Тест"), face, this);
     JvBtnTestRed->move(631, 91);
-    JvBtnTestIR = new TJvImgBtn(QStringLiteral("JvBtnTestIR"), QStringLiteral("Тест"), face, this);
+    JvBtnTestIR = new TJvImgBtn(QStringLiteral("JvBtnTestIR"), tr("Тест"), face, this);
     JvBtnTestIR->move(631, 127);
     // Three buttons read "Тест": the description says which LED each one tests.
-    JvBtnTestBlue->setAccessibleDescription(QStringLiteral("Синий"));
-    JvBtnTestRed->setAccessibleDescription(QStringLiteral("Красный"));
-    JvBtnTestIR->setAccessibleDescription(QStringLiteral("ИК"));
+    JvBtnTestBlue->setAccessibleDescription(tr("Синий"));
+    JvBtnTestRed->setAccessibleDescription(tr("Красный"));
+    JvBtnTestIR->setAccessibleDescription(tr("ИК"));
     setTabOrder(JvxSliderIR, JvBtnTestBlue);
     setTabOrder(JvBtnTestBlue, JvBtnTestRed);
     setTabOrder(JvBtnTestRed, JvBtnTestIR);
 
-    JvLabel2 = MakeLabel(this, "JvLabel2", QStringLiteral("Трекер"), {52, 184}, 15, true);
-    JvLabel3 = MakeLabel(this, "JvLabel3", QStringLiteral("Ось Х:"), {52, 229}, 13, false);
-    JvLabel4 = MakeLabel(this, "JvLabel4", QStringLiteral("Ось Y:"), {52, 258}, 13, false);
-    JvLabel5 = MakeLabel(this, "JvLabel5", QStringLiteral("Хисто"), {185, 229}, 13, false);
+    JvLabel2 = MakeLabel(this, "JvLabel2", tr("Трекер"), {52, 184}, 15, true);
+    JvLabel3 = MakeLabel(this, "JvLabel3", tr("Ось Х:"), {52, 229}, 13, false);
+    JvLabel4 = MakeLabel(this, "JvLabel4", tr("Ось Y:"), {52, 258}, 13, false);
+    JvLabel5 = MakeLabel(this, "JvLabel5", tr("Хисто"), {185, 229}, 13, false);
     lbX = MakeLabel(this, "lbX", QString(), {101, 229}, 13, true);
     lbY = MakeLabel(this, "lbY", QString(), {101, 258}, 13, true);
     lbHis = MakeLabel(this, "lbHis", QString(), {231, 229}, 13, true);

@@ -35,9 +35,12 @@ struct EditDef {
 };
 
 using Page = TfmnoxQuivraCplSets;
-const char* const kSensitivity = "коэффициент чувствительности";
-const char* const kDeadCentre = "МЗ в центре (для оси с центром)";
-const char* const kDeadEdge = "МЗ на краях ( или сверху, если ось без центра)";
+const char* const kSensitivity =
+    QT_TRANSLATE_NOOP("TfmnoxQuivraCplSets", "коэффициент чувствительности");
+const char* const kDeadCentre =
+    QT_TRANSLATE_NOOP("TfmnoxQuivraCplSets", "МЗ в центре (для оси с центром)");
+const char* const kDeadEdge =
+    QT_TRANSLATE_NOOP("TfmnoxQuivraCplSets", "МЗ на краях ( или сверху, если ось без центра)");
 
 // In tab order (the selectors come first and last).
 const std::array<EditDef, 16> kEdits{{
@@ -45,28 +48,99 @@ const std::array<EditDef, 16> kEdits{{
      &Page::YNQ_CMN_rotate,
      {670, 36},
      41,
-     "поворот системы координат",
-     "Поворот системы координат"},
-    {"YNQ_CMN_dbx", &Page::YNQ_CMN_dbx, {503, 63}, 41, "динамическая МЗ по X", "DBX"},
-    {"YNQ_CMN_dby", &Page::YNQ_CMN_dby, {583, 63}, 41, "динамическая МЗ по Y", "DBY"},
+     QT_TRANSLATE_NOOP("TfmnoxQuivraCplSets", "поворот системы координат"),
+     QT_TRANSLATE_NOOP("TfmnoxQuivraCplSets", "Поворот системы координат")},
+    {"YNQ_CMN_dbx",
+     &Page::YNQ_CMN_dbx,
+     {503, 63},
+     41,
+     QT_TRANSLATE_NOOP("TfmnoxQuivraCplSets", "динамическая МЗ по X"),
+     "DBX"},
+    {"YNQ_CMN_dby",
+     &Page::YNQ_CMN_dby,
+     {583, 63},
+     41,
+     QT_TRANSLATE_NOOP("TfmnoxQuivraCplSets", "динамическая МЗ по Y"),
+     "DBY"},
     {"YNQ_CMN_ratio",
      &Page::YNQ_CMN_ratio,
      {671, 63},
      41,
-     "коэффициент сжатия DBX/DBY к краю (100 - не уменьшается, 50 - пополам)",
+     QT_TRANSLATE_NOOP("TfmnoxQuivraCplSets",
+                       "коэффициент сжатия DBX/DBY к краю (100 - не уменьшается, 50 - пополам)"),
      "Ratio"},
-    {"YNQ_PA1_flt", &Page::YNQ_PA1_flt, {360, kRowX}, 51, "уровень фильтра", "Ось Х: Фильтр"},
-    {"YNQ_PA2_flt", &Page::YNQ_PA2_flt, {360, kRowY}, 51, "уровень фильтра", "Ось Y: Фильтр"},
-    {"YNQ_PA1_kdh", &Page::YNQ_PA1_kdh, {474, kRowX}, 51, kSensitivity, "Ось Х: Kd H"},
-    {"YNQ_PA2_kdh", &Page::YNQ_PA2_kdh, {474, kRowY}, 51, kSensitivity, "Ось Y: Kd H"},
-    {"YNQ_PA1_kdl", &Page::YNQ_PA1_kdl, {417, kRowX}, 51, kSensitivity, "Ось Х: KD L"},
-    {"YNQ_PA2_kdl", &Page::YNQ_PA2_kdl, {417, kRowY}, 51, kSensitivity, "Ось Y: KD L"},
-    {"YNQ_LA1_dzl", &Page::YNQ_LA1_dzl, {531, kRowX}, 51, kDeadCentre, "Ось Х: DZ L"},
-    {"YNQ_LA2_dzl", &Page::YNQ_LA2_dzl, {531, kRowY}, 51, kDeadCentre, "Ось Y: DZ L"},
-    {"YNQ_LA1_dzh", &Page::YNQ_LA1_dzh, {588, kRowX}, 51, kDeadEdge, "Ось Х: DZ H"},
-    {"YNQ_LA2_dzh", &Page::YNQ_LA2_dzh, {588, kRowY}, 51, kDeadEdge, "Ось Y: DZ H"},
-    {"YNQ_LA1_prcs", &Page::YNQ_LA1_prcs, {645, kRowX}, 51, "Разрядность оси", "Ось Х: Prcs"},
-    {"YNQ_LA2_prcs", &Page::YNQ_LA2_prcs, {645, kRowY}, 51, "Разрядность оси", "Ось Y: Prcs"},
+    {"YNQ_PA1_flt",
+     &Page::YNQ_PA1_flt,
+     {360, kRowX},
+     51,
+     QT_TRANSLATE_NOOP("TfmnoxQuivraCplSets", "уровень фильтра"),
+     QT_TRANSLATE_NOOP("TfmnoxQuivraCplSets", "Ось Х: Фильтр")},
+    {"YNQ_PA2_flt",
+     &Page::YNQ_PA2_flt,
+     {360, kRowY},
+     51,
+     QT_TRANSLATE_NOOP("TfmnoxQuivraCplSets", "уровень фильтра"),
+     QT_TRANSLATE_NOOP("TfmnoxQuivraCplSets", "Ось Y: Фильтр")},
+    {"YNQ_PA1_kdh",
+     &Page::YNQ_PA1_kdh,
+     {474, kRowX},
+     51,
+     kSensitivity,
+     QT_TRANSLATE_NOOP("TfmnoxQuivraCplSets", "Ось Х: Kd H")},
+    {"YNQ_PA2_kdh",
+     &Page::YNQ_PA2_kdh,
+     {474, kRowY},
+     51,
+     kSensitivity,
+     QT_TRANSLATE_NOOP("TfmnoxQuivraCplSets", "Ось Y: Kd H")},
+    {"YNQ_PA1_kdl",
+     &Page::YNQ_PA1_kdl,
+     {417, kRowX},
+     51,
+     kSensitivity,
+     QT_TRANSLATE_NOOP("TfmnoxQuivraCplSets", "Ось Х: KD L")},
+    {"YNQ_PA2_kdl",
+     &Page::YNQ_PA2_kdl,
+     {417, kRowY},
+     51,
+     kSensitivity,
+     QT_TRANSLATE_NOOP("TfmnoxQuivraCplSets", "Ось Y: KD L")},
+    {"YNQ_LA1_dzl",
+     &Page::YNQ_LA1_dzl,
+     {531, kRowX},
+     51,
+     kDeadCentre,
+     QT_TRANSLATE_NOOP("TfmnoxQuivraCplSets", "Ось Х: DZ L")},
+    {"YNQ_LA2_dzl",
+     &Page::YNQ_LA2_dzl,
+     {531, kRowY},
+     51,
+     kDeadCentre,
+     QT_TRANSLATE_NOOP("TfmnoxQuivraCplSets", "Ось Y: DZ L")},
+    {"YNQ_LA1_dzh",
+     &Page::YNQ_LA1_dzh,
+     {588, kRowX},
+     51,
+     kDeadEdge,
+     QT_TRANSLATE_NOOP("TfmnoxQuivraCplSets", "Ось Х: DZ H")},
+    {"YNQ_LA2_dzh",
+     &Page::YNQ_LA2_dzh,
+     {588, kRowY},
+     51,
+     kDeadEdge,
+     QT_TRANSLATE_NOOP("TfmnoxQuivraCplSets", "Ось Y: DZ H")},
+    {"YNQ_LA1_prcs",
+     &Page::YNQ_LA1_prcs,
+     {645, kRowX},
+     51,
+     QT_TRANSLATE_NOOP("TfmnoxQuivraCplSets", "Разрядность оси"),
+     QT_TRANSLATE_NOOP("TfmnoxQuivraCplSets", "Ось Х: Prcs")},
+    {"YNQ_LA2_prcs",
+     &Page::YNQ_LA2_prcs,
+     {645, kRowY},
+     51,
+     QT_TRANSLATE_NOOP("TfmnoxQuivraCplSets", "Разрядность оси"),
+     QT_TRANSLATE_NOOP("TfmnoxQuivraCplSets", "Ось Y: Prcs")},
 }};
 
 // Longest text a field needs ("-360"); keeps every entry inside the integer range.
@@ -113,17 +187,17 @@ TfmnoxQuivraCplSets::TfmnoxQuivraCplSets(TDmTrackCpl& core, QWidget* parent)
     auto* digits = new TDigitControl(this);
     YNQ_CMN_mode = new QComboBox(this);
     YNQ_CMN_mode->setObjectName(QStringLiteral("YNQ_CMN_mode"));
-    YNQ_CMN_mode->addItems({QStringLiteral("Джойстик"), QStringLiteral("Хатка")});
+    YNQ_CMN_mode->addItems({tr("Джойстик"), tr("Хатка")});
     YNQ_CMN_mode->setCurrentIndex(-1);
     YNQ_CMN_mode->setGeometry(366, 36, 88, kComboHeight);
-    YNQ_CMN_mode->setAccessibleName(QStringLiteral("Режим"));
+    YNQ_CMN_mode->setAccessibleName(tr("Режим"));
     QWidget* previous = YNQ_CMN_mode;
     for (const EditDef& def : kEdits) {
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QString::fromLatin1(def.name));
         edit->setGeometry(QRect(def.at, QSize(def.width, kEditHeight)));
-        edit->setToolTip(QString::fromUtf8(def.tooltip));
-        edit->setAccessibleName(QString::fromUtf8(def.accessible));
+        edit->setToolTip(tr(def.tooltip));
+        edit->setAccessibleName(tr(def.accessible));
         edit->setValidator(digits);
         edit->setMaxLength(kMaxDigits);
         edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -133,12 +207,11 @@ TfmnoxQuivraCplSets::TfmnoxQuivraCplSets(TDmTrackCpl& core, QWidget* parent)
     }
     YNQ_CMN_ddz = new QComboBox(this);
     YNQ_CMN_ddz->setObjectName(QStringLiteral("YNQ_CMN_ddz"));
-    YNQ_CMN_ddz->addItems(
-        {QStringLiteral("Динамическая МЗ выключена"), QStringLiteral("Динамическая МЗ включена.")});
+    YNQ_CMN_ddz->addItems({tr("Динамическая МЗ выключена"), tr("Динамическая МЗ включена.")});
     YNQ_CMN_ddz->setCurrentIndex(-1);
     YNQ_CMN_ddz->setGeometry(310, 61, 153, kComboHeight);
-    YNQ_CMN_ddz->setToolTip(QStringLiteral("Мертвая зона"));
-    YNQ_CMN_ddz->setAccessibleName(QStringLiteral("Динамическая мертвая зона"));
+    YNQ_CMN_ddz->setToolTip(tr("Мертвая зона"));
+    YNQ_CMN_ddz->setAccessibleName(tr("Динамическая мертвая зона"));
     // Its items are long for its 153 pixels: its drop-down button is trimmed to the arrow (see
     // the style sheet) and its font is the page's face at the largest size up to the page's
     // 11 pixels at which both items can be read in full (Tahoma: 10).
@@ -146,11 +219,11 @@ TfmnoxQuivraCplSets::TfmnoxQuivraCplSets(TDmTrackCpl& core, QWidget* parent)
     setTabOrder(previous, YNQ_CMN_ddz);
 
     const QString face = QStringLiteral("button_177x30");
-    JvBtn_YNQ_Get_EEPROM = new TJvImgBtn(QStringLiteral("JvBtn_YNQ_Get_EEPROM"),
-                                         QStringLiteral("Считать параметры"), face, this);
+    JvBtn_YNQ_Get_EEPROM =
+        new TJvImgBtn(QStringLiteral("JvBtn_YNQ_Get_EEPROM"), tr("Считать параметры"), face, this);
     JvBtn_YNQ_Get_EEPROM->move(361, 215);
-    JvBtn_YNQ_Set_EEPROM = new TJvImgBtn(QStringLiteral("JvBtn_YNQ_Set_EEPROM"),
-                                         QStringLiteral("Записать параметры"), face, this);
+    JvBtn_YNQ_Set_EEPROM =
+        new TJvImgBtn(QStringLiteral("JvBtn_YNQ_Set_EEPROM"), tr("Записать параметры"), face, this);
     JvBtn_YNQ_Set_EEPROM->move(544, 215);
     setTabOrder(YNQ_CMN_ddz, JvBtn_YNQ_Get_EEPROM);
     setTabOrder(JvBtn_YNQ_Get_EEPROM, JvBtn_YNQ_Set_EEPROM);
@@ -191,13 +264,12 @@ void TfmnoxQuivraCplSets::hideEvent(QHideEvent* event) {
 void TfmnoxQuivraCplSets::BuildLabels() {
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-    AddLabel(this, QStringLiteral("lbCommonTitle"), QStringLiteral("Общие параметры"),
-             {312, 10, 300, 20}, left, 15, true);
-    AddLabel(this, QStringLiteral("lbAxesTitle"), QStringLiteral("Настройки осей"),
-             {312, 104, 300, 20}, left, 15, true);
-    AddLabel(this, QStringLiteral("lbMode"), QStringLiteral("Режим"), {312, 36, 50, kEditHeight},
-             left);
-    AddLabel(this, QStringLiteral("lbRotate"), QStringLiteral("Поворот системы координат"),
+    AddLabel(this, QStringLiteral("lbCommonTitle"), tr("Общие параметры"), {312, 10, 300, 20}, left,
+             15, true);
+    AddLabel(this, QStringLiteral("lbAxesTitle"), tr("Настройки осей"), {312, 104, 300, 20}, left,
+             15, true);
+    AddLabel(this, QStringLiteral("lbMode"), tr("Режим"), {312, 36, 50, kEditHeight}, left);
+    AddLabel(this, QStringLiteral("lbRotate"), tr("Поворот системы координат"),
              {458, 36, 207, kEditHeight}, right);
     AddLabel(this, QStringLiteral("lbDBX"), QStringLiteral("DBX"), {466, 63, 34, kEditHeight},
              right);
@@ -210,18 +282,21 @@ void TfmnoxQuivraCplSets::BuildLabels() {
         const char* text;
         int x;
     };
-    const Column columns[] = {{"lbFlt", "Фильтр", 360}, {"lbKdl", "KD L", 417},
-                              {"lbKdh", "Kd H", 474},   {"lbDzl", "DZ L", 531},
-                              {"lbDzh", "DZ H", 588},   {"lbPrcs", "Prcs", 645}};
+    const Column columns[] = {{"lbFlt", QT_TR_NOOP("Фильтр"), 360},
+                              {"lbKdl", "KD L", 417},
+                              {"lbKdh", "Kd H", 474},
+                              {"lbDzl", "DZ L", 531},
+                              {"lbDzh", "DZ H", 588},
+                              {"lbPrcs", "Prcs", 645}};
     for (const Column& c : columns) {
-        AddLabel(this, QString::fromLatin1(c.name), QString::fromUtf8(c.text),
+        AddLabel(this, QString::fromLatin1(c.name), tr(c.text),
                  {c.x, kColumnTitleY, 51, kLabelHeight}, Qt::AlignHCenter | Qt::AlignVCenter, 11,
                  true);
     }
-    AddLabel(this, QStringLiteral("lbAxisX"), QStringLiteral("Ось Х:"),
-             {311, kRowX + 3, 48, kLabelHeight}, left);
-    AddLabel(this, QStringLiteral("lbAxisY"), QStringLiteral("Ось Y:"),
-             {311, kRowY + 3, 48, kLabelHeight}, left);
+    AddLabel(this, QStringLiteral("lbAxisX"), tr("Ось Х:"), {311, kRowX + 3, 48, kLabelHeight},
+             left);
+    AddLabel(this, QStringLiteral("lbAxisY"), tr("Ось Y:"), {311, kRowY + 3, 48, kLabelHeight},
+             left);
 }
 
 std::vector<QWidget*> TfmnoxQuivraCplSets::Inputs() const {

@@ -46,7 +46,9 @@ protected:
         p.drawRoundedRect(rect().adjusted(0, 0, -1, -1), 14, 14);
         const QColor colours[] = {QColor(0x2A, 0x7B, 0xFF), QColor(0xF0, 0x33, 0x2A),
                                   QColor(0xB0, 0x30, 0x8A)};
-        const char* names[] = {"синий", "красный", "ИК"};
+        const char* names[] = {QT_TRANSLATE_NOOP("TSimPanel", "синий"),
+                               QT_TRANSLATE_NOOP("TSimPanel", "красный"),
+                               QT_TRANSLATE_NOOP("TSimPanel", "ИК")};
         for (int i = 0; i < 3; ++i) {
             const QPointF c(34 + i * 68, 34);
             const auto [on, level] = state_[i];
@@ -71,7 +73,7 @@ protected:
             p.setPen(QColor(0xE8, 0xF0, 0xC8));
             p.setFont(Skin::FormFont(10));
             p.drawText(QRectF(c.x() - 34, 58, 68, 22), Qt::AlignCenter,
-                       QStringLiteral("%1 %2").arg(QString::fromUtf8(names[i])).arg(level));
+                       QStringLiteral("%1 %2").arg(TSimPanel::tr(names[i])).arg(level));
         }
     }
 
@@ -88,7 +90,7 @@ public:
         : QWidget(parent), sim_(sim), tracker_(sim.tracker()) {
         setFixedSize(150, 150);
         setCursor(Qt::CrossCursor);
-        setToolTip(QStringLiteral("Перетащите точку: поворот головы (влево-вправо, вверх-вниз)"));
+        setToolTip(TSimPanel::tr("Перетащите точку: поворот головы (влево-вправо, вверх-вниз)"));
     }
 
     // Repaints when the head has moved since the last paint.
@@ -141,7 +143,7 @@ private:
 TSimPanel::TSimPanel(sim::SimHidController& controller, QWidget* parent)
     : QWidget(parent, Qt::Window), sim_(controller) {
     setObjectName(QStringLiteral("SimPanel"));
-    setWindowTitle(QStringLiteral("Симулятор устройств — Quivra Control Center"));
+    setWindowTitle(tr("Симулятор устройств — Quivra Control Center"));
     setWindowIcon(Skin::ProgramIcon());
     Skin::ApplyFormLook(*this, 12);
     setStyleSheet(QStringLiteral(
@@ -290,7 +292,7 @@ void TSimPanel::hideEvent(QHideEvent* event) {
 }
 
 QWidget* TSimPanel::BuildDevices() {
-    auto* box = new QGroupBox(QStringLiteral("Устройства"), this);
+    auto* box = new QGroupBox(tr("Устройства"), this);
     auto* v = new QVBoxLayout(box);
     leds_ = new TSimLeds(box);
     leds_->setObjectName(QStringLiteral("SimLeds"));
@@ -303,10 +305,10 @@ QWidget* TSimPanel::BuildDevices() {
     v->addWidget(axes_);
     // The histogram value the tracker answers (the indicator page shows it red under 100).
     auto* histogramRow = new QHBoxLayout;
-    auto* histogramLabel = new QLabel(QStringLiteral("Гистограмма"), box);
+    auto* histogramLabel = new QLabel(tr("Гистограмма"), box);
     histogram_ = new QSpinBox(box);
     histogram_->setObjectName(QStringLiteral("SimHistogram"));
-    histogram_->setAccessibleName(QStringLiteral("Значение гистограммы трекера"));
+    histogram_->setAccessibleName(tr("Значение гистограммы трекера"));
     histogram_->setRange(0, 65535);
     histogram_->setValue(sim_.tracker().histogram);
     histogramLabel->setBuddy(histogram_);
@@ -323,33 +325,33 @@ QWidget* TSimPanel::BuildDevices() {
         v->addWidget(check);
         return check;
     };
-    trackerPlug_ = plug("SimPlugTracker", QStringLiteral("Трекер подключён"),
-                        &sim::SimHidController::plugTracker);
-    indicatorPlug_ = plug("SimPlugIndicator", QStringLiteral("Индикатор подключён"),
-                          &sim::SimHidController::plugIndicator);
-    unrelatedPlug_ = plug("SimPlugUnrelated", QStringLiteral("Постороннее HID-устройство"),
+    trackerPlug_ =
+        plug("SimPlugTracker", tr("Трекер подключён"), &sim::SimHidController::plugTracker);
+    indicatorPlug_ =
+        plug("SimPlugIndicator", tr("Индикатор подключён"), &sim::SimHidController::plugIndicator);
+    unrelatedPlug_ = plug("SimPlugUnrelated", tr("Постороннее HID-устройство"),
                           &sim::SimHidController::plugUnrelated);
-    bootPlug_ = plug("SimPlugBoot", QStringLiteral("Устройство в загрузчике"),
-                     &sim::SimHidController::plugBootDevice);
+    bootPlug_ =
+        plug("SimPlugBoot", tr("Устройство в загрузчике"), &sim::SimHidController::plugBootDevice);
     return box;
 }
 
 QWidget* TSimPanel::BuildHead() {
-    auto* box = new QGroupBox(QStringLiteral("Голова"), this);
-    box->setToolTip(QStringLiteral("Двойной щелчок возвращает голову в центр"));
+    auto* box = new QGroupBox(tr("Голова"), this);
+    box->setToolTip(tr("Двойной щелчок возвращает голову в центр"));
     auto* v = new QVBoxLayout(box);
     head_ = new TSimHeadPad(sim_, box);
     head_->setObjectName(QStringLiteral("SimHeadPad"));
-    head_->setAccessibleName(QStringLiteral("Положение головы"));
+    head_->setAccessibleName(tr("Положение головы"));
     head_->setAccessibleDescription(head_->toolTip());
     v->addWidget(head_, 0, Qt::AlignHCenter);
     return box;
 }
 
 QWidget* TSimPanel::BuildGamepad() {
-    auto* box = new QGroupBox(QStringLiteral("Геймпад"), this);
+    auto* box = new QGroupBox(tr("Геймпад"), this);
     auto* v = new QVBoxLayout(box);
-    gamepadPlug_ = new QCheckBox(QStringLiteral("Геймпад подключён"), box);
+    gamepadPlug_ = new QCheckBox(tr("Геймпад подключён"), box);
     gamepadPlug_->setObjectName(QStringLiteral("SimPlugGamepad"));
     gamepadPlug_->setAccessibleName(gamepadPlug_->text());
     connect(gamepadPlug_, &QCheckBox::clicked, this, [this](bool on) {
@@ -366,7 +368,7 @@ QWidget* TSimPanel::BuildGamepad() {
     for (int i = 0; i < sim::kGamepadButtons; ++i) {
         auto* button = new QPushButton(QString::number(i), box);
         button->setObjectName(QStringLiteral("SimGamepadButton%1").arg(i));
-        button->setAccessibleName(QStringLiteral("Кнопка геймпада %1").arg(i));
+        button->setAccessibleName(tr("Кнопка геймпада %1").arg(i));
         button->setFixedWidth(28);
         button->setStyleSheet(QStringLiteral("QPushButton { padding: 4px 0; }"
                                              "QPushButton:pressed { background: #F0332A; }"
@@ -383,8 +385,8 @@ QWidget* TSimPanel::BuildGamepad() {
 }
 
 QWidget* TSimPanel::BuildFaults() {
-    auto* box = new QGroupBox(QStringLiteral("Сбои"), this);
-    box->setToolTip(QStringLiteral("Сколько ответов испортить; «всегда» — каждый ответ"));
+    auto* box = new QGroupBox(tr("Сбои"), this);
+    box->setToolTip(tr("Сколько ответов испортить; «всегда» — каждый ответ"));
     auto* form = new QFormLayout(box);
     form->setRowWrapPolicy(QFormLayout::WrapAllRows); // the column stays narrow
     sim::Faults& f = sim_.faults();
@@ -394,26 +396,27 @@ QWidget* TSimPanel::BuildFaults() {
         int sim::Faults::*field;
     };
     const Counter counters[] = {
-        {"SimGetFails", "Нет ответа (чтение)", &sim::Faults::getFails},
-        {"SimSetFails", "Нет ответа (запись)", &sim::Faults::setFails},
-        {"SimWrongHeader", "Неверный заголовок", &sim::Faults::wrongHeader},
-        {"SimWrongCrc", "Неверная CRC", &sim::Faults::wrongCrc},
-        {"SimZeroChunk", "Блок длиной 0", &sim::Faults::zeroChunk},
-        {"SimFollowUpFails", "Сбой продолжения", &sim::Faults::followUpFails},
-        {"SimCenterBadStatus", "Центровка: плохой статус", &sim::Faults::centerBadStatus},
-        {"SimCenterBadEcho", "Центровка: плохое эхо", &sim::Faults::centerBadEcho},
+        {"SimGetFails", QT_TR_NOOP("Нет ответа (чтение)"), &sim::Faults::getFails},
+        {"SimSetFails", QT_TR_NOOP("Нет ответа (запись)"), &sim::Faults::setFails},
+        {"SimWrongHeader", QT_TR_NOOP("Неверный заголовок"), &sim::Faults::wrongHeader},
+        {"SimWrongCrc", QT_TR_NOOP("Неверная CRC"), &sim::Faults::wrongCrc},
+        {"SimZeroChunk", QT_TR_NOOP("Блок длиной 0"), &sim::Faults::zeroChunk},
+        {"SimFollowUpFails", QT_TR_NOOP("Сбой продолжения"), &sim::Faults::followUpFails},
+        {"SimCenterBadStatus", QT_TR_NOOP("Центровка: плохой статус"),
+         &sim::Faults::centerBadStatus},
+        {"SimCenterBadEcho", QT_TR_NOOP("Центровка: плохое эхо"), &sim::Faults::centerBadEcho},
     };
     for (const Counter& c : counters) {
         auto* spin = new QSpinBox(box);
         spin->setObjectName(QString::fromLatin1(c.name));
         spin->setRange(-1, 99);
         spin->setMaximumWidth(72);
-        spin->setSpecialValueText(QStringLiteral("всегда"));
+        spin->setSpecialValueText(tr("всегда"));
         spin->setValue(f.*c.field);
         const auto field = c.field;
         connect(spin, &QSpinBox::valueChanged, this,
                 [this, field](int v) { sim_.faults().*field = v; });
-        form->addRow(QString::fromUtf8(c.text), spin);
+        form->addRow(tr(c.text), spin);
         faultCounters_.push_back({spin, field});
     }
     auto* chunk = new QSpinBox(box);
@@ -421,18 +424,18 @@ QWidget* TSimPanel::BuildFaults() {
     chunk->setObjectName(QStringLiteral("SimChunkLimit"));
     chunk->setRange(0, 124);
     chunk->setMaximumWidth(72);
-    chunk->setSpecialValueText(QStringLiteral("нет"));
+    chunk->setSpecialValueText(tr("нет"));
     chunk->setValue(f.chunkLimit);
     connect(chunk, &QSpinBox::valueChanged, this, [this](int v) { sim_.faults().chunkLimit = v; });
-    form->addRow(QStringLiteral("Ответ частями по (байт)"), chunk);
-    auto* zero = new QCheckBox(QStringLiteral("Длина отчёта 0"), box);
+    form->addRow(tr("Ответ частями по (байт)"), chunk);
+    auto* zero = new QCheckBox(tr("Длина отчёта 0"), box);
     zeroReportLength_ = zero;
     zero->setObjectName(QStringLiteral("SimZeroReportLength"));
     zero->setChecked(f.zeroReportLength);
     connect(zero, &QCheckBox::clicked, this,
             [this](bool on) { sim_.faults().zeroReportLength = on; });
     form->addRow(zero);
-    auto* clear = new QPushButton(QStringLiteral("Сбросить сбои"), box);
+    auto* clear = new QPushButton(tr("Сбросить сбои"), box);
     clear->setObjectName(QStringLiteral("SimClearFaults"));
     connect(clear, &QPushButton::clicked, this, [this, box] {
         sim_.faults() = sim::Faults{};
@@ -450,10 +453,10 @@ QWidget* TSimPanel::BuildFaults() {
 void TSimPanel::Refresh() {
     leds_->SetState(sim_.indicator());
     const sim::TrackerModel& t = sim_.tracker();
-    trackerState_->setText(sim_.trackerPlugged() ? (t.on ? QStringLiteral("Трекер: включён")
-                                                         : QStringLiteral("Трекер: выключен"))
-                                                 : QStringLiteral("Трекер: отключён"));
-    axes_->setText(QStringLiteral("Джойстик: X = %1, Y = %2").arg(t.axisX).arg(t.axisY));
+    trackerState_->setText(sim_.trackerPlugged()
+                               ? (t.on ? tr("Трекер: включён") : tr("Трекер: выключен"))
+                               : tr("Трекер: отключён"));
+    axes_->setText(tr("Джойстик: X = %1, Y = %2").arg(t.axisX).arg(t.axisY));
     if (histogram_->value() != t.histogram) {
         const QSignalBlocker quiet(histogram_);
         histogram_->setValue(t.histogram);

@@ -1,5 +1,7 @@
 #include "ui/skin/Skin.h"
 
+#include "ui/skin/InterfaceLanguage.h"
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDebug>
@@ -38,11 +40,6 @@ QColor FormColour(unsigned bgr) {
 
 namespace {
 
-// Same rule as ui::InterfaceIsRussian(): Russian exactly when the default locale's language is.
-bool InterfaceIsRussian() {
-    return QLocale().language() == QLocale::Russian;
-}
-
 QStringList* pictureLog = nullptr;
 
 // "name.png" or, at scale 2, "name@2x.png" (Qt's naming of high-density pictures).
@@ -62,7 +59,7 @@ QString PicturePath(const QString& name, int scale) {
     RegisterSkinResources();
     // A picture with a caption lives in the folder of each language; the others at the root.
     const QString language =
-        InterfaceIsRussian() ? QStringLiteral(":/skin/ru/") : QStringLiteral(":/skin/en/");
+        ui::InterfaceIsRussian() ? QStringLiteral(":/skin/ru/") : QStringLiteral(":/skin/en/");
     const QString captioned = language + FileName(name, 1);
     const QString folder = QFile::exists(captioned) ? language : QStringLiteral(":/skin/");
     return folder + FileName(name, scale);

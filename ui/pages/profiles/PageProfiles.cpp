@@ -24,7 +24,7 @@
 namespace {
 
 QLabel* HeaderLabel(QWidget* parent, const char* name, const char* text, int x, int width) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    auto* label = new QLabel(TfmnoxQuivraCplProfiles::tr(text), parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setFont(Skin::FormFont(13));
     label->setAlignment(Qt::AlignCenter);
@@ -50,10 +50,10 @@ TfmnoxQuivraCplProfiles::TfmnoxQuivraCplProfiles(TDmTrackCpl& core,
     background->setPixmap(Skin::Picture(QStringLiteral("profiles_background")));
     background->setGeometry(0, 0, 763, 317);
 
-    lbActivate = HeaderLabel(this, "lbActivate", "Вкл/Выкл", 54, 97);
-    lbProfilename = HeaderLabel(this, "lbProfilename", "Имя профиля", 149, 193);
-    lbApplication = HeaderLabel(this, "lbApplication", "Приложение", 342, 230);
-    lbAutoActivate = HeaderLabel(this, "lbAutoActivate", "Автовключение", 571, 121);
+    lbActivate = HeaderLabel(this, "lbActivate", QT_TR_NOOP("Вкл/Выкл"), 54, 97);
+    lbProfilename = HeaderLabel(this, "lbProfilename", QT_TR_NOOP("Имя профиля"), 149, 193);
+    lbApplication = HeaderLabel(this, "lbApplication", QT_TR_NOOP("Приложение"), 342, 230);
+    lbAutoActivate = HeaderLabel(this, "lbAutoActivate", QT_TR_NOOP("Автовключение"), 571, 121);
 
     cdProfilesGrid = new TProfilesModel(this);
     cdProfilesGrid->setObjectName(QStringLiteral("cdProfilesGrid"));
@@ -64,17 +64,14 @@ TfmnoxQuivraCplProfiles::TfmnoxQuivraCplProfiles(TDmTrackCpl& core,
     wwDBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
 
     const QString face = QStringLiteral("button_130x30");
-    CreateButton =
-        new TProfilesButton(QStringLiteral("CreateButton"), QStringLiteral("Создать"), face, this);
+    CreateButton = new TProfilesButton(QStringLiteral("CreateButton"), tr("Создать"), face, this);
     CreateButton->move(54, 267);
-    DeleteButton =
-        new TProfilesButton(QStringLiteral("DeleteButton"), QStringLiteral("Удалить"), face, this);
+    DeleteButton = new TProfilesButton(QStringLiteral("DeleteButton"), tr("Удалить"), face, this);
     DeleteButton->move(228, 267);
-    JvTransparentButton2 = new TProfilesButton(QStringLiteral("JvTransparentButton2"),
-                                               QStringLiteral("Импорт"), face, this);
+    JvTransparentButton2 =
+        new TProfilesButton(QStringLiteral("JvTransparentButton2"), tr("Импорт"), face, this);
     JvTransparentButton2->move(405, 267);
-    ExportButton =
-        new TProfilesButton(QStringLiteral("ExportButton"), QStringLiteral("Экспорт"), face, this);
+    ExportButton = new TProfilesButton(QStringLiteral("ExportButton"), tr("Экспорт"), face, this);
     ExportButton->move(581, 267);
     JvTransparentButton2->hide(); // a language file can show them
     ExportButton->hide();
@@ -131,29 +128,30 @@ TfmnoxQuivraCplProfiles::~TfmnoxQuivraCplProfiles() {
 void TfmnoxQuivraCplProfiles::BuildActions() {
     const auto make = [this](QAction*& action, const char* name, const char* caption,
                              void (TfmnoxQuivraCplProfiles::*handler)()) {
-        action = new QAction(QString::fromUtf8(caption), this);
+        action = new QAction(tr(caption), this);
         action->setObjectName(QString::fromLatin1(name));
         connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     };
     // The captions keep their trailing blanks.
-    make(acRenameProfile, "acRenameProfile", "Переименовать ",
+    make(acRenameProfile, "acRenameProfile", QT_TR_NOOP("Переименовать "),
          &TfmnoxQuivraCplProfiles::acRenameProfileExecute);
-    make(acActivateProfile, "acActivateProfile", "Задействовать ",
+    make(acActivateProfile, "acActivateProfile", QT_TR_NOOP("Задействовать "),
          &TfmnoxQuivraCplProfiles::acActivateProfileExecute);
-    make(acDeleteProfile, "acDeleteProfile", "Удалить профиль",
+    make(acDeleteProfile, "acDeleteProfile", QT_TR_NOOP("Удалить профиль"),
          &TfmnoxQuivraCplProfiles::acDeleteProfileExecute);
-    make(acCreateNewProfile, "acCreateNewProfile", "Создать профиль на основе текущего",
+    make(acCreateNewProfile, "acCreateNewProfile", QT_TR_NOOP("Создать профиль на основе текущего"),
          &TfmnoxQuivraCplProfiles::acCreateNewProfileExecute);
-    make(acAssignApp, "acAssignApp", "Назначить приложение",
+    make(acAssignApp, "acAssignApp", QT_TR_NOOP("Назначить приложение"),
          &TfmnoxQuivraCplProfiles::acAssignAppExecute);
-    make(acDeleteApp, "acDeleteApp", "Удалить приложение",
+    make(acDeleteApp, "acDeleteApp", QT_TR_NOOP("Удалить приложение"),
          &TfmnoxQuivraCplProfiles::acDeleteAppExecute);
-    make(acAutopower, "acAutopower", "Автовключение", &TfmnoxQuivraCplProfiles::acAutopowerExecute);
-    make(acResettoDefault, "acResettoDefault", "Восстановить стандартные значения",
+    make(acAutopower, "acAutopower", QT_TR_NOOP("Автовключение"),
+         &TfmnoxQuivraCplProfiles::acAutopowerExecute);
+    make(acResettoDefault, "acResettoDefault", QT_TR_NOOP("Восстановить стандартные значения"),
          &TfmnoxQuivraCplProfiles::acResettoDefaultExecute);
-    make(acImportProfile, "acImportProfile", "Импорт профиля",
+    make(acImportProfile, "acImportProfile", QT_TR_NOOP("Импорт профиля"),
          &TfmnoxQuivraCplProfiles::acImportProfileExecute);
-    make(acExportProfile, "acExportProfile", "Экспорт профиля",
+    make(acExportProfile, "acExportProfile", QT_TR_NOOP("Экспорт профиля"),
          &TfmnoxQuivraCplProfiles::acExportProfileExecute);
 
     JvPopupMenu1 = new QMenu(this);
@@ -211,9 +209,9 @@ void TfmnoxQuivraCplProfiles::SetLanguage() {
         images[i] = ui::LangImage(language, QString::fromLatin1(names[i]), size, images[i]);
     cdProfilesGrid->SetStateImages(images);
     profileNamePrompt_ =
-        language.MsgLang(QStringLiteral("mslProfileName"), QStringLiteral("Введите имя профиля"));
+        language.MsgLang(QStringLiteral("mslProfileName"), tr("Введите имя профиля"));
     deleteQuestion_ = language.MsgLang(QStringLiteral("mslConfProfileDelete"),
-                                       QStringLiteral("Вы действительно хотите удалить профиль"));
+                                       tr("Вы действительно хотите удалить профиль"));
     const std::pair<QAction*, const char*> actions[] = {
         {acCreateNewProfile, "mslpfCreateNewProfile"},
         {acDeleteProfile, "mslpfDeleteProfile"},

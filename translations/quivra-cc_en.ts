@@ -1,0 +1,684 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="ru_RU">
+<context>
+    <name>TDmTrackCpl</name>
+    <message>
+        <source>Конфигурационный файл не найден!</source>
+        <translation>Configuration file not found!</translation>
+    </message>
+    <message>
+        <source>Обнаружено подключенное устройство в режиме обновления прошивки.<byte value="xd"/>
+Программа будет закрыта.</source>
+        <translation>A connected device is in firmware update mode.<byte value="xd"/>
+The program will close.</translation>
+    </message>
+    <message>
+        <source>Отключен</source>
+        <translation>Disconnected</translation>
+    </message>
+    <message>
+        <source> (Требуется обновление прошивки)</source>
+        <translation> (firmware update required)</translation>
+    </message>
+    <message>
+        <source>Ошибка чтения параметров [</source>
+        <translation>Error reading the parameters [</translation>
+    </message>
+    <message>
+        <source>устройство ответило неверными данными (заголовок, длина или CRC)</source>
+        <translation>the device answered with wrong data (header, length or CRC)</translation>
+    </message>
+</context>
+<context>
+    <name>TProfileStore</name>
+    <message>
+        <source>Вы хотите сохранить профиль</source>
+        <translation>Do you want to save the profile</translation>
+    </message>
+</context>
+<context>
+    <name>TQuivraApp</name>
+    <message>
+        <source>Симулятор устройств</source>
+        <translation>Device simulator</translation>
+    </message>
+</context>
+<context>
+    <name>TSimPanel</name>
+    <message>
+        <source>синий</source>
+        <translation>blue</translation>
+    </message>
+    <message>
+        <source>красный</source>
+        <translation>red</translation>
+    </message>
+    <message>
+        <source>ИК</source>
+        <translation>IR</translation>
+    </message>
+    <message>
+        <source>Перетащите точку: поворот головы (влево-вправо, вверх-вниз)</source>
+        <translation>Drag the dot: head turn (left-right, up-down)</translation>
+    </message>
+    <message>
+        <source>Симулятор устройств — Quivra Control Center</source>
+        <translation>Device simulator — Quivra Control Center</translation>
+    </message>
+    <message>
+        <source>Устройства</source>
+        <translation>Devices</translation>
+    </message>
+    <message>
+        <source>Гистограмма</source>
+        <translation>Histogram</translation>
+    </message>
+    <message>
+        <source>Значение гистограммы трекера</source>
+        <translation>Tracker histogram value</translation>
+    </message>
+    <message>
+        <source>Трекер подключён</source>
+        <translation>Tracker plugged in</translation>
+    </message>
+    <message>
+        <source>Индикатор подключён</source>
+        <translation>Indicator plugged in</translation>
+    </message>
+    <message>
+        <source>Постороннее HID-устройство</source>
+        <translation>Unrelated HID device</translation>
+    </message>
+    <message>
+        <source>Устройство в загрузчике</source>
+        <translation>Device in bootloader</translation>
+    </message>
+    <message>
+        <source>Голова</source>
+        <translation>Head</translation>
+    </message>
+    <message>
+        <source>Двойной щелчок возвращает голову в центр</source>
+        <translation>A double click centres the head</translation>
+    </message>
+    <message>
+        <source>Положение головы</source>
+        <translation>Head position</translation>
+    </message>
+    <message>
+        <source>Геймпад</source>
+        <translation>Gamepad</translation>
+    </message>
+    <message>
+        <source>Геймпад подключён</source>
+        <translation>Gamepad plugged in</translation>
+    </message>
+    <message>
+        <source>Кнопка геймпада %1</source>
+        <translation>Gamepad button %1</translation>
+    </message>
+    <message>
+        <source>Сбои</source>
+        <translation>Faults</translation>
+    </message>
+    <message>
+        <source>Сколько ответов испортить; «всегда» — каждый ответ</source>
+        <translation>How many replies to spoil; “always”: every reply</translation>
+    </message>
+    <message>
+        <source>Нет ответа (чтение)</source>
+        <translation>No reply (read)</translation>
+    </message>
+    <message>
+        <source>Нет ответа (запись)</source>
+        <translation>No reply (write)</translation>
+    </message>
+    <message>
+        <source>Неверный заголовок</source>
+        <translation>Wrong header</translation>
+    </message>
+    <message>
+        <source>Неверная CRC</source>
+        <translation>Wrong CRC</translation>
+    </message>
+    <message>
+        <source>Блок длиной 0</source>
+        <translation>Chunk of length 0</translation>
+    </message>
+    <message>
+        <source>Сбой продолжения</source>
+        <translation>Follow-up fails</translation>
+    </message>
+    <message>
+        <source>Центровка: плохой статус</source>
+        <translation>Centring: bad status</translation>
+    </message>
+    <message>
+        <source>Центровка: плохое эхо</source>
+        <translation>Centring: bad echo</translation>
+    </message>
+    <message>
+        <source>всегда</source>
+        <translation>always</translation>
+    </message>
+    <message>
+        <source>нет</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>Ответ частями по (байт)</source>
+        <translation>Reply in chunks of (bytes)</translation>
+    </message>
+    <message>
+        <source>Длина отчёта 0</source>
+        <translation>Report length 0</translation>
+    </message>
+    <message>
+        <source>Сбросить сбои</source>
+        <translation>Clear faults</translation>
+    </message>
+    <message>
+        <source>Трекер: включён</source>
+        <translation>Tracker: on</translation>
+    </message>
+    <message>
+        <source>Трекер: выключен</source>
+        <translation>Tracker: off</translation>
+    </message>
+    <message>
+        <source>Трекер: отключён</source>
+        <translation>Tracker: unplugged</translation>
+    </message>
+    <message>
+        <source>Джойстик: X = %1, Y = %2</source>
+        <translation>Joystick: X = %1, Y = %2</translation>
+    </message>
+</context>
+<context>
+    <name>TfmNewBtnDlg</name>
+    <message>
+        <source>Нажмите нужную комбинацию клавиш</source>
+        <translation>Press the key combination you want</translation>
+    </message>
+    <message>
+        <source>Ок</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>TfmnoxAbout</name>
+    <message>
+        <source>СЕРВИС</source>
+        <translation>SERVICE</translation>
+    </message>
+    <message>
+        <source>Сайт Korvalis</source>
+        <translation>Korvalis website</translation>
+    </message>
+    <message>
+        <source>Программное обеспечение</source>
+        <translation>Software</translation>
+    </message>
+    <message>
+        <source>Настройки по умолчанию</source>
+        <translation>Default settings</translation>
+    </message>
+    <message>
+        <source>Трекер обновление микропрограммы</source>
+        <translation>Tracker firmware update</translation>
+    </message>
+    <message>
+        <source>Индикатор обновление микропрограммы</source>
+        <translation>Indicator firmware update</translation>
+    </message>
+    <message>
+        <source>Журнал</source>
+        <translation>Log</translation>
+    </message>
+    <message>
+        <source>Версия</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Программа настройки трекера и индикатора Quivra.
+© 2026 Команда Quivra. Все права защищены.</source>
+        <translation>The setup program of the Quivra tracker and indicator.
+© 2026 The Quivra team. All rights reserved.</translation>
+    </message>
+    <message>
+        <source>Устройство будет переведено в режим обновления микропрограммы.<byte value="xd"/>
+Панель управления будет закрыта.<byte value="xd"/>
+Продолжить?</source>
+        <translation>The device will be switched to firmware update mode.<byte value="xd"/>
+The control centre will close.<byte value="xd"/>
+Continue?</translation>
+    </message>
+    <message>
+        <source>Внимание</source>
+        <translation>Attention</translation>
+    </message>
+</context>
+<context>
+    <name>TfmnoxCreateFile</name>
+    <message>
+        <source>Имя</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Ок</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>TfmnoxQuivraCplButtons</name>
+    <message>
+        <source>Тип ввода</source>
+        <translation>Input type</translation>
+    </message>
+    <message>
+        <source>Кнопка</source>
+        <translation>Key</translation>
+    </message>
+    <message>
+        <source>Центровка</source>
+        <translation>Set centre</translation>
+    </message>
+    <message>
+        <source>Сброс центра</source>
+        <translation>Reset centre</translation>
+    </message>
+    <message>
+        <source>Вкл.</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>Выкл. с возвр. в центр</source>
+        <translation>Off, back to centre</translation>
+    </message>
+    <message>
+        <source>Выкл. с тек. значением</source>
+        <translation>Off, keep value</translation>
+    </message>
+    <message>
+        <source>Вкл. / Выкл.</source>
+        <translation>On / Off</translation>
+    </message>
+    <message>
+        <source>Назначить</source>
+        <translation>Assign</translation>
+    </message>
+    <message>
+        <source>Сброс</source>
+        <translation>Clear</translation>
+    </message>
+</context>
+<context>
+    <name>TfmnoxQuivraCplMain</name>
+    <message>
+        <source>Трекер:</source>
+        <translation>Tracker:</translation>
+    </message>
+    <message>
+        <source>Индикатор:</source>
+        <translation>Indicator:</translation>
+    </message>
+    <message>
+        <source>Трекер включен</source>
+        <translation>Tracker on</translation>
+    </message>
+    <message>
+        <source>Сайт производителя</source>
+        <translation>Maker&apos;s website</translation>
+    </message>
+    <message>
+        <source>Кнопки</source>
+        <translation>Buttons</translation>
+    </message>
+    <message>
+        <source>Индикатор</source>
+        <translation>Indicator</translation>
+    </message>
+    <message>
+        <source>Параметры трекера</source>
+        <translation>Tracker parameters</translation>
+    </message>
+    <message>
+        <source>Сервис</source>
+        <translation>Service</translation>
+    </message>
+    <message>
+        <source>Профили</source>
+        <translation>Profiles</translation>
+    </message>
+    <message>
+        <source>Автозапуск программы</source>
+        <translation>Start with the session</translation>
+    </message>
+    <message>
+        <source>Ок</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Системный трей (область уведомлений) недоступен, поэтому окно программы остаётся на экране.
+Кнопка «Ок» сворачивает окно, а закрытие окна завершает программу.</source>
+        <translation>The system tray (notification area) is not available, so the program&apos;s window stays on screen.
+“OK” minimises the window, and closing the window ends the program.</translation>
+    </message>
+    <message>
+        <source>Меню</source>
+        <translation>Menu</translation>
+    </message>
+    <message>
+        <source>Настройки</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Включить / Выключить</source>
+        <translation>Enable / Disable</translation>
+    </message>
+    <message>
+        <source>Выход</source>
+        <translation>Exit</translation>
+    </message>
+</context>
+<context>
+    <name>TfmnoxQuivraCplProfiles</name>
+    <message>
+        <source>Вкл/Выкл</source>
+        <translation>On/Off</translation>
+    </message>
+    <message>
+        <source>Имя профиля</source>
+        <translation>Profile name</translation>
+    </message>
+    <message>
+        <source>Приложение</source>
+        <translation>Application</translation>
+    </message>
+    <message>
+        <source>Автовключение</source>
+        <translation>Auto-activation</translation>
+    </message>
+    <message>
+        <source>Создать</source>
+        <translation>Create</translation>
+    </message>
+    <message>
+        <source>Удалить</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Импорт</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>Экспорт</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Переименовать </source>
+        <translation>Rename </translation>
+    </message>
+    <message>
+        <source>Задействовать </source>
+        <translation>Activate </translation>
+    </message>
+    <message>
+        <source>Удалить профиль</source>
+        <translation>Delete profile</translation>
+    </message>
+    <message>
+        <source>Создать профиль на основе текущего</source>
+        <translation>Create a profile from the current one</translation>
+    </message>
+    <message>
+        <source>Назначить приложение</source>
+        <translation>Assign application</translation>
+    </message>
+    <message>
+        <source>Удалить приложение</source>
+        <translation>Remove application</translation>
+    </message>
+    <message>
+        <source>Восстановить стандартные значения</source>
+        <translation>Restore default values</translation>
+    </message>
+    <message>
+        <source>Импорт профиля</source>
+        <translation>Import profile</translation>
+    </message>
+    <message>
+        <source>Экспорт профиля</source>
+        <translation>Export profile</translation>
+    </message>
+    <message>
+        <source>Введите имя профиля</source>
+        <translation>Enter the profile name</translation>
+    </message>
+    <message>
+        <source>Вы действительно хотите удалить профиль</source>
+        <translation>Do you really want to delete the profile</translation>
+    </message>
+</context>
+<context>
+    <name>TfmnoxQuivraCplRavadOrora</name>
+    <message>
+        <source>Индикатор</source>
+        <translation>Indicator</translation>
+    </message>
+    <message>
+        <source>Синий</source>
+        <translation>Blue</translation>
+    </message>
+    <message>
+        <source>Красный</source>
+        <translation>Red</translation>
+    </message>
+    <message>
+        <source>ИК</source>
+        <translation>IR</translation>
+    </message>
+    <message>
+        <source>Тест</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>Трекер</source>
+        <translation>Tracker</translation>
+    </message>
+    <message>
+        <source>Ось Х:</source>
+        <translation>X axis:</translation>
+    </message>
+    <message>
+        <source>Ось Y:</source>
+        <translation>Y axis:</translation>
+    </message>
+    <message>
+        <source>Хисто</source>
+        <translation>Histo</translation>
+    </message>
+</context>
+<context>
+    <name>TfmnoxQuivraCplSets</name>
+    <message>
+        <source>коэффициент чувствительности</source>
+        <translation>sensitivity factor</translation>
+    </message>
+    <message>
+        <source>МЗ в центре (для оси с центром)</source>
+        <translation>dead zone in the centre (for an axis with a centre)</translation>
+    </message>
+    <message>
+        <source>МЗ на краях ( или сверху, если ось без центра)</source>
+        <translation>dead zone at the edges (or at the top, for an axis without a centre)</translation>
+    </message>
+    <message>
+        <source>поворот системы координат</source>
+        <translation>rotation of the coordinate system</translation>
+    </message>
+    <message>
+        <source>Поворот системы координат</source>
+        <translation>Coordinate rotation</translation>
+    </message>
+    <message>
+        <source>динамическая МЗ по X</source>
+        <translation>dynamic dead zone in X</translation>
+    </message>
+    <message>
+        <source>динамическая МЗ по Y</source>
+        <translation>dynamic dead zone in Y</translation>
+    </message>
+    <message>
+        <source>коэффициент сжатия DBX/DBY к краю (100 - не уменьшается, 50 - пополам)</source>
+        <translation>shrinking of DBX/DBY towards the edge (100 - none, 50 - by half)</translation>
+    </message>
+    <message>
+        <source>уровень фильтра</source>
+        <translation>filter level</translation>
+    </message>
+    <message>
+        <source>Ось Х: Фильтр</source>
+        <translation>X axis: Filter</translation>
+    </message>
+    <message>
+        <source>Ось Y: Фильтр</source>
+        <translation>Y axis: Filter</translation>
+    </message>
+    <message>
+        <source>Ось Х: Kd H</source>
+        <translation>X axis: Kd H</translation>
+    </message>
+    <message>
+        <source>Ось Y: Kd H</source>
+        <translation>Y axis: Kd H</translation>
+    </message>
+    <message>
+        <source>Ось Х: KD L</source>
+        <translation>X axis: KD L</translation>
+    </message>
+    <message>
+        <source>Ось Y: KD L</source>
+        <translation>Y axis: KD L</translation>
+    </message>
+    <message>
+        <source>Ось Х: DZ L</source>
+        <translation>X axis: DZ L</translation>
+    </message>
+    <message>
+        <source>Ось Y: DZ L</source>
+        <translation>Y axis: DZ L</translation>
+    </message>
+    <message>
+        <source>Ось Х: DZ H</source>
+        <translation>X axis: DZ H</translation>
+    </message>
+    <message>
+        <source>Ось Y: DZ H</source>
+        <translation>Y axis: DZ H</translation>
+    </message>
+    <message>
+        <source>Разрядность оси</source>
+        <translation>axis resolution in bits</translation>
+    </message>
+    <message>
+        <source>Ось Х: Prcs</source>
+        <translation>X axis: Prcs</translation>
+    </message>
+    <message>
+        <source>Ось Y: Prcs</source>
+        <translation>Y axis: Prcs</translation>
+    </message>
+    <message>
+        <source>Джойстик</source>
+        <translation>Joystick</translation>
+    </message>
+    <message>
+        <source>Хатка</source>
+        <translation>Hat</translation>
+    </message>
+    <message>
+        <source>Режим</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>Динамическая МЗ выключена</source>
+        <translation>Dynamic DZ off</translation>
+    </message>
+    <message>
+        <source>Динамическая МЗ включена.</source>
+        <translation>Dynamic DZ on.</translation>
+    </message>
+    <message>
+        <source>Мертвая зона</source>
+        <translation>Dead zone</translation>
+    </message>
+    <message>
+        <source>Динамическая мертвая зона</source>
+        <translation>Dynamic dead zone</translation>
+    </message>
+    <message>
+        <source>Считать параметры</source>
+        <translation>Read parameters</translation>
+    </message>
+    <message>
+        <source>Записать параметры</source>
+        <translation>Write parameters</translation>
+    </message>
+    <message>
+        <source>Общие параметры</source>
+        <translation>General parameters</translation>
+    </message>
+    <message>
+        <source>Настройки осей</source>
+        <translation>Axis settings</translation>
+    </message>
+    <message>
+        <source>Фильтр</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>Ось Х:</source>
+        <translation>X axis:</translation>
+    </message>
+    <message>
+        <source>Ось Y:</source>
+        <translation>Y axis:</translation>
+    </message>
+</context>
+<context>
+    <name>TfmnoxSaveQuery2b</name>
+    <message>
+        <source>Да</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>Нет</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>TfmnoxSplash</name>
+    <message>
+        <source>Загрузка %1%</source>
+        <translation>Loading %1%</translation>
+    </message>
+</context>
+</TS>
