@@ -10,7 +10,8 @@ inline constexpr char kObjectPath[] = "/org/example/quivra/ControlCenter";
 inline constexpr char kInterface[] = "org.example.quivra.ControlCenter";
 
 // Named errors; the message is one plain line.
-inline constexpr char kErrorDeviceMissing[] = "org.example.quivra.ControlCenter.Error.DeviceMissing";
+inline constexpr char kErrorDeviceMissing[] =
+    "org.example.quivra.ControlCenter.Error.DeviceMissing";
 inline constexpr char kErrorRefused[] = "org.example.quivra.ControlCenter.Error.Refused";
 inline constexpr char kErrorExchangeFailed[] =
     "org.example.quivra.ControlCenter.Error.ExchangeFailed";

@@ -63,9 +63,9 @@ public:
 
     ~PortalGlobalHotkeys() override {
         if (!session_.isEmpty()) {
-            bus_.asyncCall(QDBusMessage::createMethodCall(kPortalService, session_,
-                                                          QStringLiteral("org.freedesktop.portal.Session"),
-                                                          QStringLiteral("Close")));
+            bus_.asyncCall(QDBusMessage::createMethodCall(
+                kPortalService, session_, QStringLiteral("org.freedesktop.portal.Session"),
+                QStringLiteral("Close")));
         }
     }
 
@@ -94,9 +94,7 @@ public:
         return fallback_->IsRegistered(id);
     }
 
-    bool PassOn(int id) override {
-        return route_ == Route::Portal ? false : fallback_->PassOn(id);
-    }
+    bool PassOn(int id) override { return route_ == Route::Portal ? false : fallback_->PassOn(id); }
 
     uint8_t PhysicalVirtualKey(uint32_t nativeScanCode) const override {
         return fallback_->PhysicalVirtualKey(nativeScanCode);
@@ -172,8 +170,8 @@ private:
         pending_[path] = handler;
         bus_.connect(kPortalService, path, kRequestInterface, QStringLiteral("Response"), this,
                      SLOT(OnResponseMessage(QDBusMessage)));
-        QDBusMessage call =
-            QDBusMessage::createMethodCall(kPortalService, kPortalPath, kShortcutsInterface, method);
+        QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath,
+                                                           kShortcutsInterface, method);
         call.setArguments(arguments);
         auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this,

@@ -28,9 +28,9 @@ bool ProgramBus::ProgramRunning() const {
 
 QDBusMessage ProgramBus::Call(const QString& method, const QVariantList& arguments,
                               int timeoutMs) const {
-    QDBusMessage message =
-        QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kObjectPath),
-                                       QString::fromLatin1(kInterface), method);
+    QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(kService),
+                                                          QString::fromLatin1(kObjectPath),
+                                                          QString::fromLatin1(kInterface), method);
     message.setArguments(arguments);
     return connection_.call(message, QDBus::Block, timeoutMs < 0 ? kCallTimeoutMs : timeoutMs);
 }
