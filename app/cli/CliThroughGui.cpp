@@ -60,7 +60,7 @@ std::optional<GuiStatus> AskStatus(const bus::ProgramBus& program, int* status) 
     return GuiStatus{qdbus_cast<QVariantMap>(reply.arguments().constFirst())};
 }
 
-int Status(const Options& o, const bus::ProgramBus& program) {
+int StatusThroughGui(const Options& o, const bus::ProgramBus& program) {
     int status = kExitFailed;
     const std::optional<GuiStatus> gui = AskStatus(program, &status);
     if (!gui)
@@ -68,12 +68,12 @@ int Status(const Options& o, const bus::ProgramBus& program) {
     std::optional<bool> on;
     if (gui->TrackerPresent())
         on = gui->values.value(QStringLiteral("TrackerOn")).toBool();
-    PrintStatus(gui->Line(QStringLiteral("Tracker")), gui->Line(QStringLiteral("Indicator")), on,
-                o.json);
+    cli::PrintStatus(gui->Line(QStringLiteral("Tracker")), gui->Line(QStringLiteral("Indicator")),
+                     on, o.json);
     return kExitOk;
 }
 
-int Params(const Options& o, const bus::ProgramBus& program) {
+int ParamsThroughGui(const Options& o, const bus::ProgramBus& program) {
     int status = kExitFailed;
     const std::optional<GuiStatus> gui = AskStatus(program, &status);
     if (!gui)
@@ -102,11 +102,11 @@ int Params(const Options& o, const bus::ProgramBus& program) {
                         .arg(ynq::kParamBlockSize));
     ynq::TDataArray raw{};
     std::copy(block.cbegin(), block.cend(), raw.begin());
-    PrintParams(raw, o.json, o.args.contains(QLatin1String("--raw")));
+    cli::PrintParams(raw, o.json, o.args.contains(QLatin1String("--raw")));
     return kExitOk;
 }
 
-int Histogram(const Options& o, const bus::ProgramBus& program) {
+int HistogramThroughGui(const Options& o, const bus::ProgramBus& program) {
     int status = kExitFailed;
     const std::optional<GuiStatus> gui = AskStatus(program, &status);
     if (!gui)
@@ -156,10 +156,10 @@ std::optional<int> RunThroughGui(const Options& o) {
     if (o.verbose)
         std::fprintf(stderr, "log: asking the running quivra-cc on the session bus\n");
     if (c == QLatin1String("status"))
-        return Status(o, program);
+        return StatusThroughGui(o, program);
     if (c == QLatin1String("params"))
-        return Params(o, program);
-    return Histogram(o, program);
+        return ParamsThroughGui(o, program);
+    return HistogramThroughGui(o, program);
 }
 
 } // namespace cli

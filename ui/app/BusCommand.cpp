@@ -9,16 +9,16 @@ using platform::instance::Command;
 
 namespace {
 
-void PrintLine(std::FILE* to, const QString& text) {
+void PrintAnswer(std::FILE* to, const QString& text) {
     std::fprintf(to, "%s\n", text.toUtf8().constData());
 }
 
-struct Call {
+struct BusCall {
     QString method;
     QVariantList arguments;
 };
 
-Call CallFor(Command command) {
+BusCall CallFor(Command command) {
     switch (command) {
     case Command::SetCentre:
         return {QStringLiteral("SetCentre"), {}};
@@ -63,15 +63,15 @@ std::optional<int> RunCommandOverBus(Command command, std::FILE* out, std::FILE*
     const platform::bus::ProgramBus bus;
     if (!bus.ProgramRunning())
         return std::nullopt;
-    const Call call = CallFor(command);
+    const BusCall call = CallFor(command);
     const QDBusMessage reply = bus.Call(call.method, call.arguments);
     if (reply.type() != QDBusMessage::ReplyMessage) {
-        PrintLine(err, reply.errorMessage().isEmpty()
-                           ? QStringLiteral("quivra-cc: no answer on the session bus (%1)")
-                                 .arg(reply.errorName())
-                           : reply.errorMessage());
+        PrintAnswer(err, reply.errorMessage().isEmpty()
+                             ? QStringLiteral("quivra-cc: no answer on the session bus (%1)")
+                                   .arg(reply.errorName())
+                             : reply.errorMessage());
         return kRemoteFailed;
     }
-    PrintLine(out, DoneText(command, reply));
+    PrintAnswer(out, DoneText(command, reply));
     return kRemoteDone;
 }
