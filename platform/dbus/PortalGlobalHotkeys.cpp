@@ -200,7 +200,7 @@ private slots:
         bus_.disconnect(kPortalService, signal.path(), kRequestInterface,
                         QStringLiteral("Response"), this, SLOT(OnResponseMessage(QDBusMessage)));
         QVariantMap results;
-        const QVariant second = args.at(1);
+        const QVariant& second = args.at(1);
         if (second.canConvert<QDBusArgument>())
             second.value<QDBusArgument>() >> results;
         else

@@ -166,7 +166,8 @@ void TBusInterface::AnnounceChanges() {
 
 // ---- Methods ----------------------------------------------------------------------------------
 
-void TBusInterface::RunOnTracker(std::function<QDBusMessage(const QDBusMessage& call)> work) {
+void TBusInterface::RunOnTracker(
+    const std::function<QDBusMessage(const QDBusMessage& call)>& work) {
     setDelayedReply(true);
     const QDBusMessage call = message();
     if (!core_) {

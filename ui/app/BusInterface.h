@@ -65,7 +65,7 @@ private:
     void AnnounceChanges();
     // Runs `work` now, or right after the tracker's exchange in progress, and answers the call
     // then with what `work` gives (a reply or an error made from the call's message).
-    void RunOnTracker(std::function<QDBusMessage(const QDBusMessage& call)> work);
+    void RunOnTracker(const std::function<QDBusMessage(const QDBusMessage& call)>& work);
     void RunSlot(int slot);
 
     TfmnoxQuivraCplMain& main_;

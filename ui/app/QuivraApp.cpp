@@ -68,7 +68,8 @@ TStartOptions TStartOptions::FromProcess() {
                          QCoreApplication::arguments().mid(1));
 }
 
-TStartOptions TStartOptions::FromArguments(const QString& executablePath, QStringList arguments) {
+TStartOptions TStartOptions::FromArguments(const QString& executablePath,
+                                           const QStringList& arguments) {
     TStartOptions options;
     options.ExecutablePath = executablePath;
     // "--simulate" and "--sim-state FILE" (the last one wins) wherever they stand; the file is

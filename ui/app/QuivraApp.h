@@ -71,7 +71,7 @@ struct TStartOptions {
     static TStartOptions FromProcess();
     // The same for a given executable path and arguments (after the program name). A
     // "--sim-state" without a file name is reported by qWarning and ignored.
-    static TStartOptions FromArguments(const QString& executablePath, QStringList arguments);
+    static TStartOptions FromArguments(const QString& executablePath, const QStringList& arguments);
 };
 
 class TQuivraApp {
