@@ -3,6 +3,9 @@
 
 #include "ForwardingJoystickSource.h"
 
+#include <QDebug>
+
+#include "platform/desktop/SessionKind.h"
 #include "platform/hotkeys/null/NullGlobalHotkeys.h"
 #include "platform/joystick/null/NullJoystickSource.h"
 #include "platform/windows/null/NullWindowWatcher.h"
@@ -13,6 +16,10 @@
 #endif
 #if defined(QCC_HAVE_EVDEV)
 #include "platform/evdev/EvdevJoystickSource.h"
+#endif
+#if defined(QCC_HAVE_DBUS)
+#include "platform/dbus/PortalGlobalHotkeys.h"
+#include "platform/dbus/ProgramBus.h"
 #endif
 #if defined(QCC_HAVE_X11)
 #include "platform/x11/X11GlobalHotkeys.h"
@@ -51,14 +58,29 @@ PlatformServices::CreateHid([[maybe_unused]] QString* reason) {
 // ---- Global hotkeys -----------------------------------------------------------------------------
 
 std::unique_ptr<platform::GlobalHotkeys> PlatformServices::CreateHotkeys(QObject* parent) {
+    std::unique_ptr<platform::GlobalHotkeys> keys = CreateX11Hotkeys();
+#if defined(QCC_HAVE_DBUS)
+    if (platform::IsWaylandSession(options_.Environment)) {
+        // Only the desktop can give a Wayland session global keys; X11 grabs stay behind it.
+        const QDBusConnection bus = platform::bus::SessionBus();
+        if (bus.isConnected())
+            return platform::portal::CreatePortalGlobalHotkeys(std::move(keys), bus, parent);
+    }
+#endif
+    keys->setParent(parent);
+    qInfo().noquote() << QStringLiteral("global keys: %1").arg(platform::HotkeyRoute(*keys));
+    return keys;
+}
+
+std::unique_ptr<platform::GlobalHotkeys> PlatformServices::CreateX11Hotkeys() {
 #if defined(QCC_HAVE_X11)
     if (auto x = SharedXConnection()) {
-        return platform::x11::CreateX11GlobalHotkeys(std::move(x), parent);
+        return platform::x11::CreateX11GlobalHotkeys(std::move(x));
     }
 #else
     SharedXConnection();
 #endif
-    return platform::CreateNullGlobalHotkeys(xReason_, parent);
+    return platform::CreateNullGlobalHotkeys(xReason_);
 }
 
 std::shared_ptr<platform::x11::XConnection> PlatformServices::SharedXConnection() {

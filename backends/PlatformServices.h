@@ -8,6 +8,7 @@
 #include "sim/SimHid.h"
 
 #include <QPointer>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <memory>
@@ -34,6 +35,9 @@ struct ServiceOptions {
     sim::SimConfig Sim;    // the simulated devices, when Simulate
     QString XDisplay;      // the X display of the hotkeys; empty: the one $DISPLAY names
     QString ConfigHome;    // where the autostart entry lives; empty: the user's config home
+    // The session's environment: in a Wayland session the hotkeys go through the desktop portal
+    // where it offers global shortcuts.
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
 };
 
 class PlatformServices {
@@ -57,8 +61,10 @@ public:
 
     // ---- Global hotkeys -------------------------------------------------------------------------
     // The X11 service when the X display opens (on the connection the X11 services share),
-    // otherwise the null service, whose lastError() says why no key can be registered. Never
-    // null; owned by the caller.
+    // otherwise the null service, whose lastError() says why no key can be registered. In a
+    // Wayland session with a session bus, the desktop portal's service with that one behind it
+    // (used until the portal answers, and when it is missing or refuses). Never null; owned by
+    // the caller.
     std::unique_ptr<platform::GlobalHotkeys> CreateHotkeys(QObject* parent = nullptr);
 
     // ---- Autostart ------------------------------------------------------------------------------
@@ -88,6 +94,8 @@ private:
     // The connection the X11 services share, opened at the first request and kept; null, with
     // the reason in xReason_, when no display opens or the build has no X11 support.
     std::shared_ptr<platform::x11::XConnection> SharedXConnection();
+    // X11 grabs when the display opens, otherwise the null service.
+    std::unique_ptr<platform::GlobalHotkeys> CreateX11Hotkeys();
 
     ServiceOptions options_;
     sim::SimHidController* simulator_ = nullptr;

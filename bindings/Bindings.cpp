@@ -7,6 +7,7 @@ void TBindings::SetActiveButtons(bool value) {
     if (value == FActiveButtons)
         return;
     FActiveButtons = value;
+    emit core_.stateChanged();
     core::BindingsPageView* page = core_.Forms().BindingsPage();
     core::MainWindowView* main = core_.Forms().MainWindow();
     if (!page || !main)

@@ -300,6 +300,7 @@ void TDmTrackCpl::SetTrackerOnState(bool value) {
         FTrackerOnState = value;
         if (core::BindingsPageView* page = forms_.BindingsPage())
             page->ShowOnOffButtons(value);
+        emit stateChanged();
     }
     lampVisible_ = Devices.TrackerPresent() && FTrackerOnState;
     if (core::MainWindowView* main = forms_.MainWindow()) {

@@ -270,6 +270,9 @@ signals:
     void splashProgress(int percent);
     // A device scan wrote the status lines.
     void statusLinesChanged();
+    // The tracker's on state, the master switch of the bindings or the current profile changed
+    // (for observers outside the windows, such as the session bus).
+    void stateChanged();
     // DataModuleDestroy begins: pages stop their own timers, nothing new may start.
     void shutdownStarted();
     // Something about a device that the user should know and can act on (a node that cannot be

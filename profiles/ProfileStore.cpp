@@ -166,6 +166,8 @@ void TProfileStore::LoadProfile(const QString& ProfileName) {
         return;
     ReadValues();
     FProfileChanged = false;
+    if (!ProfileName.isEmpty())
+        emit core_.stateChanged(); // another profile is the current one
 }
 
 void TProfileStore::ReadValues() {

@@ -1,5 +1,7 @@
 #include "CliCommands.h"
 
+#include "CliOutput.h"
+#include "CliThroughGui.h"
 #include "CliView.h"
 #include "UdevRule.h"
 
@@ -21,22 +23,6 @@
 namespace cli {
 
 namespace {
-
-void Out(const QString& text) {
-    std::fputs(text.toUtf8().constData(), stdout);
-}
-void OutLine(const QString& text) {
-    Out(text + QLatin1Char('\n'));
-}
-void OutJson(const QJsonValue& value) {
-    const QJsonDocument doc =
-        value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
-    Out(QString::fromUtf8(doc.toJson(QJsonDocument::Indented)));
-}
-int Fail(const QString& message) {
-    std::fprintf(stderr, "quivractl: %s\n", OneLine(message).toUtf8().constData());
-    return kExitFailed;
-}
 
 using YnqUtils::Hex4;
 
@@ -277,54 +263,13 @@ int Profiles(Session& s) {
 
 int Status(Session& s) {
     TDmTrackCpl& core = s.core();
-    const std::optional<bool> on = TrackerOn(s);
-    if (s.options().json) {
-        QJsonObject o;
-        o[QStringLiteral("tracker")] = core.TrackerStatusLine();
-        o[QStringLiteral("indicator")] = core.IndicatorStatusLine();
-        o[QStringLiteral("trackerOn")] = on ? QJsonValue(*on) : QJsonValue();
-        OutJson(o);
-    } else {
-        OutLine(QStringLiteral("Трекер: ") + core.TrackerStatusLine());
-        OutLine(QStringLiteral("Индикатор: ") + core.IndicatorStatusLine());
-        OutLine(QStringLiteral("tracker on: ") +
-                (!on   ? QStringLiteral("unknown (the device is not asked)")
-                 : *on ? QStringLiteral("yes")
-                       : QStringLiteral("no")));
-    }
+    PrintStatus(core.TrackerStatusLine(), core.IndicatorStatusLine(), TrackerOn(s),
+                s.options().json);
     return kExitOk;
 }
 
 void PrintParams(Session& s, bool raw) {
-    const TDmTrackCpl& core = s.core();
-    if (raw) {
-        if (s.options().json) {
-            QJsonArray bytes;
-            for (std::size_t i = 0; i < ynq::kParamBlockSize; ++i)
-                bytes.append(core.Raw[i]);
-            OutJson(QJsonObject{{QStringLiteral("raw"), bytes}});
-            return;
-        }
-        for (std::size_t row = 0; row < ynq::kParamBlockSize; row += 16) {
-            const std::size_t n = std::min<std::size_t>(16, ynq::kParamBlockSize - row);
-            OutLine(QStringLiteral("%1  ").arg(row, 4, 16, QLatin1Char('0')).toUpper() +
-                    YnqUtils::HexBytes(std::span<const uint8_t>(core.Raw.data() + row, n)));
-        }
-        return;
-    }
-    const ynq::TrackerParams params = ynq::DecodeParams(core.Raw, std::nullopt);
-    QJsonObject object;
-    for (const ynq::FieldInfo& f : ynq::EditableFields()) {
-        const QString name =
-            QString::fromLatin1(f.name.data(), static_cast<qsizetype>(f.name.size()));
-        const std::optional<int> v = ynq::FieldValue(f, params);
-        if (s.options().json)
-            object[name] = v ? QJsonValue(*v) : QJsonValue();
-        else
-            OutLine(name + QLatin1Char('=') + (v ? QString::number(*v) : QString()));
-    }
-    if (s.options().json)
-        OutJson(object);
+    cli::PrintParams(s.core().Raw, s.options().json, raw);
 }
 
 int Params(Session& s) {
@@ -632,6 +577,8 @@ bool CheckCommand(const Options& o, QString& error) {
 int Run(const Options& o) {
     if (o.command == QLatin1String("udev-rule"))
         return PrintUdevRule(o);
+    if (const std::optional<int> status = RunThroughGui(o))
+        return *status;
     Session session(o);
     if (const int status = session.Start(); status != kExitOk)
         return status;

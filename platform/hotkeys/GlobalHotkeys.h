@@ -6,7 +6,8 @@
 // code, 0x2000 = Shift, 0x4000 = Ctrl, 0x8000 = Alt (Ctrl+A = 0x4041, F12 = 123).
 //
 // Everything runs on the thread that created the service; notifications arrive through the Qt
-// event loop. Backends: x11/ (key grabs on the X server), hotkeys/null/ (nothing to grab from);
+// event loop. Backends: x11/ (key grabs on the X server), dbus/ (the desktop portal's global
+// shortcuts, with X11 or none behind it), hotkeys/null/ (nothing to grab from);
 // backends/PlatformServices picks one.
 
 #include <QObject>
@@ -46,16 +47,47 @@ public:
         return 0;
     }
 
-    // Short name of the backend ("x11", "none"), and why the last Register failed.
+    // Whether the desktop itself delivers the keys (its portal), so that they reach every window
+    // of the session; false for X11 grabs, which reach X11 windows only.
+    virtual bool DesktopDelivers() const { return false; }
+    // True while the service still finds out which way the keys go; routeDecided() follows.
+    virtual bool RouteDeciding() const { return false; }
+    // The trigger the desktop assigned to `id` as it names it (the user may have chosen another
+    // key than the one registered); empty when the desktop assigns none or says nothing.
+    virtual QString AssignedTrigger(int id) const {
+        (void)id;
+        return {};
+    }
+    // What `id` does, for the desktop's shortcut settings; services that show nothing ignore it.
+    virtual void SetDescription(int id, const QString& text) {
+        (void)id;
+        (void)text;
+    }
+
+    // Short name of the backend ("x11", "portal", "none"), and why the last Register failed.
     virtual QString backendName() const = 0;
     QString lastError() const { return lastError_; }
 
 signals:
     // The combination registered under `id` was pressed.
     void activated(int id);
+    // The way the keys go is known, or changed (DesktopDelivers()).
+    void routeDecided();
+    // AssignedTrigger() may answer differently now.
+    void triggersChanged();
 
 protected:
     QString lastError_;
 };
+
+// One line for the log about the way `keys` takes keys: "X11 key grabs are in use", "the
+// desktop portal's global shortcuts are in use", or why none can be registered.
+inline QString HotkeyRoute(const GlobalHotkeys& keys) {
+    if (keys.DesktopDelivers())
+        return QStringLiteral("the desktop portal's global shortcuts are in use");
+    if (keys.backendName() == QLatin1String("x11"))
+        return QStringLiteral("X11 key grabs are in use");
+    return QStringLiteral("no key can be registered (%1)").arg(keys.lastError());
+}
 
 } // namespace platform

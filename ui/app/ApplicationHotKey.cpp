@@ -14,6 +14,8 @@ TJvApplicationHotKey::TJvApplicationHotKey(const QString& objectName,
             emit HotKey();
         }
     });
+    connect(&service_, &platform::GlobalHotkeys::triggersChanged, this,
+            &TJvApplicationHotKey::TriggerChanged);
 }
 
 TJvApplicationHotKey::~TJvApplicationHotKey() {
@@ -38,6 +40,14 @@ void TJvApplicationHotKey::SetActive(bool active) {
 
 bool TJvApplicationHotKey::Registered() const {
     return service_.IsRegistered(id_);
+}
+
+void TJvApplicationHotKey::SetDescription(const QString& text) {
+    service_.SetDescription(id_, text);
+}
+
+QString TJvApplicationHotKey::AssignedTrigger() const {
+    return service_.AssignedTrigger(id_);
 }
 
 bool TJvApplicationHotKey::PassKeyOn() {

@@ -35,11 +35,18 @@ public:
     // while a HotKey() receiver runs; false otherwise.
     bool PassKeyOn();
 
+    // What the hotkey does, for the desktop's shortcut settings (where the desktop binds keys).
+    void SetDescription(const QString& text);
+    // The trigger the desktop assigned to this hotkey; empty when it assigns none (X11 grabs).
+    QString AssignedTrigger() const;
+
     // Where refused registrations are reported (the diagnostic log); may be empty.
     std::function<void(const QString&)> Log;
 
 signals:
     void HotKey();
+    // AssignedTrigger() may answer differently now.
+    void TriggerChanged();
 
 private:
     void Apply();

@@ -2,6 +2,7 @@
 
 #include "backends/PlatformServices.h"
 #include "core/CplData.h"
+#include "platform/dbus/ProgramBus.h"
 #include "platform/desktop/SessionEnd.h"
 #include "platform/desktop/SessionKind.h"
 #include "platform/desktop/SingleInstance.h"
@@ -10,6 +11,7 @@
 #include "platform/windows/WindowWatcher.h"
 #include "sim/SimHid.h"
 #include "sim/SimStateKeeper.h"
+#include "ui/app/BusInterface.h"
 #include "ui/app/CplMain.h"
 #include "ui/app/GuiView.h"
 #include "ui/app/InstanceCommands.h"
@@ -100,10 +102,12 @@ TQuivraApp::TQuivraApp(TStartOptions options) : options_(std::move(options)) {
     backends::ServiceOptions services;
     services.Simulate = options_.Simulate;
     services.Sim.wireLimit = options_.SimWireLimit;
+    services.Environment = options_.Environment;
     services_ = std::make_unique<backends::PlatformServices>(std::move(services));
 }
 
 TQuivraApp::~TQuivraApp() {
+    bus_.reset(); // nothing may reach a core that shuts down
     if (instance_) {
         instance_->SetCommandHandler(nullptr); // nothing may reach a core that shuts down
     }
@@ -239,12 +243,14 @@ TQuivraApp::StartResult TQuivraApp::Start() {
         return StartResult::EndNow;
     }
 
-    // Global keys reach only X11 windows under Wayland: say once where the commands are.
-    if (platform::IsWaylandSession(options_.Environment)) {
-        qInfo().noquote() << WaylandNotice();
-        core_->LogMessage(WaylandNotice());
-        main_->ShowNotice(WaylandNotice());
-    }
+    // Global keys grabbed through X11 reach only X11 windows under Wayland: unless the desktop
+    // delivers them, say once where the commands are.
+    platform::GlobalHotkeys& keys = main_->Hotkeys();
+    QObject::connect(&keys, &platform::GlobalHotkeys::routeDecided, main_.get(),
+                     [this] { TellHotkeyRoute(); });
+    if (!keys.RouteDeciding())
+        TellHotkeyRoute();
+    PublishOnBus();
     // Commands from desktop shortcuts and scripts, now that everything they use exists.
     if (instance_ && instance_->role() == platform::SingleInstance::Role::First) {
         instance_->SetCommandHandler([this](platform::instance::Command command,
@@ -298,6 +304,34 @@ void TQuivraApp::ShowSimPanel() {
                          });
     }
     simPanel_->show();
+}
+
+void TQuivraApp::TellHotkeyRoute() {
+    const platform::GlobalHotkeys& keys = main_->Hotkeys();
+    core_->LogMessage(QStringLiteral("global keys: %1").arg(platform::HotkeyRoute(keys)));
+    if (platform::IsWaylandSession(options_.Environment) && !keys.DesktopDelivers()) {
+        qInfo().noquote() << WaylandNotice();
+        core_->LogMessage(WaylandNotice());
+        main_->ShowNotice(WaylandNotice());
+    }
+}
+
+void TQuivraApp::PublishOnBus() {
+    if (!options_.SessionBus)
+        return;
+    const QDBusConnection bus = platform::bus::SessionBus();
+    if (!bus.isConnected())
+        return; // no session bus: the commands come over the instance channel only
+    bus_ = std::make_unique<TBusInterface>(*main_, *core_, sim_ != nullptr);
+    QString error;
+    if (!bus_->Publish(bus, &error)) {
+        const QString line = QStringLiteral("session bus: the program's interface is not "
+                                            "published: %1")
+                                 .arg(error);
+        qWarning().noquote() << line;
+        core_->LogMessage(line);
+        bus_.reset();
+    }
 }
 
 QString TQuivraApp::WaylandNotice() {

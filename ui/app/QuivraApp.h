@@ -14,6 +14,7 @@
 #include <memory>
 
 class QApplication;
+class TBusInterface;
 class TDmTrackCpl;
 class TGuiView;
 class TSimPanel;
@@ -56,6 +57,8 @@ struct TStartOptions {
     std::function<std::unique_ptr<platform::GlobalHotkeys>()> HotkeysFactory;
     // The watcher of other programs' windows; null: the one for this session (X11, or none).
     std::function<std::unique_ptr<platform::WindowWatcher>()> WindowWatcherFactory;
+    // Publish the program on the session bus (when there is one).
+    bool SessionBus = true;
     // The session's environment: a Wayland session gets the notice about global keys.
     QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
     // Test hook for the simulator before the core's first scan (faults, plugging).
@@ -91,6 +94,8 @@ public:
     TDmTrackCpl* Core() const { return core_.get(); }
     TfmnoxSplash* Splash() const { return splash_.get(); }
     TSimPanel* SimPanel() const { return simPanel_.get(); }
+    // The program's interface on the session bus; null when it is not published.
+    TBusInterface* Bus() const { return bus_.get(); }
     sim::SimHidController* Simulator() const { return sim_; }
     // The keeper of the state file; null without Simulate or SimStateFile.
     sim::SimStateKeeper* SimState() const { return simState_.get(); }
@@ -101,6 +106,11 @@ public:
 private:
     std::unique_ptr<platform::HidController> CreateHid();
     void ConnectNotices();
+    // The log line about the way the global keys go, and in a Wayland session without the
+    // desktop's shortcuts the notice that the keys reach X11 windows only.
+    void TellHotkeyRoute();
+    // The interface on the session bus, once everything it drives exists.
+    void PublishOnBus();
     // The simulator's panel beside the main window, with its tray menu item.
     void ShowSimPanel();
 
@@ -119,5 +129,6 @@ private:
     std::unique_ptr<platform::JoystickSource> joysticks_;
     std::unique_ptr<TDmTrackCpl> core_;
     std::unique_ptr<TSimPanel> simPanel_;
+    std::unique_ptr<TBusInterface> bus_;
     sim::SimHidController* sim_ = nullptr; // owned by the core
 };

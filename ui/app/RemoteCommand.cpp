@@ -1,5 +1,7 @@
 #include "ui/app/RemoteCommand.h"
 
+#include "ui/app/BusCommand.h"
+
 #include "platform/desktop/InstanceMessages.h"
 #include "platform/desktop/SingleInstance.h"
 
@@ -84,6 +86,11 @@ int RunRemoteRequest(const TRemoteRequest& request, const QString& executablePat
         return kRemoteUsage;
     case TRemoteRequest::Mode::Command:
         break;
+    }
+    // The session bus when the program is on it, the instance channel otherwise.
+    if (const auto command = instance::CommandFromName(request.Command.toUtf8())) {
+        if (const std::optional<int> status = RunCommandOverBus(*command, out, err))
+            return *status;
     }
     platform::SingleInstance channel(platform::SingleInstance::InstanceNameFor(executablePath),
                                      runtimeFolder);

@@ -58,6 +58,7 @@ TfmnoxQuivraCplButtons::TfmnoxQuivraCplButtons(TDmTrackCpl& core,
     BuildOffMode();
     core_.Forms().RegisterBindingsPage(this);
     FormCreate();
+    FollowDesktopTriggers();
 }
 
 TfmnoxQuivraCplButtons::~TfmnoxQuivraCplButtons() {
@@ -229,9 +230,11 @@ void TfmnoxQuivraCplButtons::UpdateSettings(bool Save) {
     if (Save) {
         core_.SaveProfile(false, QStringLiteral("TfmnoxQuivraCplButtons.UpdateSettings"));
     }
+    DescribeHotKeys();
     for (int i = 0; i < 3; ++i) {
         ShowBinding(core_.Bindings.HotKeys[i], *lbDevice[i], KeyLabel(i), hotKeys_[i]);
     }
+    ShowDesktopTriggers();
 }
 
 void TfmnoxQuivraCplButtons::ShowBinding(const HotKeyRec& Binding, QLabel& DeviceLabel,

@@ -113,6 +113,12 @@ private:
     void RunByMouse(QAction* action);
     // The key label of row `index` (0-2).
     QLabel& KeyLabel(int index) const;
+    // Where the desktop binds the keys (its portal), what each hotkey does is told to it, and a
+    // row shows the trigger the desktop assigned when it differs from the profile's key
+    // (PageButtonsTriggers.cpp).
+    void FollowDesktopTriggers();
+    void DescribeHotKeys();
+    void ShowDesktopTriggers();
 
     TDmTrackCpl& core_;
     QPointer<TDmTrackCpl> coreAlive_; // null once the core is gone

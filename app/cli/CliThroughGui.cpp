@@ -1,0 +1,165 @@
+#include "CliThroughGui.h"
+
+#include "CliOutput.h"
+
+#include "core/CplData.h"
+#include "platform/dbus/BusNames.h"
+#include "platform/dbus/ProgramBus.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QJsonArray>
+#include <QThread>
+#include <QVariantMap>
+
+namespace cli {
+
+namespace {
+
+namespace bus = platform::bus;
+
+// What GetStatus told about the devices.
+struct GuiStatus {
+    QVariantMap values;
+    bool TrackerPresent() const { return values.value(QStringLiteral("TrackerPresent")).toBool(); }
+    bool IndicatorPresent() const {
+        return values.value(QStringLiteral("IndicatorPresent")).toBool();
+    }
+    // The status line as the device scan writes it.
+    QString Line(const QString& role) const {
+        if (!values.value(role + QStringLiteral("Present")).toBool())
+            return core::kDisconnected;
+        const bool update = values.value(role + QStringLiteral("NeedsUpdate")).toBool();
+        return TDmTrackCpl::StatusLine(
+            values.value(role + QStringLiteral("Product")).toString(),
+            static_cast<uint16_t>(values.value(role + QStringLiteral("Release")).toUInt()),
+            update ? 1 : 0, QString());
+    }
+};
+
+int NoAnswer(const QDBusMessage& reply) {
+    return Fail(QStringLiteral("quivra-cc did not answer on the session bus: %1")
+                    .arg(reply.errorMessage()));
+}
+
+bool IsError(const QDBusMessage& reply, const char* name) {
+    return reply.type() == QDBusMessage::ErrorMessage && reply.errorName() == QLatin1String(name);
+}
+
+bool IsNamedError(const QDBusMessage& reply) {
+    return reply.type() == QDBusMessage::ErrorMessage &&
+           reply.errorName().startsWith(QLatin1String(bus::kInterface) + QLatin1String(".Error."));
+}
+
+std::optional<GuiStatus> AskStatus(const bus::ProgramBus& program, int* status) {
+    const QDBusMessage reply = program.Call(QStringLiteral("GetStatus"));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        *status = NoAnswer(reply);
+        return std::nullopt;
+    }
+    return GuiStatus{qdbus_cast<QVariantMap>(reply.arguments().constFirst())};
+}
+
+int StatusThroughGui(const Options& o, const bus::ProgramBus& program) {
+    int status = kExitFailed;
+    const std::optional<GuiStatus> gui = AskStatus(program, &status);
+    if (!gui)
+        return status;
+    std::optional<bool> on;
+    if (gui->TrackerPresent())
+        on = gui->values.value(QStringLiteral("TrackerOn")).toBool();
+    cli::PrintStatus(gui->Line(QStringLiteral("Tracker")), gui->Line(QStringLiteral("Indicator")),
+                     on, o.json);
+    return kExitOk;
+}
+
+int ParamsThroughGui(const Options& o, const bus::ProgramBus& program) {
+    int status = kExitFailed;
+    const std::optional<GuiStatus> gui = AskStatus(program, &status);
+    if (!gui)
+        return status;
+    if (!gui->TrackerPresent())
+        return Fail(QStringLiteral("tracker not found"));
+    if (!gui->IndicatorPresent())
+        return Fail(QStringLiteral("indicator not found: reading the parameters needs both "
+                                   "devices attached"));
+    const QDBusMessage reply = program.Call(QStringLiteral("GetParameters"));
+    if (IsError(reply, bus::kErrorExchangeFailed) &&
+        reply.errorMessage().startsWith(QLatin1String(bus::kParameterReadFailed))) {
+        // Worded as the core words its own failed read.
+        return Fail(core::kReadErrorPrefix +
+                    reply.errorMessage().mid(qsizetype(sizeof bus::kParameterReadFailed) - 1) +
+                    QLatin1Char(']'));
+    }
+    if (IsNamedError(reply))
+        return Fail(reply.errorMessage());
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return NoAnswer(reply);
+    const QByteArray block = reply.arguments().constFirst().toByteArray();
+    if (block.size() != qsizetype(ynq::kParamBlockSize))
+        return Fail(QStringLiteral("quivra-cc sent a parameter block of %1 bytes, not %2")
+                        .arg(block.size())
+                        .arg(ynq::kParamBlockSize));
+    ynq::TDataArray raw{};
+    std::copy(block.cbegin(), block.cend(), raw.begin());
+    cli::PrintParams(raw, o.json, o.args.contains(QLatin1String("--raw")));
+    return kExitOk;
+}
+
+int HistogramThroughGui(const Options& o, const bus::ProgramBus& program) {
+    int status = kExitFailed;
+    const std::optional<GuiStatus> gui = AskStatus(program, &status);
+    if (!gui)
+        return status;
+    if (!gui->TrackerPresent())
+        return Fail(QStringLiteral("tracker not found"));
+    const int count = o.args.size() >= 2 ? o.args[1].toInt() : 1;
+    QJsonArray values;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            QThread::msleep(50); // the pace of the direct reads
+        const QDBusMessage reply = program.Call(QStringLiteral("ReadHistogram"));
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            if (o.json)
+                OutJson(values);
+            if (IsError(reply, bus::kErrorExchangeFailed))
+                return Fail(QStringLiteral("the tracker did not answer the histogram request"));
+            return IsNamedError(reply) ? Fail(reply.errorMessage()) : NoAnswer(reply);
+        }
+        const int value = reply.arguments().constFirst().toInt();
+        if (o.json)
+            values.append(value);
+        else
+            OutLine(QString::number(value));
+    }
+    if (o.json)
+        OutJson(values);
+    return kExitOk;
+}
+
+} // namespace
+
+std::optional<int> RunThroughGui(const Options& o) {
+    const QString& c = o.command;
+    const bool offered = c == QLatin1String("status") || c == QLatin1String("params") ||
+                         c == QLatin1String("histogram");
+    if (!offered)
+        return std::nullopt;
+    if (o.simulate && (!o.simState.isEmpty() || o.simReportLength > 0))
+        return std::nullopt; // quivractl's own simulated devices
+    const bus::ProgramBus program;
+    if (!program.ProgramRunning())
+        return std::nullopt;
+    const QVariant simulated = program.Property(QStringLiteral("Simulated"));
+    if (!simulated.isValid() || simulated.toBool() != o.simulate)
+        return std::nullopt;
+    if (o.verbose)
+        std::fprintf(stderr, "log: asking the running quivra-cc on the session bus\n");
+    if (c == QLatin1String("status"))
+        return StatusThroughGui(o, program);
+    if (c == QLatin1String("params"))
+        return ParamsThroughGui(o, program);
+    return HistogramThroughGui(o, program);
+}
+
+} // namespace cli

@@ -1,0 +1,19 @@
+#pragma once
+// quivractl while quivra-cc runs: the GUI holds the devices (no other program may open them), so
+// the commands its session-bus interface offers (status, params, histogram) are asked of it, and
+// their answers printed here exactly as when quivractl talks to the devices itself.
+
+#include "CliOptions.h"
+
+#include <optional>
+
+namespace cli {
+
+// Runs `options`' command through the running quivra-cc and returns the exit status, when the
+// interface offers the command and quivra-cc is on the session bus with the same kind of devices
+// (both simulated, or both real; quivractl's own simulator settings — a state file, a report
+// length — keep it on its own simulated devices). nullopt, having printed nothing, otherwise:
+// the command then runs directly.
+std::optional<int> RunThroughGui(const Options& options);
+
+} // namespace cli

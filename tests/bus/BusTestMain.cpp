@@ -1,0 +1,26 @@
+// Test entry for the session-bus tests: like the GUI tests' (offscreen, private runtime and
+// configuration folders, no real HID device), but on the private session bus that
+// dbus-run-session gives the test.
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        std::fprintf(stderr, "these tests need a private session bus: run them under "
+                             "dbus-run-session (ctest does)\n");
+        return 1;
+    }
+    ::setenv("QUIVRA_NO_REAL_HID", "1", 1);
+    QTemporaryDir runtime;
+    QTemporaryDir config;
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
+    ::setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

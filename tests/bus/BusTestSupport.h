@@ -1,0 +1,71 @@
+#pragma once
+// Helpers of the session-bus tests: outside programs (gdbus, quivractl, quivra-cc) run while this
+// process's event loop keeps serving the bus, each with a deadline; and a hotkey service the test
+// fires by hand.
+
+#include "platform/hotkeys/GlobalHotkeys.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+
+namespace bustest {
+
+inline const QString kService = QStringLiteral("org.example.quivra.ControlCenter");
+inline const QString kPath = QStringLiteral("/org/example/quivra/ControlCenter");
+inline const QString kInterface = QStringLiteral("org.example.quivra.ControlCenter");
+
+struct ToolResult {
+    bool finished = false; // false: still running at the deadline (then killed)
+    int exitCode = -1;
+    QString out, err;
+};
+
+// Runs `program` with `arguments` (and `environment`, default: this process's) to its end or
+// `timeoutMs`, serving this process's events meanwhile.
+ToolResult
+RunTool(const QString& program, const QStringList& arguments,
+        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+        int timeoutMs = 20000);
+
+// A started tool that keeps running (gdbus monitor, a portal); killed when it goes.
+class Background {
+public:
+    Background(const QString& program, const QStringList& arguments,
+               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+    ~Background();
+    // Waits (serving events) until its standard output holds `text`; false at the deadline.
+    bool WaitForOutput(const QString& text, int timeoutMs = 10000);
+    QString Output();
+    QString Errors();
+
+private:
+    QProcess process_;
+    QString out_;
+};
+
+// gdbus call of the program's `method` with `arguments` (gdbus's text form).
+ToolResult CallMethod(const QString& method, const QStringList& arguments = {});
+// The program's property `name` as gdbus prints it ("(<true>,)").
+ToolResult GetProperty(const QString& name);
+
+// Global keys the test presses: Fire(id) is what the desktop or the X server would deliver.
+class FakeHotkeys : public platform::GlobalHotkeys {
+public:
+    bool Register(int id, uint16_t shortcut) override {
+        keys[id] = shortcut;
+        return true;
+    }
+    void Unregister(int id) override { keys.erase(id); }
+    bool IsRegistered(int id) const override { return keys.count(id) != 0; }
+    bool PassOn(int) override { return false; }
+    QString backendName() const override { return QStringLiteral("fake"); }
+    void Fire(int id) { emit activated(id); }
+    std::map<int, uint16_t> keys;
+};
+
+} // namespace bustest

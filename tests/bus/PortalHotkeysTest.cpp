@@ -1,0 +1,233 @@
+// Global keys through the desktop portal, against Debian's xdg-desktop-portal on the test's
+// private session bus with a small desktop backend (portal-backend.py) that implements
+// org.freedesktop.impl.portal.GlobalShortcuts: the keyboard slots are bound with their
+// descriptions and keys, an activation runs what the key runs (under the master switch), the
+// bindings page shows the desktop's trigger; without the portal the X11 path and the notice stay.
+#include "BusTestSupport.h"
+#include "GuiTestSupport.h"
+
+#include "backends/PlatformServices.h"
+#include "core/CplData.h"
+#include "platform/dbus/PortalGlobalHotkeys.h"
+#include "sim/SimHid.h"
+#include "ui/app/CplMain.h"
+#include "ui/app/GuiView.h"
+#include "ui/pages/PageButtons.h"
+
+#include <QAction>
+#include <QDBusConnection>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace bustest;
+
+const QString kBackendName = QStringLiteral("org.freedesktop.impl.portal.desktop.quivratest");
+const QString kDesktop = QStringLiteral("quivratest");
+constexpr uint16_t kCtrlO = 0x404F;
+
+QProcessEnvironment WaylandSession() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    return environment;
+}
+
+// The program with the hotkey service a Wayland session gets.
+guitest::RunningApp StartInWayland() {
+    TStartOptions options;
+    options.Environment = WaylandSession();
+    options.HotkeysFactory = [] {
+        backends::ServiceOptions services;
+        services.Environment = WaylandSession();
+        return backends::PlatformServices(std::move(services)).CreateHotkeys();
+    };
+    return guitest::StartApp(std::move(options));
+}
+
+ToolResult AskDesktop(const QString& method, const QStringList& arguments = {}) {
+    return RunTool(
+        QStringLiteral("gdbus"),
+        QStringList{QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                    kBackendName, QStringLiteral("--object-path"),
+                    QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("--method"),
+                    QStringLiteral("org.example.quivra.TestDesktop.") + method}
+            << arguments);
+}
+
+// Counts the portal's Activated signals that reach this process's bus connection (the program's
+// too), so that a test knows an activation arrived before it looks at what it did.
+class ActivationCounter : public QObject {
+    Q_OBJECT
+public:
+    int count = 0;
+public slots:
+    void Count() { ++count; }
+};
+
+class PortalHotkeys : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(portals.isValid());
+        // xdg-desktop-portal 1.16 reads the backends' .portal files from $XDG_DESKTOP_PORTAL_DIR
+        // and takes the one whose UseIn names a desktop of $XDG_CURRENT_DESKTOP.
+        QFile file(portals.filePath(kDesktop + QStringLiteral(".portal")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[portal]\nDBusName=%1\n"
+                                  "Interfaces=org.freedesktop.impl.portal.GlobalShortcuts\n"
+                                  "UseIn=%2\n")
+                       .arg(kBackendName, kDesktop)
+                       .toUtf8());
+        file.close();
+        backend = std::make_unique<Background>(QStringLiteral(QCC_PORTAL_BACKEND),
+                                               QStringList{kBackendName});
+        ASSERT_TRUE(backend->WaitForOutput(QStringLiteral("ready")))
+            << backend->Errors().toStdString();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DESKTOP_PORTAL_DIR"), portals.path());
+        environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), kDesktop);
+        portal = std::make_unique<Background>(QStringLiteral(QCC_DESKTOP_PORTAL), QStringList{},
+                                              environment);
+        // Asked only once it holds its name: asking sooner would have the bus start the
+        // system's portal, which offers no global shortcuts here.
+        ASSERT_TRUE(guitest::WaitFor(
+            [] {
+                return RunTool(QStringLiteral("gdbus"),
+                               {QStringLiteral("call"), QStringLiteral("--session"),
+                                QStringLiteral("--dest"), QStringLiteral("org.freedesktop.DBus"),
+                                QStringLiteral("--object-path"),
+                                QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("--method"),
+                                QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
+                                QStringLiteral("org.freedesktop.portal.Desktop")})
+                               .out.trimmed() == QLatin1String("(true,)") &&
+                       RunTool(QStringLiteral("gdbus"),
+                               {QStringLiteral("introspect"), QStringLiteral("--session"),
+                                QStringLiteral("--dest"),
+                                QStringLiteral("org.freedesktop.portal.Desktop"),
+                                QStringLiteral("--object-path"),
+                                QStringLiteral("/org/freedesktop/portal/desktop")})
+                           .out.contains(QStringLiteral("org.freedesktop.portal.GlobalShortcuts"));
+            },
+            20000))
+            << "xdg-desktop-portal offers no GlobalShortcuts: " << portal->Errors().toStdString();
+
+        running = StartInWayland();
+        ASSERT_TRUE(guitest::WaitFor([this] { return !keys().RouteDeciding(); }, 20000));
+        ASSERT_TRUE(keys().DesktopDelivers()) << "the portal was not taken";
+        // Slot 3 on Ctrl+O, and the bindings on from the tray.
+        HotKeyRec& slot = core().Bindings.HotKeys[2];
+        slot.InputType = QStringLiteral("Keyboard");
+        slot.Key = kCtrlO;
+        core().SetHotkeyActive(slot);
+        QDBusConnection::sessionBus().connect(
+            QString(), QStringLiteral("/org/freedesktop/portal/desktop"),
+            QStringLiteral("org.freedesktop.portal.GlobalShortcuts"), QStringLiteral("Activated"),
+            &counter, SLOT(Count()));
+    }
+
+    TDmTrackCpl& core() const { return *running.app->Core(); }
+    TfmnoxQuivraCplMain& main() const { return *running.app->MainWindow(); }
+    platform::GlobalHotkeys& keys() const { return main().Hotkeys(); }
+
+    // The desktop fires slot 3's shortcut; returns once the program got it.
+    void Activate() {
+        const int before = counter.count;
+        const ToolResult fired =
+            AskDesktop(QStringLiteral("EmitActivated"), {QStringLiteral("hotkey3")});
+        ASSERT_EQ(fired.exitCode, 0) << fired.err.toStdString();
+        ASSERT_TRUE(guitest::WaitFor([this, before] { return counter.count > before; }))
+            << "the portal did not pass the activation on";
+    }
+
+    QTemporaryDir portals;
+    std::unique_ptr<Background> backend;
+    std::unique_ptr<Background> portal;
+    guitest::ModalAnswerer boxes;
+    guitest::RunningApp running;
+    ActivationCounter counter;
+};
+
+TEST_F(PortalHotkeys, ActivationRunsTheSlotUnderTheMasterSwitch) {
+    // Bindings off: the desktop's activation changes nothing.
+    ASSERT_FALSE(core().ActiveButtons());
+    Activate();
+    EXPECT_FALSE(core().TrackerOnState());
+    EXPECT_FALSE(running.app->Simulator()->tracker().on);
+
+    main().TrayOnOff->trigger(); // bindings on: slot 3 is bound at the desktop
+    ASSERT_TRUE(core().ActiveButtons());
+    ASSERT_TRUE(guitest::WaitFor([] {
+        return AskDesktop(QStringLiteral("Bound")).out.contains(QStringLiteral("hotkey3"));
+    }));
+    Activate();
+    EXPECT_TRUE(guitest::WaitFor([this] { return core().TrackerOnState(); }));
+    EXPECT_TRUE(running.app->Simulator()->tracker().on);
+    Activate();
+    EXPECT_TRUE(guitest::WaitFor([this] { return !core().TrackerOnState(); }));
+    // The desktop's keys are not handed on: there is nothing to hand on.
+    EXPECT_FALSE(keys().PassOn(3));
+}
+
+TEST_F(PortalHotkeys, SlotsAreBoundWithTheirDescriptionAndKey) {
+    main().TrayOnOff->trigger();
+    ASSERT_TRUE(guitest::WaitFor([] {
+        return AskDesktop(QStringLiteral("Bound")).out.contains(QStringLiteral("hotkey3"));
+    }));
+    EXPECT_EQ(AskDesktop(QStringLiteral("Bound")).out.trimmed(),
+              QStringLiteral("(['hotkey3=Вкл. / Выкл.=CTRL+o'],)"));
+    // The bindings page shows the trigger the desktop assigned.
+    TfmnoxQuivraCplButtons* page = running.app->View()->Buttons();
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(guitest::WaitFor([page] {
+        return page->lbOnBtn->text() == QStringLiteral("Desktop+CTRL+o");
+    })) << page->lbOnBtn->text().toStdString();
+    // Another key for the slot is bound again, with the other slots' keys.
+    core().Bindings.HotKeys[0].InputType = QStringLiteral("Keyboard");
+    core().Bindings.HotKeys[0].Key = 0x2000 | 0x7B; // Shift+F12
+    core().SetHotkeyActive(core().Bindings.HotKeys[0]);
+    core().Bindings.HotKeys[2].Key = 0xC041; // Ctrl+Alt+A
+    page->UpdateSettings(false);
+    EXPECT_TRUE(guitest::WaitFor([] {
+        return AskDesktop(QStringLiteral("Bound")).out.trimmed() ==
+               QStringLiteral("(['hotkey1=Центровка=SHIFT+F12', 'hotkey3=Вкл. / "
+                              "Выкл.=CTRL+ALT+a'],)");
+    })) << AskDesktop(QStringLiteral("Bound")).out.toStdString();
+    EXPECT_TRUE(guitest::WaitFor(
+        [page] { return page->lbOnBtn->text() == QStringLiteral("Desktop+CTRL+ALT+a"); }));
+}
+
+TEST_F(PortalHotkeys, NoNoticeWhileTheDesktopDeliversTheKeys) {
+    EXPECT_FALSE(main().lbNotice->isVisible() &&
+                 main().lbNotice->text() == TQuivraApp::WaylandNotice());
+    EXPECT_EQ(keys().backendName(), QStringLiteral("portal"));
+}
+
+// Without a portal that offers global shortcuts the X11 grabs (or none) stay, and so does the
+// notice. Runs on a bus of its own (its ctest entry), where no portal was started.
+TEST(PortalMissing, TheFallbackAndTheNoticeStay) {
+    guitest::RunningApp running = StartInWayland();
+    platform::GlobalHotkeys& keys = running.app->MainWindow()->Hotkeys();
+    ASSERT_TRUE(guitest::WaitFor([&keys] { return !keys.RouteDeciding(); }, 30000));
+    EXPECT_FALSE(keys.DesktopDelivers());
+    EXPECT_NE(keys.backendName(), QStringLiteral("portal"));
+    EXPECT_EQ(running.app->MainWindow()->lbNotice->text(), TQuivraApp::WaylandNotice());
+}
+
+TEST(PortalTrigger, ShortcutValuesBecomeThePortalsTriggerText) {
+    const std::pair<uint16_t, const char*> cases[] = {
+        {0x7B, "F12"},          {0x2000 | 0x7B, "SHIFT+F12"}, {0x4041, "CTRL+a"},
+        {0xC041, "CTRL+ALT+a"}, {0x6031, "CTRL+SHIFT+1"},
+    };
+    for (const auto& [shortcut, text] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(platform::portal::PreferredTrigger(shortcut), QLatin1String(text));
+    }
+}
+
+} // namespace
+
+#include "PortalHotkeysTest.moc"

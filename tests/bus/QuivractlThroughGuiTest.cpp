@@ -1,0 +1,119 @@
+// quivractl while quivra-cc runs: the commands the program's bus interface offers are asked of
+// it and print exactly what quivractl prints when it talks to the devices itself; the answers
+// come from the program's devices, and its failures are worded as quivractl's own.
+#include "BusTestSupport.h"
+#include "GuiTestSupport.h"
+
+#include "core/CplData.h"
+#include "sim/SimHid.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace bustest;
+
+class QuivractlThroughGui : public testing::Test {
+protected:
+    void SetUp() override {
+        running = guitest::StartApp();
+        ASSERT_TRUE(running.app->Bus());
+        // quivractl on its own: no bus to find the program on.
+        alone = QProcessEnvironment::systemEnvironment();
+        alone.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    }
+
+    ToolResult Quivractl(const QStringList& arguments, const QProcessEnvironment& environment) {
+        return RunTool(QStringLiteral(QCC_CLI_BINARY),
+                       QStringList{QStringLiteral("--simulate")} << arguments, environment);
+    }
+    ToolResult ThroughGui(const QStringList& arguments) {
+        return Quivractl(arguments, QProcessEnvironment::systemEnvironment());
+    }
+
+    TDmTrackCpl& core() const { return *running.app->Core(); }
+    sim::SimHidController& sim() const { return *running.app->Simulator(); }
+
+    guitest::ModalAnswerer boxes;
+    guitest::RunningApp running;
+    QProcessEnvironment alone;
+};
+
+TEST_F(QuivractlThroughGui, PrintsWhatItPrintsOnItsOwn) {
+    const QStringList commands[] = {
+        {QStringLiteral("status")},
+        {QStringLiteral("--json"), QStringLiteral("status")},
+        {QStringLiteral("params")},
+        {QStringLiteral("params"), QStringLiteral("--raw")},
+        {QStringLiteral("--json"), QStringLiteral("params")},
+        {QStringLiteral("--json"), QStringLiteral("params"), QStringLiteral("--raw")},
+        {QStringLiteral("histogram"), QStringLiteral("--count"), QStringLiteral("2")},
+        {QStringLiteral("--json"), QStringLiteral("histogram")},
+    };
+    for (const QStringList& command : commands) {
+        SCOPED_TRACE(command.join(QLatin1Char(' ')).toStdString());
+        const ToolResult direct = Quivractl(command, alone);
+        const ToolResult gui = ThroughGui(QStringList(command) << QStringLiteral("--verbose"));
+        ASSERT_TRUE(direct.finished && gui.finished);
+        EXPECT_EQ(direct.exitCode, 0) << direct.err.toStdString();
+        EXPECT_EQ(gui.exitCode, direct.exitCode);
+        EXPECT_FALSE(direct.out.isEmpty());
+        EXPECT_EQ(gui.out, direct.out);
+        EXPECT_TRUE(gui.err.contains(QStringLiteral("asking the running quivra-cc")))
+            << gui.err.toStdString();
+    }
+}
+
+// The answers are the program's: its tracker is on and its parameter block was changed.
+TEST_F(QuivractlThroughGui, AnswersComeFromTheProgramsDevices) {
+    core().TrackerOn();
+    ASSERT_TRUE(core().TrackerOnState());
+    sim().tracker().eeprom[1] = 0x31; // YNQ_CMN_rotate's byte, as another program left it
+    const ToolResult status = ThroughGui({QStringLiteral("status")});
+    EXPECT_TRUE(status.out.endsWith(QStringLiteral("tracker on: yes\n")))
+        << status.out.toStdString();
+    EXPECT_TRUE(Quivractl({QStringLiteral("status")}, alone)
+                    .out.endsWith(QStringLiteral("tracker on: no\n")));
+    const ToolResult raw = ThroughGui({QStringLiteral("params"), QStringLiteral("--raw")});
+    EXPECT_TRUE(raw.out.startsWith(QStringLiteral("0000  0B 31 "))) << raw.out.toStdString();
+}
+
+TEST_F(QuivractlThroughGui, FailuresAreWordedAsItsOwn) {
+    sim().faults().target = sim::FaultTarget::Tracker;
+    sim().faults().getFails = -1;
+    const ToolResult read = ThroughGui({QStringLiteral("params")});
+    EXPECT_EQ(read.exitCode, 1);
+    EXPECT_EQ(read.out, QString());
+    EXPECT_TRUE(read.err.startsWith(QStringLiteral("quivractl: Ошибка чтения параметров [")))
+        << read.err.toStdString();
+    EXPECT_TRUE(read.err.endsWith(QStringLiteral("]\n"))) << read.err.toStdString();
+    const ToolResult histogram = ThroughGui({QStringLiteral("histogram")});
+    EXPECT_EQ(histogram.exitCode, 1);
+    EXPECT_EQ(histogram.err,
+              QStringLiteral("quivractl: the tracker did not answer the histogram request\n"));
+
+    sim().faults() = sim::Faults{};
+    sim().plugIndicator(false);
+    ASSERT_TRUE(guitest::WaitFor([this] { return !core().Devices.IndicatorPresent(); }));
+    const ToolResult both = ThroughGui({QStringLiteral("params")});
+    EXPECT_EQ(both.exitCode, 1);
+    EXPECT_EQ(both.err, QStringLiteral("quivractl: indicator not found: reading the parameters "
+                                       "needs both devices attached\n"));
+    const ToolResult status = ThroughGui({QStringLiteral("status")});
+    EXPECT_EQ(status.exitCode, 0);
+    EXPECT_TRUE(status.out.contains(QStringLiteral("Индикатор: Отключен\n")))
+        << status.out.toStdString();
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('|')).toStdString();
+}
+
+// Its own simulated devices (a state file) keep quivractl away from the program.
+TEST_F(QuivractlThroughGui, OwnSimulatorSettingsStayDirect) {
+    const QTemporaryDir folder;
+    const ToolResult own =
+        ThroughGui({QStringLiteral("--sim-state"), folder.filePath(QStringLiteral("state.json")),
+                    QStringLiteral("--verbose"), QStringLiteral("status")});
+    EXPECT_EQ(own.exitCode, 0) << own.err.toStdString();
+    EXPECT_FALSE(own.err.contains(QStringLiteral("asking the running quivra-cc")));
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+#!/usr/bin/python3
+"""A desktop's side of global shortcuts for the tests: implements
+org.freedesktop.impl.portal.GlobalShortcuts for xdg-desktop-portal on the test's private session
+bus under the name given as the first argument. Every bound shortcut gets the trigger
+"Desktop+<preferred trigger>". The test drives it through org.example.quivra.TestDesktop on the
+same object: EmitActivated(id) sends Activated for that shortcut of the last session, Bound()
+lists the shortcuts bound last as "id=description=preferred trigger" lines."""
+import sys
+
+import dbus
+import dbus.mainloop.glib
+import dbus.service
+from gi.repository import GLib
+
+IMPL = "org.freedesktop.impl.portal.GlobalShortcuts"
+SESSION = "org.freedesktop.impl.portal.Session"
+CONTROL = "org.example.quivra.TestDesktop"
+PATH = "/org/freedesktop/portal/desktop"
+
+
+class Session(dbus.service.Object):
+    def __init__(self, bus, path, owner):
+        super().__init__(bus, path)
+        self.owner = owner
+
+    @dbus.service.method(SESSION, in_signature="", out_signature="")
+    def Close(self):
+        self.owner.sessions.pop(str(self.__dbus_object_path__), None)
+        self.remove_from_connection()
+
+    @dbus.service.signal(SESSION, signature="")
+    def Closed(self):
+        pass
+
+
+class Desktop(dbus.service.Object):
+    def __init__(self, bus):
+        super().__init__(bus, PATH)
+        self.bus = bus
+        self.sessions = {}
+        self.last = None
+        self.bound = []
+
+    @dbus.service.method(IMPL, in_signature="oosa{sv}", out_signature="ua{sv}")
+    def CreateSession(self, handle, session_handle, app_id, options):
+        self.sessions[str(session_handle)] = Session(self.bus, session_handle, self)
+        self.last = str(session_handle)
+        return dbus.UInt32(0), dbus.Dictionary({"session_handle": session_handle}, signature="sv")
+
+    @dbus.service.method(IMPL, in_signature="ooa(sa{sv})sa{sv}", out_signature="ua{sv}")
+    def BindShortcuts(self, handle, session_handle, shortcuts, parent_window, options):
+        result = []
+        self.bound = []
+        for shortcut_id, props in shortcuts:
+            trigger = str(props.get("preferred_trigger", ""))
+            self.bound.append("%s=%s=%s" % (shortcut_id, props.get("description", ""), trigger))
+            result.append(dbus.Struct((shortcut_id, dbus.Dictionary({
+                "description": props.get("description", ""),
+                "trigger_description": "Desktop+" + trigger,
+            }, signature="sv"))))
+        return dbus.UInt32(0), dbus.Dictionary(
+            {"shortcuts": dbus.Array(result, signature="(sa{sv})")}, signature="sv")
+
+    @dbus.service.method(IMPL, in_signature="oo", out_signature="ua{sv}")
+    def ListShortcuts(self, handle, session_handle):
+        return dbus.UInt32(0), dbus.Dictionary({}, signature="sv")
+
+    @dbus.service.signal(IMPL, signature="osta{sv}")
+    def Activated(self, session_handle, shortcut_id, timestamp, options):
+        pass
+
+    @dbus.service.signal(IMPL, signature="osta{sv}")
+    def Deactivated(self, session_handle, shortcut_id, timestamp, options):
+        pass
+
+    @dbus.service.method(CONTROL, in_signature="s", out_signature="")
+    def EmitActivated(self, shortcut_id):
+        if self.last is None:
+            raise dbus.exceptions.DBusException("no session yet",
+                                                name="org.example.quivra.TestDesktop.NoSession")
+        self.Activated(dbus.ObjectPath(self.last), shortcut_id, dbus.UInt64(0),
+                       dbus.Dictionary({}, signature="sv"))
+        self.Deactivated(dbus.ObjectPath(self.last), shortcut_id, dbus.UInt64(1),
+                         dbus.Dictionary({}, signature="sv"))
+
+    @dbus.service.method(CONTROL, in_signature="", out_signature="as")
+    def Bound(self):
+        return dbus.Array(self.bound, signature="s")
+
+
+def main():
+    dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
+    bus = dbus.SessionBus()
+    name = dbus.service.BusName(sys.argv[1], bus)
+    Desktop(bus)
+    print("ready", flush=True)
+    GLib.MainLoop().run()
+    del name
+
+
+if __name__ == "__main__":
+    main()

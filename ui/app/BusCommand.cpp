@@ -1,0 +1,77 @@
+#include "ui/app/BusCommand.h"
+
+#include "platform/dbus/ProgramBus.h"
+#include "ui/app/RemoteCommand.h"
+
+#include <QDBusMessage>
+
+using platform::instance::Command;
+
+namespace {
+
+void PrintAnswer(std::FILE* to, const QString& text) {
+    std::fprintf(to, "%s\n", text.toUtf8().constData());
+}
+
+struct BusCall {
+    QString method;
+    QVariantList arguments;
+};
+
+BusCall CallFor(Command command) {
+    switch (command) {
+    case Command::SetCentre:
+        return {QStringLiteral("SetCentre"), {}};
+    case Command::ResetCentre:
+        return {QStringLiteral("ResetCentre"), {}};
+    case Command::OnOff:
+        return {QStringLiteral("OnOff"), {}};
+    case Command::BindingsOn:
+        return {QStringLiteral("SetBindingsActive"), {true}};
+    case Command::BindingsOff:
+        return {QStringLiteral("SetBindingsActive"), {false}};
+    case Command::Show:
+        break;
+    }
+    return {QStringLiteral("ShowWindow"), {}};
+}
+
+// The instance channel's answer for a command carried out.
+QString DoneText(Command command, const QDBusMessage& reply) {
+    switch (command) {
+    case Command::SetCentre:
+        return QStringLiteral("Centre set.");
+    case Command::ResetCentre:
+        return QStringLiteral("Centre reset.");
+    case Command::OnOff:
+        return !reply.arguments().isEmpty() && reply.arguments().constFirst().toBool()
+                   ? QStringLiteral("Tracker on.")
+                   : QStringLiteral("Tracker off.");
+    case Command::BindingsOn:
+        return QStringLiteral("Bindings on.");
+    case Command::BindingsOff:
+        return QStringLiteral("Bindings off.");
+    case Command::Show:
+        break;
+    }
+    return QStringLiteral("Window shown.");
+}
+
+} // namespace
+
+std::optional<int> RunCommandOverBus(Command command, std::FILE* out, std::FILE* err) {
+    const platform::bus::ProgramBus bus;
+    if (!bus.ProgramRunning())
+        return std::nullopt;
+    const BusCall call = CallFor(command);
+    const QDBusMessage reply = bus.Call(call.method, call.arguments);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        PrintAnswer(err, reply.errorMessage().isEmpty()
+                             ? QStringLiteral("quivra-cc: no answer on the session bus (%1)")
+                                   .arg(reply.errorName())
+                             : reply.errorMessage());
+        return kRemoteFailed;
+    }
+    PrintAnswer(out, DoneText(command, reply));
+    return kRemoteDone;
+}
