@@ -1,7 +1,8 @@
 // Test entry for the session-bus tests: like the GUI tests' (offscreen, private runtime and
 // configuration folders, no real HID device), but on the private session bus that
-// dbus-run-session gives the test.
+// dbus-run-session gives the test; the designed Russian interface whatever the machine's locale.
 #include <QApplication>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     QTemporaryDir config;
     ::setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
     ::setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
