@@ -137,12 +137,28 @@ int HistogramThroughGui(const Options& o, const bus::ProgramBus& program) {
     return kExitOk;
 }
 
+// Set centre and reset centre run as the program's slot actions, so they obey its bindings switch
+// as its hotkeys do: with the bindings off the answer is the program's refusal, not a centring.
+int CentreThroughGui(const Options& o, const bus::ProgramBus& program) {
+    const bool set = o.command == QLatin1String("center");
+    const QDBusMessage reply =
+        program.Call(set ? QStringLiteral("SetCentre") : QStringLiteral("ResetCentre"));
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return kExitOk;
+    if (IsError(reply, bus::kErrorDeviceMissing))
+        return Fail(QStringLiteral("tracker not found"));
+    if (IsNamedError(reply))
+        return Fail(reply.errorMessage());
+    return NoAnswer(reply);
+}
+
 } // namespace
 
 std::optional<int> RunThroughGui(const Options& o) {
     const QString& c = o.command;
     const bool offered = c == QLatin1String("status") || c == QLatin1String("params") ||
-                         c == QLatin1String("histogram");
+                         c == QLatin1String("histogram") || c == QLatin1String("center") ||
+                         c == QLatin1String("reset-center");
     if (!offered)
         return std::nullopt;
     if (o.simulate && (!o.simState.isEmpty() || o.simReportLength > 0))
@@ -159,7 +175,9 @@ std::optional<int> RunThroughGui(const Options& o) {
         return StatusThroughGui(o, program);
     if (c == QLatin1String("params"))
         return ParamsThroughGui(o, program);
-    return HistogramThroughGui(o, program);
+    if (c == QLatin1String("histogram"))
+        return HistogramThroughGui(o, program);
+    return CentreThroughGui(o, program);
 }
 
 } // namespace cli

@@ -1,7 +1,8 @@
 #pragma once
 // quivractl while quivra-cc runs: the GUI holds the devices (no other program may open them), so
-// the commands its session-bus interface offers (status, params, histogram) are asked of it, and
-// their answers printed here exactly as when quivractl talks to the devices itself.
+// the commands its session-bus interface offers (status, params, histogram, and set and reset
+// centre as its slot actions) are asked of it, and their answers printed here exactly as when
+// quivractl talks to the devices itself.
 
 #include "CliOptions.h"
 

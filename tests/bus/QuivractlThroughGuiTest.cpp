@@ -106,6 +106,35 @@ TEST_F(QuivractlThroughGui, FailuresAreWordedAsItsOwn) {
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('|')).toStdString();
 }
 
+// Set centre and reset centre reach the program's tracker as its slot actions: with its bindings
+// on they centre it, with them off they are refused in one line and nothing reaches the tracker.
+TEST_F(QuivractlThroughGui, CentringRunsAsTheProgramsSlotAction) {
+    for (const QString& command : {QStringLiteral("center"), QStringLiteral("reset-center")}) {
+        SCOPED_TRACE(command.toStdString());
+        core().SetActiveButtons(false);
+        sim().clearWire();
+        const ToolResult refused = ThroughGui({command});
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_EQ(refused.err, QStringLiteral("quivractl: refused: the bindings are off\n"));
+        EXPECT_TRUE(sim().wire().empty());
+
+        core().SetActiveButtons(true);
+        const int centres = sim().tracker().centreCount;
+        const ToolResult done = ThroughGui({command, QStringLiteral("--verbose")});
+        EXPECT_EQ(done.exitCode, 0) << done.err.toStdString();
+        EXPECT_TRUE(done.err.contains(QStringLiteral("asking the running quivra-cc")));
+        EXPECT_FALSE(sim().wire().empty());
+        if (command == QLatin1String("center")) {
+            EXPECT_EQ(sim().tracker().centreCount, centres + 1);
+        }
+    }
+    sim().plugTracker(false);
+    ASSERT_TRUE(guitest::WaitFor([this] { return !core().Devices.TrackerPresent(); }));
+    const ToolResult missing = ThroughGui({QStringLiteral("center")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err, QStringLiteral("quivractl: tracker not found\n"));
+}
+
 // Its own simulated devices (a state file) keep quivractl away from the program.
 TEST_F(QuivractlThroughGui, OwnSimulatorSettingsStayDirect) {
     const QTemporaryDir folder;
