@@ -68,7 +68,7 @@ protected:
     void SetUp() override {
         TStartOptions options;
         options.HotkeysFactory = [this] {
-            auto service = std::make_unique<FakeHotkeys>();
+            auto service = std::make_unique<guitest::RecordingHotkeys>();
             keys = service.get();
             return service;
         };
@@ -89,7 +89,7 @@ protected:
         ASSERT_EQ(core().ActiveButtons(), on);
     }
 
-    FakeHotkeys* keys = nullptr;
+    guitest::RecordingHotkeys* keys = nullptr;
     guitest::ModalAnswerer boxes;
     guitest::RunningApp running;
 };

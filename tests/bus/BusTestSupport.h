@@ -3,15 +3,10 @@
 // process's event loop keeps serving the bus, each with a deadline; and a hotkey service the test
 // fires by hand.
 
-#include "platform/hotkeys/GlobalHotkeys.h"
-
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
-
-#include <map>
-#include <memory>
 
 namespace bustest {
 
@@ -52,20 +47,5 @@ private:
 ToolResult CallMethod(const QString& method, const QStringList& arguments = {});
 // The program's property `name` as gdbus prints it ("(<true>,)").
 ToolResult GetProperty(const QString& name);
-
-// Global keys the test presses: Fire(id) is what the desktop or the X server would deliver.
-class FakeHotkeys : public platform::GlobalHotkeys {
-public:
-    bool Register(int id, uint16_t shortcut) override {
-        keys[id] = shortcut;
-        return true;
-    }
-    void Unregister(int id) override { keys.erase(id); }
-    bool IsRegistered(int id) const override { return keys.count(id) != 0; }
-    bool PassOn(int) override { return false; }
-    QString backendName() const override { return QStringLiteral("fake"); }
-    void Fire(int id) { emit activated(id); }
-    std::map<int, uint16_t> keys;
-};
 
 } // namespace bustest

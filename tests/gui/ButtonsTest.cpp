@@ -45,20 +45,6 @@ constexpr uint16_t kF12 = 123;
 constexpr uint16_t kShiftF12 = 0x2000 | kF12;
 constexpr uint16_t kCtrlA = 0x4041;
 
-// A hotkey service that accepts every registration and remembers it.
-class RecordingHotkeys : public platform::GlobalHotkeys {
-public:
-    bool Register(int id, uint16_t shortcut) override {
-        keys[id] = shortcut;
-        return true;
-    }
-    void Unregister(int id) override { keys.erase(id); }
-    bool IsRegistered(int id) const override { return keys.count(id) != 0; }
-    bool PassOn(int) override { return false; }
-    QString backendName() const override { return QStringLiteral("recording"); }
-    std::map<int, uint16_t> keys; // id (1-5) -> registered shortcut
-};
-
 QColor Colour(const QLabel* label) {
     return label->palette().color(QPalette::WindowText);
 }
@@ -68,7 +54,7 @@ protected:
     void SetUp() override {
         TStartOptions options;
         options.HotkeysFactory = [this] {
-            auto service = std::make_unique<RecordingHotkeys>();
+            auto service = std::make_unique<guitest::RecordingHotkeys>();
             hotkeys = service.get();
             return service;
         };
@@ -124,7 +110,7 @@ protected:
     }
 
     guitest::RunningApp running;
-    RecordingHotkeys* hotkeys = nullptr;
+    guitest::RecordingHotkeys* hotkeys = nullptr;
     TDmTrackCpl* core = nullptr;
     Page* page = nullptr;
     Dialog* dialog = nullptr;

@@ -3,6 +3,7 @@
 // modal message boxes, the whole program started in-process against the simulated devices, and
 // screenshots saved as test artifacts.
 
+#include "platform/hotkeys/GlobalHotkeys.h"
 #include "ui/app/QuivraApp.h"
 
 #include <QDir>
@@ -13,9 +14,26 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace guitest {
+
+// A global-key service that accepts every registration and remembers it; Fire(id) is what the
+// desktop or the X server would deliver for that key.
+class RecordingHotkeys : public platform::GlobalHotkeys {
+public:
+    bool Register(int id, uint16_t shortcut) override {
+        keys[id] = shortcut;
+        return true;
+    }
+    void Unregister(int id) override { keys.erase(id); }
+    bool IsRegistered(int id) const override { return keys.count(id) != 0; }
+    bool PassOn(int) override { return false; }
+    QString backendName() const override { return QStringLiteral("recording"); }
+    void Fire(int id) { emit activated(id); }
+    std::map<int, uint16_t> keys; // id (1-5) -> registered shortcut
+};
 
 // Runs the event loop until `done` holds or `timeoutMs` passed; returns `done()`.
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000);
