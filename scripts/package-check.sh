@@ -78,6 +78,28 @@ for page in quivra-cc quivractl; do
     [ -z "$warnings" ] || fail "manual page $page(1): $warnings"
 done
 
+step "maintainer scripts: udev applies and forgets the rule for plugged devices"
+# Each script runs against a udevadm that only records its arguments.
+dpkg-deb -e "$deb" "$work/control"
+mkdir -p "$work/fakebin"
+printf '#!/bin/sh\necho "$*" >>"$UDEVADM_LOG"\n' >"$work/fakebin/udevadm"
+chmod +x "$work/fakebin/udevadm"
+for script in postinst:configure postrm:remove postrm:purge; do
+    name=${script%%:*} action=${script#*:}
+    log="$work/udevadm-$name-$action.log"
+    [ -x "$work/control/$name" ] || fail "the package has no $name"
+    PATH="$work/fakebin:$PATH" UDEVADM_LOG="$log" sh "$work/control/$name" "$action" ||
+        fail "$name $action failed"
+    cat "$log"
+    grep -qx 'control --reload-rules' "$log" || fail "$name $action does not reload the rules"
+    grep -q -- '--subsystem-match=hidraw' "$log" && grep -q -- '--subsystem-match=input' "$log" ||
+        fail "$name $action does not re-trigger the hidraw and input nodes"
+done
+# Removing the old version during an upgrade keeps the rule: nothing to redo then.
+PATH="$work/fakebin:$PATH" UDEVADM_LOG="$work/udevadm-upgrade.log" \
+    sh "$work/control/postrm" upgrade || fail "postrm upgrade failed"
+[ ! -s "$work/udevadm-upgrade.log" ] || fail "postrm upgrade re-triggers udev"
+
 step "install"
 DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq "$deb" >/dev/null ||
     fail "apt-get install $deb"
