@@ -277,6 +277,22 @@ Continue?</translation>
         <source>Отмена</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>Имя профиля</source>
+        <translation>Profile name</translation>
+    </message>
+    <message>
+        <source>Имя не может содержать «/» и управляющие символы.</source>
+        <translation>A name cannot contain &quot;/&quot; or control characters.</translation>
+    </message>
+    <message>
+        <source>Имя не может быть «.» или «..».</source>
+        <translation>A name cannot be &quot;.&quot; or &quot;..&quot;.</translation>
+    </message>
+    <message>
+        <source>Имя слишком длинное.</source>
+        <translation>The name is too long.</translation>
+    </message>
 </context>
 <context>
     <name>TfmnoxQuivraCplButtons</name>
@@ -672,6 +688,10 @@ Continue?</translation>
     <message>
         <source>Закрыть</source>
         <translation>Close</translation>
+    </message>
+    <message>
+        <source>Подтверждение</source>
+        <translation>Confirmation</translation>
     </message>
 </context>
 <context>

@@ -477,11 +477,11 @@ const Designed kDesigned[] = {
     {Form::Profiles, "acImportProfile", Shows::Text, "Импорт профиля"},
     {Form::Profiles, "acExportProfile", Shows::Text, "Экспорт профиля"},
 
-    {Form::SaveQuery, "", Shows::Title, "noxCloseQuery"},
+    {Form::SaveQuery, "", Shows::Title, "Подтверждение"},
     {Form::SaveQuery, "BtnYes", Shows::Text, "Да"},
     {Form::SaveQuery, "BtnNo", Shows::Text, "Нет"},
     {Form::SaveQuery, "BtnCancel", Shows::Text, "Отмена"},
-    {Form::CreateFile, "", Shows::Title, "noxCreateFile"},
+    {Form::CreateFile, "", Shows::Title, "Имя профиля"},
     {Form::CreateFile, "BtnOk", Shows::Text, "Ок"},
     {Form::CreateFile, "BtnCancel", Shows::Text, "Отмена"},
 };

@@ -1,20 +1,27 @@
-// The query dialogs: answer codes, keys that do nothing, the name returned as typed, centring,
-// the shape cut from the background picture and the drag by the left button.
+// The query dialogs: answer codes, the keyboard (and the capture dialog's), the name returned as
+// typed and refused when no profile's file can have it, titles in the interface's language,
+// centring, the shape cut from the background picture and the drag by the left button.
 #include "ui/dialogs/QueryDialogs.h"
 #include "GuiTestSupport.h"
 #include "core/CplData.h"
 #include "lang/Language.h"
+#include "platform/keys/KeyCodes.h"
 #include "ui/app/CplMain.h"
 #include "ui/app/GuiView.h"
+#include "ui/app/QtTranslations.h"
 #include "ui/dialogs/NewBtnDlg.h"
 #include "ui/pages/PageButtons.h"
+#include "ui/pages/profiles/PageProfiles.h"
 #include "ui/skin/PictureButton.h"
+#include "ui/skin/Skin.h"
 #include "ui/skin/SkinWidgets.h"
 #include "ui/skin/WindowDrag.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,8 +33,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -68,7 +77,6 @@ protected:
 TEST_F(QueryDialogs, SaveQueryLayout) {
     TfmnoxSaveQuery2b dialog(language);
     EXPECT_EQ(dialog.objectName(), QStringLiteral("fmnoxSaveQuery2b"));
-    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("noxCloseQuery"));
     EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(dialog.size(), QSize(320, 150));
     struct Place {
@@ -101,7 +109,6 @@ TEST_F(QueryDialogs, SaveQueryLayout) {
 TEST_F(QueryDialogs, CreateFileLayout) {
     TfmnoxCreateFile dialog(language);
     EXPECT_EQ(dialog.objectName(), QStringLiteral("fmnoxCreateFile"));
-    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("noxCreateFile"));
     EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::WindowTitleHint));
     EXPECT_EQ(dialog.size(), QSize(320, 150));
@@ -200,32 +207,418 @@ TEST_F(QueryDialogs, SaveQueryAnswersYesNoOrCancel) {
     }
 }
 
-TEST_F(QueryDialogs, EnterAndEscapeDoNothing) {
-    TfmnoxSaveQuery2b query(language);
-    TfmnoxCreateFile name(language);
+// One key as a person types it. `text` is what the key types (letters of any script).
+struct Key {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    QString text = {};
+};
+
+const Key kTab{Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t")};
+const Key kBacktab{Qt::Key_Backtab, Qt::ShiftModifier};
+const Key kReturn{Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")};
+const Key kEnter{Qt::Key_Enter, Qt::KeypadModifier, QStringLiteral("\r")};
+const Key kEscape{Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b")};
+const Key kSpace{Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")};
+
+// Sends `keys` one after the other to what has the keyboard focus in `window`, as the window
+// system would: a key the focused widget leaves goes on to its parents.
+void Press(QWidget& window, const std::vector<Key>& keys) {
+    for (const Key& k : keys) {
+        QWidget* target = window.focusWidget() ? window.focusWidget() : &window;
+        const QString& text = k.text;
+        QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, text);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, text);
+        QApplication::sendEvent(target, &release);
+    }
+}
+
+// Whether `reason`, shown in place of the prompt, fits whole inside the refusal's label.
+testing::AssertionResult ShowsWhole(TfmnoxCreateFile& dialog, const QString& reason) {
+    dialog.lbRefusal->setGeometry(dialog.JvLabel1->geometry());
+    const QRect box = dialog.lbRefusal->contentsRect();
+    const QRect needed = QFontMetrics(dialog.lbRefusal->font())
+                             .boundingRect(box, Qt::AlignCenter | Qt::TextWordWrap, reason);
+    if (box.contains(needed))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << reason.toStdString() << " needs " << needed.width() << "x" << needed.height()
+           << " in " << box.width() << "x" << box.height();
+}
+
+// Shows `dialog` without a modal loop, active, for a look at its widgets.
+void ShowActive(QDialog& dialog) {
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return dialog.isActiveWindow(); }));
+}
+
+// Return answers with the focused button, keypad Enter as Return, Escape cancels; Tab and the
+// arrows move between the buttons; a caption's first letter, "y" and "n" press their button;
+// other keys leave the question open.
+TEST_F(QueryDialogs, SaveQueryAnswersFromTheKeyboard) {
+    TfmnoxSaveQuery2b dialog(language);
+    const auto letter = [](char16_t ch, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        const QString text(QChar{ch});
+        return Key{static_cast<Qt::Key>(text.toUpper().front().unicode()), modifiers, text};
+    };
     struct Case {
-        QDialog* dialog;
-        QWidget* keysTo;
-        QAbstractButton* closeWith;
+        const char* keys;
+        std::vector<Key> typed;
+        bool closes;
         int code;
     };
-    const Case cases[] = {{&query, &query, query.BtnNo, 7},
-                          {&name, name.JvEditName, name.BtnCancel, 2}};
+    const Case cases[] = {
+        {"Return on the first focus", {kReturn}, true, TQueryDialog::kYes},
+        {"keypad Enter", {kEnter}, true, TQueryDialog::kYes},
+        {"Escape", {kEscape}, true, TQueryDialog::kCancel},
+        {"Tab, Return", {kTab, kReturn}, true, TQueryDialog::kNo},
+        {"Tab, Tab, Return", {kTab, kTab, kReturn}, true, TQueryDialog::kCancel},
+        {"Tab three times wraps round", {kTab, kTab, kTab, kReturn}, true, TQueryDialog::kYes},
+        {"Shift+Tab goes back", {kBacktab, kReturn}, true, TQueryDialog::kCancel},
+        {"Tab, Space", {kTab, kSpace}, true, TQueryDialog::kNo},
+        {"Tab, Escape", {kTab, kEscape}, true, TQueryDialog::kCancel},
+        {"Right arrow, Return", {{Qt::Key_Right}, kReturn}, true, TQueryDialog::kNo},
+        {"Left arrow, Enter", {{Qt::Key_Left}, kEnter}, true, TQueryDialog::kCancel},
+        {"н", {letter(u'н')}, true, TQueryDialog::kNo},
+        {"Д", {letter(u'Д', Qt::ShiftModifier)}, true, TQueryDialog::kYes},
+        {"о", {letter(u'о')}, true, TQueryDialog::kCancel},
+        {"n", {letter(u'n')}, true, TQueryDialog::kNo},
+        {"y", {letter(u'y')}, true, TQueryDialog::kYes},
+        {"x", {letter(u'x')}, false, TQueryDialog::kCancel},
+        {"Ctrl+N", {letter(u'n', Qt::ControlModifier)}, false, TQueryDialog::kCancel},
+        {"Alt+Return", {{Qt::Key_Return, Qt::AltModifier}}, false, TQueryDialog::kCancel},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.dialog->objectName().toStdString());
-        bool stillOpen = false;
-        WhenShown(*c.dialog, [&] {
-            for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter})
-                QTest::keyClick(c.keysTo, key);
-            guitest::Pump(30);
-            stillOpen = c.dialog->isVisible();
-            c.closeWith->click();
+        SCOPED_TRACE(c.keys);
+        bool closedByKeys = false;
+        QWidget* focusAtShow = nullptr;
+        WhenShown(dialog, [&] {
+            focusAtShow = dialog.focusWidget();
+            Press(dialog, c.typed);
+            closedByKeys = !dialog.isVisible();
+            if (!closedByKeys)
+                QTest::mouseClick(dialog.JvImage2, Qt::LeftButton); // the close picture
         });
-        const int code = c.dialog == &query ? query.Ask(QStringLiteral("?"))
-                                            : (name.Ask(QStringLiteral("?"), nullptr), 2);
-        EXPECT_TRUE(stillOpen);
-        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(dialog.Ask(QStringLiteral("Удалить профиль Game ?")), c.code);
+        EXPECT_EQ(closedByKeys, c.closes);
+        EXPECT_EQ(focusAtShow, dialog.BtnYes) << "Return's answer carries the focus mark";
     }
+}
+
+// In the name dialog Return and keypad Enter confirm the name from the edit or press the
+// focused button, Escape cancels, Tab goes round the edit and the two buttons.
+TEST_F(QueryDialogs, CreateFileAnswersFromTheKeyboard) {
+    TfmnoxCreateFile dialog(language);
+    struct Case {
+        const char* keys;
+        std::vector<Key> typed;
+        QString name; // the answer; empty: cancelled
+    };
+    const Case cases[] = {
+        {"Return in the edit", {kReturn}, QStringLiteral("Flight")},
+        {"keypad Enter in the edit", {kEnter}, QStringLiteral("Flight")},
+        {"Escape in the edit", {kEscape}, QString()},
+        {"Tab, Return", {kTab, kReturn}, QStringLiteral("Flight")},
+        {"Tab, Space", {kTab, kSpace}, QStringLiteral("Flight")},
+        {"Tab, Tab, Return", {kTab, kTab, kReturn}, QString()},
+        {"Tab, Tab, Space", {kTab, kTab, kSpace}, QString()},
+        {"Shift+Tab, Return", {kBacktab, kReturn}, QString()},
+        {"Tab, Escape", {kTab, kEscape}, QString()},
+        {"Tab three times is back in the edit",
+         {kTab,
+          kTab,
+          kTab,
+          {Qt::Key_End},
+          {Qt::Key_2, Qt::NoModifier, QStringLiteral("2")},
+          kReturn},
+         QStringLiteral("Flight2")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        bool closedByKeys = false;
+        WhenShown(dialog, [&] {
+            Type(dialog.JvEditName, QStringLiteral("Flight"));
+            Press(dialog, c.typed);
+            closedByKeys = !dialog.isVisible();
+            if (!closedByKeys)
+                dialog.close();
+        });
+        EXPECT_EQ(dialog.Ask(QStringLiteral("Введите имя профиля"), nullptr), c.name);
+        EXPECT_TRUE(closedByKeys);
+        EXPECT_EQ(dialog.result(), c.name.isEmpty() ? TQueryDialog::kCancel : TQueryDialog::kOk);
+    }
+}
+
+// The capture dialog takes every key for the capture, Escape, Return and Space included, but
+// Tab and Shift+Tab reach its buttons, where Return, keypad Enter and Space press them.
+TEST_F(QueryDialogs, CaptureDialogButtonsAreReachedWithTabAndEveryOtherKeyIsCaptured) {
+    namespace keys = platform::keys;
+    TfmNewBtnDlg dialog(nullptr);
+    const Key a{Qt::Key_A, Qt::NoModifier, QStringLiteral("a")};
+    struct Case {
+        const char* keys;
+        std::vector<Key> typed;
+        bool closes;
+        int result;
+        uint16_t captured;
+    };
+    const Case cases[] = {
+        {"Tab, Return presses Ок",
+         {a, kTab, kReturn},
+         true,
+         TfmNewBtnDlg::kResultOk,
+         keys::ShortCut(0x41, {})},
+        {"Tab, keypad Enter",
+         {a, kTab, kEnter},
+         true,
+         TfmNewBtnDlg::kResultOk,
+         keys::ShortCut(0x41, {})},
+        {"Tab, Space", {a, kTab, kSpace}, true, TfmNewBtnDlg::kResultOk, keys::ShortCut(0x41, {})},
+        {"Tab, Tab, Return presses Отмена",
+         {a, kTab, kTab, kReturn},
+         true,
+         TfmNewBtnDlg::kResultCancel,
+         keys::ShortCut(0x41, {})},
+        {"Shift+Tab reaches Отмена", {kBacktab, kSpace}, true, TfmNewBtnDlg::kResultCancel, 0},
+        {"Escape is captured",
+         {kEscape},
+         false,
+         TfmNewBtnDlg::kResultCancel,
+         keys::ShortCut(0x1B, {})},
+        {"Return is captured",
+         {kReturn},
+         false,
+         TfmNewBtnDlg::kResultCancel,
+         keys::ShortCut(0x0D, {})},
+        {"Space is captured",
+         {kSpace},
+         false,
+         TfmNewBtnDlg::kResultCancel,
+         keys::ShortCut(0x20, {})},
+        {"Escape on the focused Ок is captured",
+         {kTab, kEscape},
+         false,
+         TfmNewBtnDlg::kResultCancel,
+         keys::ShortCut(0x1B, {})},
+        {"a letter on the focused Ок is captured",
+         {kTab, a},
+         false,
+         TfmNewBtnDlg::kResultCancel,
+         keys::ShortCut(0x41, {})},
+        {"Ctrl+Return on the focused Ок is captured",
+         {kTab, {Qt::Key_Return, Qt::ControlModifier}},
+         false,
+         TfmNewBtnDlg::kResultCancel,
+         keys::ShortCut(0x0D, Qt::ControlModifier)},
+        {"Tab three times is back on the capture",
+         {kTab, kTab, kTab, kSpace},
+         false,
+         TfmNewBtnDlg::kResultCancel,
+         keys::ShortCut(0x20, {})},
+        {"Ctrl+Tab is captured",
+         {{Qt::Key_Tab, Qt::ControlModifier}},
+         false,
+         TfmNewBtnDlg::kResultCancel,
+         keys::ShortCut(0x09, Qt::ControlModifier)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        dialog.SetCapturedKey(0);
+        bool closedByKeys = false;
+        uint16_t captured = 0xFFFF;
+        WhenShown(dialog, [&] {
+            Press(dialog, c.typed);
+            captured = dialog.PrKey();
+            closedByKeys = !dialog.isVisible();
+            if (!closedByKeys)
+                QTest::mouseClick(dialog.JvMbCancel, Qt::LeftButton);
+        });
+        EXPECT_EQ(dialog.Execute(nullptr), c.result);
+        EXPECT_EQ(closedByKeys, c.closes);
+        EXPECT_EQ(captured, c.captured);
+    }
+}
+
+// The focused button of every dialog carries a mark a person sees on its picture: somewhere
+// the focused look differs from the unfocused one by a third of the brightness scale (the
+// skin's faint light mark alone is lost on the query dialogs' pale green buttons).
+TEST_F(QueryDialogs, TheFocusedButtonCarriesAMarkThatStandsOut) {
+    TfmnoxSaveQuery2b query(language);
+    TfmnoxCreateFile name(language);
+    TfmNewBtnDlg capture(nullptr);
+    query.JvLabel1->setText(QStringLiteral("Вы действительно хотите удалить профиль Game ?"));
+    name.JvLabel1->setText(QStringLiteral("Введите имя профиля"));
+    struct Case {
+        QDialog* dialog;
+        QAbstractButton* button;
+        QWidget* focusElsewhere;
+    };
+    const Case cases[] = {
+        {&query, query.BtnYes, query.BtnCancel},  {&query, query.BtnNo, query.BtnYes},
+        {&query, query.BtnCancel, query.BtnYes},  {&name, name.BtnOk, name.JvEditName},
+        {&name, name.BtnCancel, name.JvEditName}, {&capture, capture.JvMbOk, &capture},
+        {&capture, capture.JvMbCancel, &capture},
+    };
+    const auto brightness = [](QRgb c) {
+        return (qRed(c) * 30 + qGreen(c) * 59 + qBlue(c) * 11) / 100;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog->objectName().toStdString() + " " +
+                     c.button->objectName().toStdString());
+        if (!c.dialog->isVisible()) {
+            for (const Case& other : cases)
+                other.dialog->hide();
+            ShowActive(*c.dialog);
+        }
+        c.focusElsewhere->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(WaitFor([&] { return c.focusElsewhere->hasFocus(); }));
+        const QImage plain = c.button->grab().toImage();
+        c.button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(WaitFor([&] { return c.button->hasFocus(); }));
+        const QImage marked = c.button->grab().toImage();
+        ASSERT_EQ(plain.size(), marked.size());
+        int most = 0;
+        for (int y = 0; y < plain.height(); ++y) {
+            for (int x = 0; x < plain.width(); ++x) {
+                most = std::max(
+                    most, std::abs(brightness(plain.pixel(x, y)) - brightness(marked.pixel(x, y))));
+            }
+        }
+        EXPECT_GE(most, 85);
+        EXPECT_FALSE(
+            guitest::SaveScreenshot(
+                *c.dialog,
+                QStringLiteral("focus_%1_%2").arg(c.dialog->objectName(), c.button->objectName()))
+                .isEmpty());
+    }
+    for (const Case& c : cases)
+        c.dialog->hide();
+}
+
+// What a profile's name may be: its file is the name with ".ini" directly in the profiles
+// folder, and the list holds names of up to 100 characters.
+TEST_F(QueryDialogs, NameRefusalSaysWhyNoProfileFileCanHaveTheName) {
+    const QString characters = QStringLiteral("Имя не может содержать «/» и управляющие символы.");
+    const QString dots = QStringLiteral("Имя не может быть «.» или «..».");
+    const QString tooLong = QStringLiteral("Имя слишком длинное.");
+    struct Case {
+        const char* what;
+        QString name;
+        QString refusal; // empty: accepted
+    };
+    const Case cases[] = {
+        {"a plain name", QStringLiteral("Racing Sim"), {}},
+        {"blanks kept as typed", QStringLiteral("  Гонки 2  "), {}},
+        {"empty: answered like a cancel", QString(), {}},
+        {"a folder separator", QStringLiteral("Racing/Sim"), characters},
+        {"only a separator", QStringLiteral("/"), characters},
+        {"a way out of the folder", QStringLiteral("../Escape"), characters},
+        {"NUL", QStringLiteral("Nul") + QChar(0) + QStringLiteral("Cut"), characters},
+        {"a tab", QStringLiteral("Tab\tName"), characters},
+        {"a line feed", QStringLiteral("Two\nLines"), characters},
+        {"DEL", QStringLiteral("Del") + QChar(0x7F), characters},
+        {"a C1 control (NEL)", QStringLiteral("Next") + QChar(0x85), characters},
+        {"a line separator", QStringLiteral("Line") + QChar(0x2028), characters},
+        {"a lone surrogate", QStringLiteral("Half") + QChar(0xD83D), characters},
+        {"a back-slash is a file name's character here", QStringLiteral("A\\B"), {}},
+        {"a name beginning with a dot", QStringLiteral(".hidden"), {}},
+        {"three dots", QStringLiteral("..."), {}},
+        {"the folder itself", QStringLiteral("."), dots},
+        {"the parent folder", QStringLiteral(".."), dots},
+        {"100 characters", QString(100, u'a'), {}},
+        {"101 characters", QString(101, u'a'), tooLong},
+        {"100 Cyrillic letters (200 bytes)", QString(100, u'Я'), {}},
+        {"83 CJK characters: 249 bytes and .ini", QString(83, u'中'), {}},
+        {"84 CJK characters: 252 bytes and .ini is past 255", QString(84, u'中'), tooLong},
+        {"an emoji pair is two units", QString(25, u'x') + QStringLiteral("😀").repeated(38),
+         tooLong},
+        {"50 emoji: 100 units and 204 bytes", QStringLiteral("😀").repeated(50), {}},
+    };
+    TfmnoxCreateFile dialog(language);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString refusal = TfmnoxCreateFile::NameRefusal(c.name);
+        EXPECT_EQ(refusal, c.refusal);
+        if (refusal.isEmpty())
+            continue;
+        // The whole reason shows where the prompt was.
+        EXPECT_TRUE(ShowsWhole(dialog, refusal));
+    }
+}
+
+// "Racing/Sim" is refused in the dialog itself, by Return, keypad Enter or "Ок": the reason in
+// place of the prompt, the dialog open, the name kept for mending with the focus in the edit;
+// the first change to the name brings the prompt back, and the mended name is the answer.
+TEST_F(QueryDialogs, ARefusedNameKeepsTheDialogOpenUntilItIsMended) {
+    TfmnoxCreateFile dialog(language);
+    struct Case {
+        const char* how;
+        std::function<void()> confirm;
+    };
+    const Case cases[] = {
+        {"Return", [&] { Press(dialog, {kReturn}); }},
+        {"keypad Enter", [&] { Press(dialog, {kEnter}); }},
+        {"Ок", [&] { QTest::mouseClick(dialog.BtnOk, Qt::LeftButton); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        bool cleanAtShow = false, open = false, promptShown = true, reasonAfterEdit = true;
+        bool promptAfterEdit = false;
+        QString reason, kept, described;
+        QWidget* focused = nullptr;
+        WhenShown(dialog, [&] {
+            cleanAtShow = !dialog.lbRefusal->isVisible() && dialog.JvLabel1->isVisible();
+            Type(dialog.JvEditName, QStringLiteral("Racing/Sim"));
+            c.confirm();
+            open = dialog.isVisible();
+            reason = dialog.lbRefusal->isVisible() ? dialog.lbRefusal->text() : QString();
+            promptShown = dialog.JvLabel1->isVisible();
+            kept = dialog.JvEditName->text();
+            focused = dialog.focusWidget();
+            described = dialog.JvEditName->accessibleDescription();
+            EXPECT_FALSE(
+                guitest::SaveScreenshot(dialog, QStringLiteral("query_name_refused")).isEmpty());
+            dialog.JvEditName->setFocus();
+            dialog.JvEditName->selectAll();
+            Type(dialog.JvEditName, QStringLiteral("Racing Sim"));
+            reasonAfterEdit = dialog.lbRefusal->isVisible();
+            promptAfterEdit = dialog.JvLabel1->isVisible();
+            Press(dialog, {kReturn});
+            if (dialog.isVisible())
+                dialog.BtnCancel->click();
+        });
+        EXPECT_EQ(dialog.Ask(QStringLiteral("Введите имя профиля"), nullptr),
+                  QStringLiteral("Racing Sim"));
+        EXPECT_TRUE(cleanAtShow) << "a reason from the last showing is gone";
+        EXPECT_TRUE(open);
+        EXPECT_EQ(reason, QStringLiteral("Имя не может содержать «/» и управляющие символы."));
+        EXPECT_EQ(described, reason) << "a screen reader hears it on the edit";
+        EXPECT_FALSE(promptShown);
+        EXPECT_EQ(kept, QStringLiteral("Racing/Sim"));
+        EXPECT_EQ(focused, dialog.JvEditName);
+        EXPECT_FALSE(reasonAfterEdit);
+        EXPECT_TRUE(promptAfterEdit);
+    }
+}
+
+// A prompt a language file hides stays hidden when a refusal goes away.
+TEST_F(QueryDialogs, ARefusalBringsBackOnlyAPromptThatWasShown) {
+    TfmnoxCreateFile dialog(language);
+    dialog.JvLabel1->hide(); // what a language file's "JvLabel1.VISIBLE=0" does
+    bool promptDuring = true, promptAfter = true;
+    WhenShown(dialog, [&] {
+        Type(dialog.JvEditName, QStringLiteral(".."));
+        Press(dialog, {kReturn});
+        promptDuring = dialog.JvLabel1->isVisible();
+        Type(dialog.JvEditName, QStringLiteral("x"));
+        promptAfter = dialog.JvLabel1->isVisible();
+        dialog.BtnCancel->click();
+    });
+    dialog.Ask(QStringLiteral("?"), nullptr);
+    EXPECT_FALSE(promptDuring);
+    EXPECT_FALSE(promptAfter);
 }
 
 TEST_F(QueryDialogs, CreateFileReturnsTheNameExactlyAsTyped) {
@@ -393,6 +786,99 @@ TEST(QueryDialogsInTheProgram, TheCoresQuestionsGoThroughTheDialogs) {
     EXPECT_EQ(view->AskFileName(QStringLiteral("Введите имя профиля")), QStringLiteral(" Новый "));
     EXPECT_LE(std::abs(centre.x() - main->geometry().center().x()), 1) << centre.x();
     EXPECT_LE(std::abs(centre.y() - main->geometry().center().y()), 1) << centre.y();
+}
+
+// Creating a profile named "Racing/Sim" in the program: the name dialog refuses it and stays
+// the modal window, no message box follows, and after Escape no file has changed.
+TEST(QueryDialogsInTheProgram, ARefusedProfileNameNeitherClosesTheDialogNorShowsAMessage) {
+    guitest::RunningApp running = guitest::StartApp();
+    TGuiView* view = running.app->View();
+    const QDir profiles(running.app->Core()->PathToProfiles);
+    const QStringList filesBefore = profiles.entryList(QDir::AllEntries | QDir::Hidden);
+    const qsizetype messagesBefore = view->MessagesShown().size();
+    // A safety net only: a message box the fault would open is answered, so the test ends.
+    QStringList boxes;
+    QTimer answerer;
+    answerer.setInterval(20);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes.append(box->text());
+            box->accept();
+        }
+    });
+    answerer.start();
+
+    TfmnoxCreateFile* name = view->CreateFileDialog();
+    bool open = false;
+    QWidget* modal = nullptr;
+    QString reason;
+    WhenShown(*name, [&] {
+        Type(name->JvEditName, QStringLiteral("Racing/Sim"));
+        Press(*name, {kReturn});
+        open = name->isVisible();
+        modal = QApplication::activeModalWidget();
+        reason = name->lbRefusal->text();
+        Press(*name, {kEscape});
+        if (name->isVisible())
+            name->BtnCancel->click();
+    });
+    view->Profiles()->acCreateNewProfile->trigger();
+    answerer.stop();
+    EXPECT_TRUE(open);
+    EXPECT_EQ(modal, name);
+    EXPECT_EQ(reason, QStringLiteral("Имя не может содержать «/» и управляющие символы."));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    EXPECT_EQ(view->MessagesShown().size(), messagesBefore);
+    EXPECT_FALSE(name->isVisible());
+    EXPECT_EQ(profiles.entryList(QDir::AllEntries | QDir::Hidden), filesBefore);
+}
+
+// The windows' titles and the name dialog's reasons are in the interface's language: the
+// designed Russian under a Russian locale, English under any other; both carry the program's
+// icon, and the English reasons show whole where the prompt was.
+TEST(QueryDialogsLanguage, TitlesAndReasonsAreInTheInterfacesLanguage) {
+    struct Case {
+        const char* locale;
+        QString question, name, characters, dots, tooLong;
+    };
+    const Case cases[] = {
+        {"ru_RU", QStringLiteral("Подтверждение"), QStringLiteral("Имя профиля"),
+         QStringLiteral("Имя не может содержать «/» и управляющие символы."),
+         QStringLiteral("Имя не может быть «.» или «..»."), QStringLiteral("Имя слишком длинное.")},
+        {"en_US", QStringLiteral("Confirmation"), QStringLiteral("Profile name"),
+         QStringLiteral("A name cannot contain \"/\" or control characters."),
+         QStringLiteral("A name cannot be \".\" or \"..\"."),
+         QStringLiteral("The name is too long.")},
+        {"de_DE", QStringLiteral("Confirmation"), QStringLiteral("Profile name"),
+         QStringLiteral("A name cannot contain \"/\" or control characters."),
+         QStringLiteral("A name cannot be \".\" or \"..\"."),
+         QStringLiteral("The name is too long.")},
+    };
+    const QList<QSize> programIconSizes = Skin::ProgramIcon().availableSizes();
+    ASSERT_FALSE(programIconSizes.isEmpty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const QLocale locale(QString::fromLatin1(c.locale));
+        guitest::LocaleScope scope(locale);
+        ui::InstallProgramTranslations(locale);
+        TLanguage language;
+        TfmnoxSaveQuery2b query(language);
+        TfmnoxCreateFile name(language);
+        EXPECT_EQ(query.windowTitle(), c.question);
+        EXPECT_EQ(name.windowTitle(), c.name);
+        EXPECT_EQ(name.windowIcon().availableSizes(), programIconSizes);
+        EXPECT_EQ(query.windowIcon().availableSizes(), programIconSizes);
+        const std::pair<QString, QString> refusals[] = {
+            {QStringLiteral("Racing/Sim"), c.characters},
+            {QStringLiteral(".."), c.dots},
+            {QString(101, u'a'), c.tooLong},
+        };
+        for (const auto& [typed, expected] : refusals) {
+            SCOPED_TRACE(typed.left(12).toStdString());
+            EXPECT_EQ(TfmnoxCreateFile::NameRefusal(typed), expected);
+            EXPECT_TRUE(ShowsWhole(name, expected));
+        }
+    }
 }
 
 // Names come from files, devices and the user: a profile file called

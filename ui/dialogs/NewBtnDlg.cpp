@@ -49,8 +49,9 @@ TfmNewBtnDlg::TfmNewBtnDlg(QWidget* parent)
     JvMbCancel = new TJvImgBtn(QStringLiteral("JvMbCancel"), tr("Отмена"), face, this);
     JvMbCancel->move(269, 149);
     for (TJvImgBtn* b : {JvMbOk, JvMbCancel}) {
-        b->setFocusPolicy(Qt::NoFocus); // keys are for the capture, never for the buttons
+        b->setFocusPolicy(Qt::TabFocus); // reached by Tab; a click answers at once anyway
         b->setFont(Skin::FormFont(13, true));
+        b->installEventFilter(this);
     }
     connect(JvMbOk, &TJvImgBtn::clicked, this, [this] { JvMbOkClick(); });
     connect(JvMbCancel, &TJvImgBtn::clicked, this, [this] { JvMbCancelClick(); });
@@ -65,6 +66,23 @@ int TfmNewBtnDlg::Execute(QWidget* over) {
     return result == kResultOk ? kResultOk : kResultCancel;
 }
 
+namespace {
+
+// Tab or Shift+Tab without Ctrl or Alt: the keys that move the focus instead of being captured.
+bool MovesFocus(const QKeyEvent& key) {
+    return (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) &&
+           !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+// Return, keypad Enter or Space without modifiers: what presses a focused button.
+bool PressesButton(const QKeyEvent& key) {
+    const bool pressKey =
+        key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_Space;
+    return pressKey && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+} // namespace
+
 bool TfmNewBtnDlg::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::ShortcutOverride:
@@ -72,13 +90,44 @@ bool TfmNewBtnDlg::event(QEvent* event) {
         event->accept();
         return true;
     case QEvent::KeyPress:
+        if (MovesFocus(*static_cast<QKeyEvent*>(event)))
+            return QDialog::event(event);
         FormKeyDown(static_cast<QKeyEvent*>(event));
-        return true; // not even Tab or Escape reaches the dialog's own handling
+        return true; // not even Escape reaches the dialog's own handling
     case QEvent::KeyRelease:
         FormKeyUp(static_cast<QKeyEvent*>(event));
         return true;
     default:
         return QDialog::event(event);
+    }
+}
+
+bool TfmNewBtnDlg::eventFilter(QObject* watched, QEvent* event) {
+    auto* button = qobject_cast<TJvImgBtn*>(watched);
+    if (!button)
+        return QDialog::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        event->accept();
+        return true;
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (MovesFocus(*key))
+            return false; // the button's own handling moves the focus on
+        if (PressesButton(*key)) {
+            event->accept();
+            if (!key->isAutoRepeat())
+                button->click();
+            return true;
+        }
+        FormKeyDown(key);
+        return true;
+    }
+    case QEvent::KeyRelease:
+        FormKeyUp(static_cast<QKeyEvent*>(event));
+        return true;
+    default:
+        return false;
     }
 }
 

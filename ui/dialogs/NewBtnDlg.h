@@ -1,9 +1,10 @@
 #pragma once
 // TfmNewBtnDlg: the capture dialog of the bindings page. It records the last key combination
 // pressed on the keyboard or the last controller button pressed (handed in by the controller
-// poll through PressButton), whichever came last. Every key is taken for the capture, Enter,
-// Escape and Tab included: only "Ок" (result 1) and "Отмена" (result 2) close it, and closing
-// the window counts as "Отмена".
+// poll through PressButton), whichever came last. Every key is taken for the capture, Enter and
+// Escape included, but Tab and Shift+Tab, which move the focus between the dialog and its two
+// buttons: on a focused button Return, keypad Enter and Space press it. Only "Ок" (result 1) and
+// "Отмена" (result 2) close it, and closing the window counts as "Отмена".
 
 #include <QDialog>
 #include <QString>
@@ -66,6 +67,8 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // The form sees the keys before its focused button does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void reject() override;
 

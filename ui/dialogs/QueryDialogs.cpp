@@ -11,11 +11,47 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScreen>
 
 #include <algorithm>
 
 namespace {
+
+// The longest file name the usual Linux file systems take, in bytes (NAME_MAX).
+constexpr int kMaxFileNameBytes = 255;
+// What a profile's file name adds to the name.
+const QLatin1String kProfileSuffix(".ini");
+
+// A dialog button: the skin's picture button with a dark dotted mark while it has the keyboard
+// focus, drawn over the skin's light one, which the dialogs' pale green pictures would swallow.
+class TDialogButton : public TPictureButton {
+public:
+    using TPictureButton::TPictureButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        TPictureButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter p(this);
+        p.setPen(QPen(QColor(0x20, 0x30, 0x00), 1, Qt::DotLine));
+        p.drawRoundedRect(rect().adjusted(3, 3, -4, -5), 4, 4);
+    }
+};
+
+// A character no profile name may hold: the folder separator, and control characters and line
+// breaks, which would cut a file name short (NUL) or break the list's line.
+bool IsRefusedCharacter(QChar c) {
+    switch (c.category()) {
+    case QChar::Other_Control:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return c == QLatin1Char('/');
+    }
+}
 
 QLabel* AddTextLabel(QWidget* parent, QRect box) {
     auto* label = new QLabel(parent);
@@ -33,13 +69,12 @@ QLabel* AddTextLabel(QWidget* parent, QRect box) {
 TPictureButton* AddButton(QWidget* parent, const char* name, const QString& caption, int width,
                           QPoint at) {
     const QString face = QStringLiteral("dialog_button_%1x30").arg(width);
-    auto* button = new TPictureButton(QString::fromLatin1(name), caption, Skin::Picture(face),
-                                      Skin::Picture(face + QStringLiteral("_pressed")), parent);
+    auto* button = new TDialogButton(QString::fromLatin1(name), caption, Skin::Picture(face),
+                                     Skin::Picture(face + QStringLiteral("_pressed")), parent);
     button->move(at);
     button->setFont(Skin::FormFont(13));
     button->SetTextColour(Qt::black);
-    // Buttons take no keyboard focus: the keyboard does not answer these dialogs.
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::StrongFocus); // Tab reaches every answer
     return button;
 }
 
@@ -71,15 +106,36 @@ int TQueryDialog::ExecAt(QPoint topLeft) {
 }
 
 void TQueryDialog::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        event->accept(); // no keyboard answer, as designed
-        return;
-    default:
-        QDialog::keyPressEvent(event);
+    // Keys a focused button or the edit left unhandled come here.
+    auto* focused = qobject_cast<QAbstractButton*>(focusWidget());
+    if (focused && !isAncestorOf(focused))
+        focused = nullptr;
+    if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Escape:
+            reject();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (QAbstractButton* button = focused ? focused : acceptButton_;
+                button && button->isEnabled()) {
+                button->click();
+            }
+            return;
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            if (focused) { // the arrows move between the buttons as Tab does
+                focusNextPrevChild(event->key() == Qt::Key_Right || event->key() == Qt::Key_Down);
+                return;
+            }
+            break;
+        default:
+            break;
+        }
     }
+    QDialog::keyPressEvent(event);
 }
 
 void TQueryDialog::reject() {
@@ -114,7 +170,9 @@ QRegion TfmnoxSaveQuery2b::ShapeOf(const QPixmap& picture) {
 
 TfmnoxSaveQuery2b::TfmnoxSaveQuery2b(const TLanguage& language)
     : TQueryDialog(QStringLiteral("fmnoxSaveQuery2b"), Qt::Dialog | Qt::FramelessWindowHint) {
-    setWindowTitle(QStringLiteral("noxCloseQuery"));
+    // No frame shows it; window lists and the task bar do.
+    setWindowTitle(tr("Подтверждение"));
+    setWindowIcon(Skin::ProgramIcon());
     setFixedSize(320, 150);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -135,6 +193,7 @@ TfmnoxSaveQuery2b::TfmnoxSaveQuery2b(const TLanguage& language)
     JvImage2->setCursor(Qt::PointingHandCursor);
     JvImage2->setAccessibleName(tr("Закрыть"));
 
+    SetAcceptButton(BtnYes);
     connect(BtnYes, &TPictureButton::clicked, this, [this] { BtnYesClick(); });
     connect(BtnNo, &TPictureButton::clicked, this, [this] { BtnNoClick(); });
     connect(BtnCancel, &TPictureButton::clicked, this, [this] { BtnCancelClick(); });
@@ -154,13 +213,43 @@ int TfmnoxSaveQuery2b::Ask(const QString& text) {
     return answer == kYes || answer == kNo ? answer : kCancel; // e.g. accept() from outside
 }
 
+void TfmnoxSaveQuery2b::keyPressEvent(QKeyEvent* event) {
+    const QString typed = event->text().toLower();
+    const bool plain =
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (plain && typed.size() == 1 && typed.front().isLetter()) {
+        const auto press = [](TPictureButton* button) {
+            if (!button->isVisible() || !button->isEnabled())
+                return false;
+            button->click();
+            return true;
+        };
+        for (TPictureButton* button : {BtnYes, BtnNo, BtnCancel}) {
+            if (button->text().left(1).toLower() == typed && press(button))
+                return;
+        }
+        // "y" and "n" answer whatever the captions' language and the keyboard layout's.
+        if ((typed == QLatin1String("y") && press(BtnYes)) ||
+            (typed == QLatin1String("n") && press(BtnNo))) {
+            return;
+        }
+    }
+    TQueryDialog::keyPressEvent(event);
+}
+
+void TfmnoxSaveQuery2b::showEvent(QShowEvent* event) {
+    TQueryDialog::showEvent(event);
+    BtnYes->setFocus(Qt::ActiveWindowFocusReason); // Return answers "Да", as the mark shows
+}
+
 // ---- TfmnoxCreateFile ----------------------------------------------------------------------
 
 TfmnoxCreateFile::TfmnoxCreateFile(const TLanguage& language)
     : TQueryDialog(QStringLiteral("fmnoxCreateFile"),
                    Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                        Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
-    setWindowTitle(QStringLiteral("noxCreateFile"));
+    setWindowTitle(tr("Имя профиля"));
+    setWindowIcon(Skin::ProgramIcon());
     setFixedSize(320, 150);
     Skin::ApplyFormLook(*this);
 
@@ -180,8 +269,21 @@ TfmnoxCreateFile::TfmnoxCreateFile(const TLanguage& language)
     JvEditName->setAccessibleName(tr("Имя"));
     BtnOk = AddButton(this, "BtnOk", tr("Ок"), 130, {23, 102});
     BtnCancel = AddButton(this, "BtnCancel", tr("Отмена"), 130, {169, 102});
+    lbRefusal = new QLabel(this);
+    lbRefusal->setObjectName(QStringLiteral("lbRefusal"));
+    lbRefusal->setTextFormat(Qt::PlainText);
+    lbRefusal->setAlignment(Qt::AlignCenter);
+    lbRefusal->setWordWrap(true);
+    lbRefusal->setContentsMargins(8, 0, 8, 0); // clear of the window's edges
+    lbRefusal->setFont(Skin::FormFont(13, true));
+    QPalette refusalColours = lbRefusal->palette();
+    refusalColours.setColor(QPalette::WindowText, QColor(0xA0, 0x00, 0x00));
+    lbRefusal->setPalette(refusalColours);
+    lbRefusal->hide();
     SetLanguagePictures(language);
+    SetAcceptButton(BtnOk);
 
+    connect(JvEditName, &QLineEdit::textEdited, this, [this] { ShowRefusal(QString()); });
     connect(BtnOk, &TPictureButton::clicked, this, [this] { BtnOkClick(); });
     connect(BtnCancel, &TPictureButton::clicked, this, [this] { BtnCancelClick(); });
     drag_->Watch(JvImage1);
@@ -216,9 +318,52 @@ void TfmnoxCreateFile::SetLanguagePictures(const TLanguage& language) {
         ui::LangPicture(language, QStringLiteral("createframe.png"), JvImage2->pixmap()));
 }
 
+QString TfmnoxCreateFile::NameRefusal(const QString& name) {
+    if (name.isEmpty())
+        return QString();
+    // A lone surrogate has no UTF-8 form: the file would get another name than the one typed.
+    if (!name.isValidUtf16() || std::any_of(name.begin(), name.end(), IsRefusedCharacter))
+        return tr("Имя не может содержать «/» и управляющие символы.");
+    // "." and ".." are names every folder keeps for itself; their files would be hidden ones.
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return tr("Имя не может быть «.» или «..».");
+    if (name.size() > kMaxNameLength ||
+        name.toUtf8().size() + kProfileSuffix.size() > kMaxFileNameBytes) {
+        return tr("Имя слишком длинное.");
+    }
+    return QString();
+}
+
+void TfmnoxCreateFile::BtnOkClick() {
+    const QString reason = NameRefusal(JvEditName->text());
+    if (reason.isEmpty()) {
+        done(kOk);
+        return;
+    }
+    ShowRefusal(reason);
+    JvEditName->setFocus(Qt::OtherFocusReason); // to mend the name at once
+}
+
+void TfmnoxCreateFile::ShowRefusal(const QString& reason) {
+    // The reason takes the prompt's place (wherever the language file put it) until the name
+    // is edited.
+    if (!reason.isEmpty()) {
+        lbRefusal->setGeometry(JvLabel1->geometry());
+        promptShown_ = promptShown_ || JvLabel1->isVisibleTo(this);
+        JvLabel1->hide();
+    } else if (promptShown_) {
+        JvLabel1->show();
+        promptShown_ = false;
+    }
+    lbRefusal->setText(reason);
+    lbRefusal->setVisible(!reason.isEmpty());
+    JvEditName->setAccessibleDescription(reason);
+}
+
 QString TfmnoxCreateFile::Ask(const QString& prompt, const QWidget* over) {
     JvLabel1->setText(prompt);
     JvEditName->clear();
+    ShowRefusal(QString());
     const QRect area = over && over->isVisible() ? over->geometry() : ScreenArea();
     return ExecAt(CentredOn(area, size())) == kOk ? JvEditName->text() : QString();
 }
