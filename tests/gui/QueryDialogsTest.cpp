@@ -573,6 +573,8 @@ TEST_F(QueryDialogs, ARefusedNameKeepsTheDialogOpenUntilItIsMended) {
             Type(dialog.JvEditName, QStringLiteral("Racing/Sim"));
             c.confirm();
             open = dialog.isVisible();
+            if (!open)
+                return;
             reason = dialog.lbRefusal->isVisible() ? dialog.lbRefusal->text() : QString();
             promptShown = dialog.JvLabel1->isVisible();
             kept = dialog.JvEditName->text();
@@ -818,7 +820,8 @@ TEST(QueryDialogsInTheProgram, ARefusedProfileNameNeitherClosesTheDialogNorShows
         open = name->isVisible();
         modal = QApplication::activeModalWidget();
         reason = name->lbRefusal->text();
-        Press(*name, {kEscape});
+        if (open)
+            Press(*name, {kEscape});
         if (name->isVisible())
             name->BtnCancel->click();
     });
