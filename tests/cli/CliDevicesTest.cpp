@@ -6,6 +6,8 @@
 #include "platform/hid/linux/HidapiOpen.h"
 #include "sim/SimHid.h"
 
+#include "TerminalCheck.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,16 +38,7 @@ QString ReadBack(std::FILE* f) {
     return QString::fromUtf8(bytes);
 }
 
-// A byte that a terminal would obey: C0 controls other than the line break and the tab
-// quivractl separates columns with, DEL, and C1 controls.
-bool HasControl(const QString& text) {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if ((u < 0x20 && u != u'\n' && u != u'\t') || (u >= 0x7F && u <= 0x9F))
-            return true;
-    }
-    return false;
-}
+using clitest::HasControl;
 
 // The simulated devices, except that checking out the tracker fails as hidraw fails for a node
 // the user may not open.

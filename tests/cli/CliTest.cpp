@@ -1,4 +1,6 @@
 // quivractl against the simulated devices, run as a process with its own configuration.
+#include "TerminalCheck.h"
+
 #include "sim/SimHid.h"
 
 #include <QDir>
@@ -31,16 +33,7 @@ QProcessEnvironment LocaleEnvironment(const QString& locale) {
     return environment;
 }
 
-// A byte that a terminal would obey: C0 controls other than the line break and the tab
-// quivractl separates columns with, DEL, and C1 controls.
-bool HasControl(const QString& text) {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if ((u < 0x20 && u != u'\n' && u != u'\t') || (u >= 0x7F && u <= 0x9F))
-            return true;
-    }
-    return false;
-}
+using clitest::HasControl;
 
 class CliTest : public ::testing::Test {
 protected:
