@@ -23,13 +23,15 @@ struct Result {
     QString out, err;
 };
 
-// This environment under `locale` (LANG and LC_ALL; no LANGUAGE).
-QProcessEnvironment LocaleEnvironment(const QString& locale) {
+// This environment under `locale` (LANG and LC_ALL; no LANGUAGE), with `runtime` as the runtime
+// folder and no session bus: a quivra-cc the machine runs stays out of the test.
+QProcessEnvironment LocaleEnvironment(const QString& locale, const QString& runtime) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"LANGUAGE", "LC_MESSAGES", "LC_NUMERIC"})
+    for (const char* name : {"LANGUAGE", "LC_MESSAGES", "LC_NUMERIC", "DBUS_SESSION_BUS_ADDRESS"})
         environment.remove(QString::fromLatin1(name));
     environment.insert(QStringLiteral("LANG"), locale);
     environment.insert(QStringLiteral("LC_ALL"), locale);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     return environment;
 }
 
@@ -59,7 +61,7 @@ protected:
     // Under `locale` (the designed Russian unless a test asks for another).
     Result RunRaw(const QStringList& args) const {
         QProcess p;
-        p.setProcessEnvironment(LocaleEnvironment(locale));
+        p.setProcessEnvironment(LocaleEnvironment(locale, dir.path()));
         p.start(QStringLiteral(QCC_QUIVRACTL), args);
         EXPECT_TRUE(p.waitForFinished(120000));
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
@@ -267,7 +269,7 @@ TEST_F(CliTest, DebugConfigAndOptionsInAnyOrder) {
 TEST_F(CliTest, ConfigNamesBeginningWithADashAreFiles) {
     ASSERT_TRUE(QFile::copy(Config(), dir.filePath("-x.ini")));
     QProcess p;
-    p.setProcessEnvironment(LocaleEnvironment(locale));
+    p.setProcessEnvironment(LocaleEnvironment(locale, dir.path()));
     p.setWorkingDirectory(dir.path());
     p.start(QStringLiteral(QCC_QUIVRACTL), {"--simulate", "--config", "-x.ini", "status"});
     ASSERT_TRUE(p.waitForFinished(120000));
@@ -301,7 +303,7 @@ TEST_F(CliTest, SpecialFilesAreRefusedQuickly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QProcess p;
-        p.setProcessEnvironment(LocaleEnvironment(QStringLiteral("en_US.UTF-8")));
+        p.setProcessEnvironment(LocaleEnvironment(QStringLiteral("en_US.UTF-8"), dir.path()));
         p.start(QStringLiteral(QCC_QUIVRACTL), c.args);
         if (!p.waitForFinished(20000)) {
             p.kill();
@@ -374,7 +376,7 @@ TEST_F(CliTest, ProfilesListShowsTheFolderWithCurrentApplicationAndAutoActivatio
     write("sub/Inner.ini", "");
 
     QProcess p;
-    p.setProcessEnvironment(LocaleEnvironment(QStringLiteral("en_US.UTF-8")));
+    p.setProcessEnvironment(LocaleEnvironment(QStringLiteral("en_US.UTF-8"), dir.path()));
     p.start(exe, {"--simulate", "--json", "profiles", "list"});
     ASSERT_TRUE(p.waitForFinished(120000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
@@ -437,7 +439,7 @@ TEST_F(CliTest, ProfilesListMarksOnlyTheFileOfExactlyTheCurrentName) {
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         }
         QProcess p;
-        p.setProcessEnvironment(LocaleEnvironment(QStringLiteral("en_US.UTF-8")));
+        p.setProcessEnvironment(LocaleEnvironment(QStringLiteral("en_US.UTF-8"), dir.path()));
         p.start(exe, {"--simulate", "profiles", "list"});
         ASSERT_TRUE(p.waitForFinished(120000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
@@ -562,7 +564,7 @@ TEST_F(CliTest, HostileProfileNamesAndValuesAreShownEscaped) {
     profile.close();
 
     QProcess p;
-    p.setProcessEnvironment(LocaleEnvironment(QStringLiteral("en_US.UTF-8")));
+    p.setProcessEnvironment(LocaleEnvironment(QStringLiteral("en_US.UTF-8"), dir.path()));
     p.start(exe, {"--simulate", "profiles", "list"});
     ASSERT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitCode(), 0);
