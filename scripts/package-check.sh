@@ -118,7 +118,7 @@ fresh_user() {
 step "installed quivractl --simulate list"
 home=$(fresh_user)
 out=$(cd "$home" && env -u XDG_CONFIG_HOME HOME="$home" XDG_RUNTIME_DIR="$home/runtime" \
-          timeout 60 quivractl --simulate list) || fail "quivractl --simulate list failed"
+          LANG=C.UTF-8 LC_ALL=C.UTF-8 timeout 60 quivractl --simulate list) || fail "quivractl --simulate list failed"
 echo "$out"
 grep -q "tracker" <<<"$out" || fail "quivractl list shows no tracker"
 [ -f "$home/.config/quivra-cc/quivra-cc.ini" ] || fail "quivractl made no configuration"

@@ -701,4 +701,302 @@ Continue?</translation>
         <translation>Loading %1%</translation>
     </message>
 </context>
+<context>
+    <name>quivractl</name>
+    <message>
+        <source>set: нужно ИМЯ=ЗНАЧЕНИЕ (например, YNQ_CMN_rotate=50)</source>
+        <translation>set needs NAME=VALUE (e.g. YNQ_CMN_rotate=50)</translation>
+    </message>
+    <message>
+        <source>set: %1 — не ИМЯ=ЗНАЧЕНИЕ</source>
+        <translation>set: %1 is not NAME=VALUE</translation>
+    </message>
+    <message>
+        <source>set: нет параметра %1</source>
+        <translation>set: no parameter named %1</translation>
+    </message>
+    <message>
+        <source>set: %1 — нужно целое число, а не &quot;%2&quot;</source>
+        <translation>set: %1 wants an integer, not &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>%1 (попробуйте --simulate)</source>
+        <translation>%1 (try --simulate)</translation>
+    </message>
+    <message>
+        <source>состояние симулятора не загружено: %1</source>
+        <translation>simulated state not loaded: %1</translation>
+    </message>
+    <message>
+        <source>состояние симулятора не сохранено: %1</source>
+        <translation>simulated state not saved: %1</translation>
+    </message>
+    <message>
+        <source> — запущен quivra-cc: используйте `quivra-cc --command ...` или закройте его</source>
+        <translation> — quivra-cc is running; use `quivra-cc --command ...` or close it</translation>
+    </message>
+    <message>
+        <source>трекер не ответил</source>
+        <translation>the tracker did not answer</translation>
+    </message>
+    <message>
+        <source>команда не отправлена</source>
+        <translation>the command could not be sent</translation>
+    </message>
+    <message>
+        <source>трекер</source>
+        <translation>tracker</translation>
+    </message>
+    <message>
+        <source>индикатор</source>
+        <translation>indicator</translation>
+    </message>
+    <message>
+        <source>%1, недоступен</source>
+        <translation>%1, unusable</translation>
+    </message>
+    <message>
+        <source>%1  %2:%3  Ver:%4  отчёт %5  &quot;%6&quot;%7</source>
+        <translation>%1  %2:%3  Ver:%4  feature %5  &quot;%6&quot;%7</translation>
+    </message>
+    <message>
+        <source>HID-устройства не найдены</source>
+        <translation>no HID device found</translation>
+    </message>
+    <message>
+        <source>авто</source>
+        <translation>auto</translation>
+    </message>
+    <message>
+        <source>вручную</source>
+        <translation>manual</translation>
+    </message>
+    <message>
+        <source>записи параметров</source>
+        <translation>writing the parameters</translation>
+    </message>
+    <message>
+        <source>блок параметров не удалось прочитать заново; ничего не записано</source>
+        <translation>the parameter block could not be read afresh; nothing written</translation>
+    </message>
+    <message>
+        <source>запись параметров не удалась</source>
+        <translation>the parameter write failed</translation>
+    </message>
+    <message>
+        <source>параметры записаны, но трекер не вернулся после перезапуска; обратное чтение не выполнено</source>
+        <translation>the parameters were written, but the tracker did not come back after its restart; nothing read back</translation>
+    </message>
+    <message>
+        <source>команда светодиодам не отправлена</source>
+        <translation>the LED command could not be sent</translation>
+    </message>
+    <message>
+        <source>установка центра не удалась: </source>
+        <translation>set centre failed: </translation>
+    </message>
+    <message>
+        <source>очистки параметров</source>
+        <translation>clearing the parameters</translation>
+    </message>
+    <message>
+        <source>перезапуска трекера</source>
+        <translation>restarting the tracker</translation>
+    </message>
+    <message>
+        <source>перезапуска индикатора</source>
+        <translation>restarting the indicator</translation>
+    </message>
+    <message>
+        <source>команды загрузчика трекера</source>
+        <translation>the tracker&apos;s bootloader command</translation>
+    </message>
+    <message>
+        <source>команды загрузчика индикатора</source>
+        <translation>the indicator&apos;s bootloader command</translation>
+    </message>
+    <message>
+        <source>%1: файл конфигурации не найден</source>
+        <translation>%1: configuration file not found</translation>
+    </message>
+    <message>
+        <source>запущен quivra-cc --simulate: команда действует на собственные симулированные устройства quivractl, а не на устройства программы</source>
+        <translation>quivra-cc --simulate is running: this command acts on quivractl&apos;s own simulated devices, not on the program&apos;s</translation>
+    </message>
+    <message>
+        <source>%1: лишний аргумент %2</source>
+        <translation>%1 takes no argument %2</translation>
+    </message>
+    <message>
+        <source>profiles: нужно list</source>
+        <translation>profiles wants list</translation>
+    </message>
+    <message>
+        <source>params: допустим только --raw</source>
+        <translation>params takes only --raw</translation>
+    </message>
+    <message>
+        <source>off: допустим только --keep</source>
+        <translation>off takes only --keep</translation>
+    </message>
+    <message>
+        <source>led: нужно blue|red|ir on|off или off</source>
+        <translation>led wants blue|red|ir on|off, or off</translation>
+    </message>
+    <message>
+        <source>histogram: допустим --count N (1..100000)</source>
+        <translation>histogram takes --count N (1..100000)</translation>
+    </message>
+    <message>
+        <source>restart: нужно tracker или indicator</source>
+        <translation>restart wants tracker or indicator</translation>
+    </message>
+    <message>
+        <source>boot переводит устройство в загрузчик; подтвердите: --yes</source>
+        <translation>boot sends the device to its bootloader; confirm with --yes</translation>
+    </message>
+    <message>
+        <source>boot: нужно tracker или indicator и --yes</source>
+        <translation>boot wants tracker or indicator, and --yes</translation>
+    </message>
+    <message>
+        <source>неизвестная команда %1 (файл конфигурации задаётся так: --config %1)</source>
+        <translation>unknown command %1 (a configuration file is given with --config %1)</translation>
+    </message>
+    <message>
+        <source>неизвестная команда %1 (справка: quivractl help)</source>
+        <translation>unknown command %1 (try: quivractl help)</translation>
+    </message>
+    <message>
+        <source>параметру %1 нужно значение</source>
+        <translation>option %1 needs a value</translation>
+    </message>
+    <message>
+        <source>--config: нужно имя файла</source>
+        <translation>--config wants a file name</translation>
+    </message>
+    <message>
+        <source>--config %1: это не обычный файл</source>
+        <translation>--config %1: not a regular file</translation>
+    </message>
+    <message>
+        <source>--sim-report-length: нужно число от 10 до 256, а не %1</source>
+        <translation>--sim-report-length wants a number from 10 to 256, not %1</translation>
+    </message>
+    <message>
+        <source>неизвестный параметр %1</source>
+        <translation>unknown option %1</translation>
+    </message>
+    <message>
+        <source>не задана команда (справка: quivractl help)</source>
+        <translation>no command given (try: quivractl help)</translation>
+    </message>
+    <message>
+        <source>использование: quivractl [параметры] КОМАНДА [АРГУМЕНТЫ]
+параметры:
+  --simulate               симулированные устройства вместо устройств системы
+  --sim-state ФАЙЛ         хранить память симулированных устройств в ФАЙЛЕ
+  --sim-report-length N    длина feature-отчёта симулированных устройств (10..256)
+  --config ФАЙЛ            файл конфигурации (по умолчанию свой, см. README)
+  --json                   данные в JSON
+  --verbose, DEBUG         диагностический журнал в stderr
+команды:
+  list                     все HID-устройства, трекер и индикатор отмечены
+  status                   обе строки состояния и включён ли трекер (1: нет трекера)
+  params [--raw]           прочитать блок параметров (поля или байты 0-123 в hex)
+  set ИМЯ=ЗНАЧЕНИЕ...      записать параметры (как страница параметров)
+  on | off [--keep]        включить трекер; выключить с возвратом в центр
+                           (--keep: сохранить значение)
+  center | reset-center    установить или сбросить центр трекера
+  led blue|red|ir on|off   один светодиод индикатора; led off: все погасить
+  histogram [--count N]    значение(я) гистограммы трекера
+  clear-params             очистить параметры трекера
+  restart tracker|indicator
+  boot tracker|indicator --yes   перевести устройство в загрузчик
+  profiles list            профили: текущий (*), имя, приложение, автовключение
+  udev-rule                правило udev, дающее доступ к устройствам конфигурации
+код выхода: 0 успех, 1 устройство не найдено или обмен не удался, 2 ошибка вызова
+</source>
+        <translation>usage: quivractl [options] COMMAND [ARGS]
+options:
+  --simulate               use simulated devices instead of the system&apos;s
+  --sim-state FILE         keep the simulated devices&apos; memory in FILE between runs
+  --sim-report-length N    feature-report length of the simulated devices (10..256)
+  --config FILE            configuration file (default: the program&apos;s own, see README)
+  --json                   data as JSON
+  --verbose, DEBUG         diagnostic log lines to stderr
+commands:
+  list                     every HID device, with the tracker and the indicator marked
+  status                   both status lines and the tracker-on state (1: no tracker)
+  params [--raw]           read the parameter block (fields, or bytes 0-123 in hex)
+  set NAME=VALUE...        write parameters (as the parameters page does)
+  on | off [--keep]        tracker on; off with return to centre (--keep: keep value)
+  center | reset-center    set or reset the tracker&apos;s centre
+  led blue|red|ir on|off   one LED of the indicator; led off: all dark
+  histogram [--count N]    histogram value(s) of the tracker
+  clear-params             clear the tracker&apos;s parameters
+  restart tracker|indicator
+  boot tracker|indicator --yes   send the device to its bootloader
+  profiles list            the profiles: current (*), name, application, auto-activation
+  udev-rule                the udev rule giving you access to the configured devices
+exit status: 0 success, 1 device missing or exchange failed, 2 usage error
+</translation>
+    </message>
+    <message>
+        <source>трекер не найден</source>
+        <translation>tracker not found</translation>
+    </message>
+    <message>
+        <source>индикатор не найден</source>
+        <translation>indicator not found</translation>
+    </message>
+    <message>
+        <source>трекер не найден: для %1 нужны оба устройства</source>
+        <translation>tracker not found: %1 needs both devices attached</translation>
+    </message>
+    <message>
+        <source>индикатор не найден: для %1 нужны оба устройства</source>
+        <translation>indicator not found: %1 needs both devices attached</translation>
+    </message>
+    <message>
+        <source>чтения параметров</source>
+        <translation>reading the parameters</translation>
+    </message>
+    <message>
+        <source>трекер не ответил на запрос гистограммы</source>
+        <translation>the tracker did not answer the histogram request</translation>
+    </message>
+    <message>
+        <source>Трекер: </source>
+        <translation>Tracker: </translation>
+    </message>
+    <message>
+        <source>Индикатор: </source>
+        <translation>Indicator: </translation>
+    </message>
+    <message>
+        <source>Трекер включен: </source>
+        <translation>Tracker on: </translation>
+    </message>
+    <message>
+        <source>неизвестно (устройство не опрашивается)</source>
+        <translation>unknown (the device is not asked)</translation>
+    </message>
+    <message>
+        <source>да</source>
+        <translation>yes</translation>
+    </message>
+    <message>
+        <source>нет</source>
+        <translation>no</translation>
+    </message>
+    <message>
+        <source>quivra-cc не ответил по сессионной шине: %1</source>
+        <translation>quivra-cc did not answer on the session bus: %1</translation>
+    </message>
+    <message>
+        <source>quivra-cc прислал блок параметров из %1 байт, а не из %2</source>
+        <translation>quivra-cc sent a parameter block of %1 bytes, not %2</translation>
+    </message>
+</context>
 </TS>

@@ -9,6 +9,8 @@
 #include "core/CplData.h"
 #include "devicelink/ParamBlock.h"
 #include "devicelink/Utils.h"
+#include "lang/CoreTexts.h"
+#include "platform/dbus/ProgramBus.h"
 #include "platform/desktop/SingleInstance.h"
 
 #include <QCoreApplication>
@@ -37,26 +39,26 @@ struct Assignment {
 
 bool ParseAssignments(const QStringList& args, std::vector<Assignment>& out, QString& error) {
     if (args.isEmpty()) {
-        error = QStringLiteral("set needs NAME=VALUE (e.g. YNQ_CMN_rotate=50)");
+        error = CliText::tr("set: нужно ИМЯ=ЗНАЧЕНИЕ (например, YNQ_CMN_rotate=50)");
         return false;
     }
     for (const QString& a : args) {
         const qsizetype eq = a.indexOf(QLatin1Char('='));
         if (eq <= 0) {
-            error = QStringLiteral("set: %1 is not NAME=VALUE").arg(a);
+            error = CliText::tr("set: %1 — не ИМЯ=ЗНАЧЕНИЕ").arg(a);
             return false;
         }
         const QByteArray name = a.left(eq).toLatin1();
         const ynq::FieldInfo* field = ynq::FindField(
             std::string_view(name.constData(), static_cast<std::size_t>(name.size())));
         if (!field) {
-            error = QStringLiteral("set: no parameter named %1").arg(a.left(eq));
+            error = CliText::tr("set: нет параметра %1").arg(a.left(eq));
             return false;
         }
         bool ok = false;
         const int value = a.mid(eq + 1).trimmed().toInt(&ok);
         if (!ok) {
-            error = QStringLiteral("set: %1 wants an integer, not \"%2\"")
+            error = CliText::tr("set: %1 — нужно целое число, а не \"%2\"")
                         .arg(a.left(eq), a.mid(eq + 1));
             return false;
         }
@@ -74,23 +76,30 @@ class Session {
 public:
     explicit Session(const Options& o) : o_(o), view_(o.verbose) {}
 
-    int Start() {
-        backends::ServiceOptions wanted;
-        wanted.Simulate = o_.simulate;
-        if (o_.simReportLength > 0)
-            wanted.Sim.reportLength = o_.simReportLength;
-        backends::PlatformServices services(std::move(wanted));
-        QString reason;
-        std::unique_ptr<platform::HidController> controller = services.CreateHid(&reason);
-        if (!controller)
-            return Fail(QStringLiteral("%1 (try --simulate)").arg(reason));
-        if (auto* simController = services.Simulator()) {
-            if (!o_.simState.isEmpty() && QFileInfo::exists(o_.simState)) {
-                QString error;
-                if (!simController->loadState(o_.simState, &error))
-                    return Fail(QStringLiteral("simulated state not loaded: %1").arg(error));
+    // `devices`, when given, replaces the system's or the simulated devices.
+    int Start(const ControllerFactory& devices) {
+        std::unique_ptr<platform::HidController> controller;
+        if (devices) {
+            controller = devices();
+        } else {
+            backends::ServiceOptions wanted;
+            wanted.Simulate = o_.simulate;
+            if (o_.simReportLength > 0)
+                wanted.Sim.reportLength = o_.simReportLength;
+            backends::PlatformServices services(std::move(wanted));
+            QString reason;
+            controller = services.CreateHid(&reason);
+            if (!controller)
+                return Fail(CliText::tr("%1 (попробуйте --simulate)").arg(reason));
+            if (auto* simController = services.Simulator()) {
+                if (!o_.simState.isEmpty() && QFileInfo::exists(o_.simState)) {
+                    QString error;
+                    if (!simController->loadState(o_.simState, &error))
+                        return Fail(
+                            CliText::tr("состояние симулятора не загружено: %1").arg(error));
+                }
+                sim_ = simController;
             }
-            sim_ = simController;
         }
 
         TCoreOptions options = TCoreOptions::FromProcess();
@@ -114,7 +123,7 @@ public:
         if (sim_ && !o_.simState.isEmpty()) {
             QString error;
             if (!sim_->saveState(o_.simState, &error))
-                status = Fail(QStringLiteral("simulated state not saved: %1").arg(error));
+                status = Fail(CliText::tr("состояние симулятора не сохранено: %1").arg(error));
         }
         core_.reset();
         return status;
@@ -142,42 +151,39 @@ int FailMissing(TDmTrackCpl& core, const QString& missing) {
     platform::SingleInstance gui(
         platform::SingleInstance::InstanceNameFor(QString::fromLatin1(kGuiProgram)));
     if (!core.BusyDevices().isEmpty() && gui.InstanceRunning())
-        text += QStringLiteral(" — quivra-cc is running; use `quivra-cc --command ...` or close "
-                               "it");
+        text += CliText::tr(" — запущен quivra-cc: используйте `quivra-cc --command ...` или "
+                            "закройте его");
     return Fail(text);
 }
 
 // What a command needs is the core's rule (TDeviceRoles); these only word the refusal.
 std::optional<int> NeedTracker(TDmTrackCpl& core) {
     if (!core.Devices.TrackerPresent())
-        return FailMissing(core, QStringLiteral("tracker not found"));
+        return FailMissing(core, TrackerNotFound());
     return std::nullopt;
 }
 
 std::optional<int> NeedIndicator(TDmTrackCpl& core) {
     if (!core.Devices.IndicatorPresent())
-        return FailMissing(core, QStringLiteral("indicator not found"));
+        return FailMissing(core, IndicatorNotFound());
     return std::nullopt;
 }
 
 // Indicator commands that the device set sends only while the tracker is attached too.
-std::optional<int> NeedIndicatorAndTracker(TDmTrackCpl& core, const char* what) {
+std::optional<int> NeedIndicatorAndTracker(TDmTrackCpl& core, const QString& what) {
     if (auto r = NeedIndicator(core))
         return r;
     if (!core.Devices.IndicatorReady())
-        return FailMissing(core, QStringLiteral("tracker not found: %1 needs both devices attached")
-                                     .arg(QLatin1String(what)));
+        return FailMissing(core, TrackerNeededFor(what));
     return std::nullopt;
 }
 
 // Tracker commands that the device set sends only while the indicator is attached too.
-std::optional<int> NeedBoth(TDmTrackCpl& core, const char* what) {
+std::optional<int> NeedBoth(TDmTrackCpl& core, const QString& what) {
     if (auto r = NeedTracker(core))
         return r;
     if (!core.Devices.TrackerReady())
-        return FailMissing(core,
-                           QStringLiteral("indicator not found: %1 needs both devices attached")
-                               .arg(QLatin1String(what)));
+        return FailMissing(core, IndicatorNeededFor(what));
     return std::nullopt;
 }
 
@@ -185,6 +191,24 @@ int Done(TDmTrackCpl& core, const QString& failure) {
     return core.Commands.LastCommandOk() ? kExitOk : Fail(failure);
 }
 
+QString NoAnswer() {
+    return CliText::tr("трекер не ответил");
+}
+
+QString NotSent() {
+    return CliText::tr("команда не отправлена");
+}
+
+// What the last device scan ran into (a node the user may not open, a device another program
+// holds), one line each on stderr: the reason a device shows as missing or without its role.
+void TellScanProblems(TDmTrackCpl& core) {
+    for (const QString& problem : core.ScanProblems())
+        Tell(problem);
+}
+
+// Every HID device. The roles go by the configured identifiers, as the core assigns them; a
+// device with a role's identifiers that the core could not take (no access, held by another
+// program, no feature report) is marked as unusable, and the scan's problems say why.
 int List(Session& s) {
     TDmTrackCpl& core = s.core();
     QJsonArray array;
@@ -193,11 +217,11 @@ int List(Session& s) {
         core.Devices.Hidctl->enumerate([&](platform::HidDevice& d, int) {
             ++count;
             const platform::HidAttributes a = d.attributes();
-            QString role;
-            if (&d == core.Devices.DestHid)
-                role = QStringLiteral("tracker");
-            else if (&d == core.Devices.SrcHid)
-                role = QStringLiteral("indicator");
+            const bool tracker = core.Devices.IsTracker(d);
+            const bool indicator = !tracker && core.Devices.IsIndicator(d);
+            const bool usable =
+                (tracker && &d == core.Devices.DestHid && core.Devices.TrackerPresent()) ||
+                (indicator && &d == core.Devices.SrcHid && core.Devices.IndicatorPresent());
             if (s.options().json) {
                 QJsonObject o;
                 o[QStringLiteral("path")] = d.path();
@@ -206,24 +230,35 @@ int List(Session& s) {
                 o[QStringLiteral("release")] = QStringLiteral("0x") + Hex4(a.release);
                 o[QStringLiteral("product")] = d.productName();
                 o[QStringLiteral("featureReportLength")] = d.featureReportLength();
-                o[QStringLiteral("role")] = role.isEmpty() ? QJsonValue() : QJsonValue(role);
+                o[QStringLiteral("role")] = tracker     ? QJsonValue(QStringLiteral("tracker"))
+                                            : indicator ? QJsonValue(QStringLiteral("indicator"))
+                                                        : QJsonValue();
+                if (tracker || indicator)
+                    o[QStringLiteral("usable")] = usable;
                 array.append(o);
             } else {
-                OutLine(QStringLiteral("%1  %2:%3  Ver:%4  feature %5  \"%6\"%7")
-                            .arg(d.path(), Hex4(a.vendorId), Hex4(a.productId),
-                                 YnqUtils::VersionText(a.release))
-                            .arg(d.featureReportLength())
-                            .arg(d.productName(),
-                                 role.isEmpty() ? QString()
-                                                : QStringLiteral("  [") + role + QLatin1Char(']')));
+                QString role;
+                if (tracker || indicator) {
+                    role = tracker ? CliText::tr("трекер") : CliText::tr("индикатор");
+                    if (!usable)
+                        role = CliText::tr("%1, недоступен").arg(role);
+                    role = QStringLiteral("  [") + role + QLatin1Char(']');
+                }
+                // One arg() for all: a name holding "%5" must stay as it is.
+                OutLine(CliText::tr("%1  %2:%3  Ver:%4  отчёт %5  \"%6\"%7")
+                            .arg(Shown(d.path()), Hex4(a.vendorId), Hex4(a.productId),
+                                 YnqUtils::VersionText(a.release),
+                                 QString::number(d.featureReportLength()), Shown(d.productName()),
+                                 role));
             }
             return true;
         });
     }
     if (s.options().json)
         OutJson(array);
+    TellScanProblems(core);
     if (count == 0 && !s.options().simulate)
-        return Fail(QStringLiteral("no HID device found"));
+        return Fail(CliText::tr("HID-устройства не найдены"));
     return kExitOk;
 }
 
@@ -251,9 +286,9 @@ int Profiles(Session& s) {
                                      {QStringLiteral("autoActivation"), p.AutoPower}});
         } else {
             OutLine(QStringLiteral("%1%2\t%3\t%4")
-                        .arg(isCurrent ? QStringLiteral("* ") : QStringLiteral("  "), p.Name,
-                             p.Application.isEmpty() ? QStringLiteral("-") : p.Application,
-                             p.AutoPower ? QStringLiteral("auto") : QStringLiteral("manual")));
+                        .arg(isCurrent ? QStringLiteral("* ") : QStringLiteral("  "), Shown(p.Name),
+                             p.Application.isEmpty() ? QStringLiteral("-") : Shown(p.Application),
+                             p.AutoPower ? CliText::tr("авто") : CliText::tr("вручную")));
         }
     }
     if (s.options().json)
@@ -261,11 +296,13 @@ int Profiles(Session& s) {
     return kExitOk;
 }
 
+// Both status lines; the exit status tells a script whether the tracker can be used.
 int Status(Session& s) {
     TDmTrackCpl& core = s.core();
     PrintStatus(core.TrackerStatusLine(), core.IndicatorStatusLine(), TrackerOn(s),
                 s.options().json);
-    return kExitOk;
+    TellScanProblems(core);
+    return core.Devices.TrackerPresent() ? kExitOk : kExitFailed;
 }
 
 void PrintParams(Session& s, bool raw) {
@@ -274,7 +311,7 @@ void PrintParams(Session& s, bool raw) {
 
 int Params(Session& s) {
     TDmTrackCpl& core = s.core();
-    if (auto r = NeedBoth(core, "reading the parameters"))
+    if (auto r = NeedBoth(core, ReadingTheParameters()))
         return *r;
     core.TrackerGetEEPROM();
     if (!core.Commands.LastEEPROMReadOk())
@@ -309,7 +346,7 @@ int Set(Session& s) {
     std::vector<Assignment> assignments;
     QString error;
     ParseAssignments(s.options().args, assignments, error); // checked before the start
-    if (auto r = NeedBoth(core, "writing the parameters"))
+    if (auto r = NeedBoth(core, CliText::tr("записи параметров")))
         return *r;
 
     core.TrackerGetEEPROM(); // what the page shows before the user edits it
@@ -324,19 +361,18 @@ int Set(Session& s) {
 
     core.TrackerGetEEPROM();
     if (!core.Commands.LastEEPROMReadOk())
-        return Fail(
-            QStringLiteral("the parameter block could not be read afresh; nothing written"));
+        return Fail(CliText::tr("блок параметров не удалось прочитать заново; ничего не записано"));
     YnqUtils::Delay(100);
     core.EncodeParams(params);
     core.TrackerSetEEPROM();
     if (!core.Commands.LastEEPROMWriteOk())
-        return Fail(QStringLiteral("the parameter write failed"));
+        return Fail(CliText::tr("запись параметров не удалась"));
 
     // The tracker restarts after a stored write: it leaves the bus and is found again. The
     // read-back waits for that (a tracker that stays is read at once).
     if (!WaitForRestart(core))
-        return Fail(QStringLiteral("the parameters were written, but the tracker did not come "
-                                   "back after its restart; nothing read back"));
+        return Fail(CliText::tr("параметры записаны, но трекер не вернулся после перезапуска; "
+                                "обратное чтение не выполнено"));
     core.TrackerGetEEPROM();
     if (!core.Commands.LastEEPROMReadOk())
         return kExitFailed;
@@ -360,7 +396,7 @@ int Led(Session& s) {
         else
             core.SetLedIr(on);
     }
-    return Done(core, QStringLiteral("the LED command could not be sent"));
+    return Done(core, CliText::tr("команда светодиодам не отправлена"));
 }
 
 int Histogram(Session& s) {
@@ -377,7 +413,7 @@ int Histogram(Session& s) {
         if (!core.TrackerReadHistogram(value)) {
             if (s.options().json)
                 OutJson(values);
-            return Fail(QStringLiteral("the tracker did not answer the histogram request"));
+            return Fail(HistogramNotAnswered());
         }
         if (s.options().json)
             values.append(value);
@@ -402,10 +438,10 @@ int Dispatch(Session& s) {
         if (!core.tmExit.isActive())
             return kExitFailed;
         core.tmExit.stop();
-        return Fail(core.ErrMsg);
+        return Fail(lang::CoreMessageText(core.ErrMsg));
     }
     if (core.YNQ_BOOT)
-        return Fail(core::kBootModeMessage);
+        return Fail(lang::CoreMessageText(core::kBootModeMessage));
     if (c == QLatin1String("status"))
         return Status(s);
     if (c == QLatin1String("params"))
@@ -420,7 +456,7 @@ int Dispatch(Session& s) {
         if (auto r = NeedTracker(core))
             return *r;
         core.TrackerOn();
-        return Done(core, QStringLiteral("the tracker did not answer"));
+        return Done(core, NoAnswer());
     }
     if (c == QLatin1String("off")) {
         if (auto r = NeedTracker(core))
@@ -429,57 +465,57 @@ int Dispatch(Session& s) {
             core.TrackerOffCurrentValue();
         else
             core.TrackerOffReturnCenter();
-        return Done(core, QStringLiteral("the tracker did not answer"));
+        return Done(core, NoAnswer());
     }
     if (c == QLatin1String("center")) {
         if (auto r = NeedTracker(core))
             return *r;
         core.TrackerSetCenter();
-        return Done(core, QStringLiteral("set centre failed: ") + s.lastLog());
+        return Done(core, CliText::tr("установка центра не удалась: ") + s.lastLog());
     }
     if (c == QLatin1String("reset-center")) {
         if (auto r = NeedTracker(core))
             return *r;
         core.TrackerResetCenter();
-        return Done(core, QStringLiteral("the tracker did not answer"));
+        return Done(core, NoAnswer());
     }
     if (c == QLatin1String("clear-params")) {
-        if (auto r = NeedBoth(core, "clearing the parameters"))
+        if (auto r = NeedBoth(core, CliText::tr("очистки параметров")))
             return *r;
         core.TrackerClearParams();
-        return Done(core, QStringLiteral("the command could not be sent"));
+        return Done(core, NotSent());
     }
     const bool tracker = ArgIs(a, 0, "tracker");
     if (c == QLatin1String("restart")) {
         if (tracker) {
-            if (auto r = NeedBoth(core, "restarting the tracker"))
+            if (auto r = NeedBoth(core, CliText::tr("перезапуска трекера")))
                 return *r;
             core.TrackRestart();
         } else {
-            if (auto r = NeedIndicatorAndTracker(core, "restarting the indicator"))
+            if (auto r = NeedIndicatorAndTracker(core, CliText::tr("перезапуска индикатора")))
                 return *r;
             core.RavadOroraRestart();
         }
-        return Done(core, QStringLiteral("the command could not be sent"));
+        return Done(core, NotSent());
     }
     // boot
     if (tracker) {
-        if (auto r = NeedBoth(core, "the tracker's bootloader command"))
+        if (auto r = NeedBoth(core, CliText::tr("команды загрузчика трекера")))
             return *r;
         core.TrackerGotoBoot();
     } else {
-        if (auto r = NeedIndicatorAndTracker(core, "the indicator's bootloader command"))
+        if (auto r = NeedIndicatorAndTracker(core, CliText::tr("команды загрузчика индикатора")))
             return *r;
         core.RavadOroraGotoBoot();
     }
-    return Done(core, QStringLiteral("the command could not be sent"));
+    return Done(core, NotSent());
 }
 
 // Needs no device: reads the configuration and prints the rule.
 int PrintUdevRule(const Options& o) {
     const QString path = UdevRuleConfigPath(QCoreApplication::applicationFilePath(), o.config);
     if (!core::FileExists(path))
-        return Fail(QStringLiteral("%1: configuration file not found").arg(path));
+        return Fail(CliText::tr("%1: файл конфигурации не найден").arg(path));
     core::IniDocument config;
     QString error;
     if (!config.LoadFile(path, &error))
@@ -491,6 +527,20 @@ int PrintUdevRule(const Options& o) {
     return kExitOk;
 }
 
+// With --simulate, a command runs on quivractl's own simulated devices unless the running
+// quivra-cc answers it (CliThroughGui.h); beside a simulated quivra-cc that is worth a word, or
+// "on" would seem to do nothing to the devices the program shows.
+void NoteOwnSimulator(const Options& o) {
+    const QString& c = o.command;
+    if (!o.simulate || c == QLatin1String("profiles"))
+        return;
+    const platform::bus::ProgramBus program;
+    if (!program.ProgramRunning() || !program.Property(QStringLiteral("Simulated")).toBool())
+        return;
+    Tell(CliText::tr("запущен quivra-cc --simulate: команда действует на собственные "
+                     "симулированные устройства quivractl, а не на устройства программы"));
+}
+
 } // namespace
 
 bool CheckCommand(const Options& o, QString& error) {
@@ -499,7 +549,7 @@ bool CheckCommand(const Options& o, QString& error) {
     const auto noArgs = [&] {
         if (a.isEmpty())
             return true;
-        error = QStringLiteral("%1 takes no argument %2").arg(c, a.front());
+        error = CliText::tr("%1: лишний аргумент %2").arg(c, a.front());
         return false;
     };
     if (c == QLatin1String("list") || c == QLatin1String("status") || c == QLatin1String("on") ||
@@ -509,19 +559,19 @@ bool CheckCommand(const Options& o, QString& error) {
     if (c == QLatin1String("profiles")) {
         if (a.size() == 1 && a[0] == QLatin1String("list"))
             return true;
-        error = QStringLiteral("profiles wants list");
+        error = CliText::tr("profiles: нужно list");
         return false;
     }
     if (c == QLatin1String("params")) {
         if (a.isEmpty() || (a.size() == 1 && a[0] == QLatin1String("--raw")))
             return true;
-        error = QStringLiteral("params takes only --raw");
+        error = CliText::tr("params: допустим только --raw");
         return false;
     }
     if (c == QLatin1String("off")) {
         if (a.isEmpty() || (a.size() == 1 && a[0] == QLatin1String("--keep")))
             return true;
-        error = QStringLiteral("off takes only --keep");
+        error = CliText::tr("off: допустим только --keep");
         return false;
     }
     if (c == QLatin1String("set")) {
@@ -535,7 +585,7 @@ bool CheckCommand(const Options& o, QString& error) {
         if (a.size() == 2 && leds.contains(a[0]) &&
             (a[1] == QLatin1String("on") || a[1] == QLatin1String("off")))
             return true;
-        error = QStringLiteral("led wants blue|red|ir on|off, or off");
+        error = CliText::tr("led: нужно blue|red|ir on|off или off");
         return false;
     }
     if (c == QLatin1String("histogram")) {
@@ -545,14 +595,14 @@ bool CheckCommand(const Options& o, QString& error) {
         const int n = a.size() == 2 && a[0] == QLatin1String("--count") ? a[1].toInt(&ok) : 0;
         if (ok && n >= 1 && n <= 100000)
             return true;
-        error = QStringLiteral("histogram takes --count N (1..100000)");
+        error = CliText::tr("histogram: допустим --count N (1..100000)");
         return false;
     }
     if (c == QLatin1String("restart")) {
         if (a.size() == 1 &&
             (a[0] == QLatin1String("tracker") || a[0] == QLatin1String("indicator")))
             return true;
-        error = QStringLiteral("restart wants tracker or indicator");
+        error = CliText::tr("restart: нужно tracker или indicator");
         return false;
     }
     if (c == QLatin1String("boot")) {
@@ -560,27 +610,29 @@ bool CheckCommand(const Options& o, QString& error) {
                                              a[0] == QLatin1String("indicator"));
         if (device && a.size() == 2 && a[1] == QLatin1String("--yes"))
             return true;
-        error = device
-                    ? QStringLiteral("boot sends the device to its bootloader; confirm with --yes")
-                    : QStringLiteral("boot wants tracker or indicator, and --yes");
+        error = device ? CliText::tr("boot переводит устройство в загрузчик; подтвердите: --yes")
+                       : CliText::tr("boot: нужно tracker или indicator и --yes");
         return false;
     }
     // quivra-cc takes its configuration as a bare word; here it needs its option.
     error = QFileInfo(c).isFile()
-                ? QStringLiteral("unknown command %1 (a configuration file is given with "
-                                 "--config %1)")
+                ? CliText::tr("неизвестная команда %1 (файл конфигурации задаётся так: "
+                              "--config %1)")
                       .arg(c)
-                : QStringLiteral("unknown command %1 (try: quivractl help)").arg(c);
+                : CliText::tr("неизвестная команда %1 (справка: quivractl help)").arg(c);
     return false;
 }
 
-int Run(const Options& o) {
+int Run(const Options& o, const ControllerFactory& devices) {
     if (o.command == QLatin1String("udev-rule"))
         return PrintUdevRule(o);
-    if (const std::optional<int> status = RunThroughGui(o))
-        return *status;
+    if (!devices) {
+        if (const std::optional<int> status = RunThroughGui(o))
+            return *status;
+        NoteOwnSimulator(o);
+    }
     Session session(o);
-    if (const int status = session.Start(); status != kExitOk)
+    if (const int status = session.Start(devices); status != kExitOk)
         return status;
     return session.Finish(Dispatch(session));
 }

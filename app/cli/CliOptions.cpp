@@ -1,5 +1,7 @@
 #include "CliOptions.h"
 
+#include "CliOutput.h"
+
 #include <QFileInfo>
 
 namespace cli {
@@ -18,7 +20,7 @@ bool ParseOptions(const QStringList& arguments, Options& o, QString& error) {
         const QString& a = arguments[i];
         const auto value = [&](QString& out) {
             if (i + 1 >= arguments.size()) {
-                error = QStringLiteral("option %1 needs a value").arg(a);
+                error = CliText::tr("параметру %1 нужно значение").arg(a);
                 return false;
             }
             out = arguments[++i];
@@ -35,13 +37,13 @@ bool ParseOptions(const QStringList& arguments, Options& o, QString& error) {
             if (!value(o.config))
                 return false;
             if (o.config.isEmpty()) {
-                error = QStringLiteral("--config wants a file name");
+                error = CliText::tr("--config: нужно имя файла");
                 return false;
             }
             // A named pipe or a device would be refused by the reader, but only in the log.
             const QFileInfo info(o.config);
             if (info.exists() && !info.isFile()) {
-                error = QStringLiteral("--config %1: not a regular file").arg(o.config);
+                error = CliText::tr("--config %1: это не обычный файл").arg(o.config);
                 return false;
             }
             o.config = ConfigArgument(o.config);
@@ -55,12 +57,12 @@ bool ParseOptions(const QStringList& arguments, Options& o, QString& error) {
             bool ok = false;
             o.simReportLength = text.toInt(&ok);
             if (!ok || o.simReportLength < 10 || o.simReportLength > 256) {
-                error = QStringLiteral("--sim-report-length wants a number from 10 to 256, not %1")
-                            .arg(text);
+                error =
+                    CliText::tr("--sim-report-length: нужно число от 10 до 256, а не %1").arg(text);
                 return false;
             }
         } else if (a.startsWith(QLatin1String("--")) && o.command.isEmpty()) {
-            error = QStringLiteral("unknown option %1").arg(a);
+            error = CliText::tr("неизвестный параметр %1").arg(a);
             return false;
         } else if (o.command.isEmpty()) {
             o.command = a;
@@ -69,37 +71,40 @@ bool ParseOptions(const QStringList& arguments, Options& o, QString& error) {
         }
     }
     if (o.command.isEmpty()) {
-        error = QStringLiteral("no command given (try: quivractl help)");
+        error = CliText::tr("не задана команда (справка: quivractl help)");
         return false;
     }
     return true;
 }
 
 QString UsageText() {
-    return QStringLiteral(
-        "usage: quivractl [options] COMMAND [ARGS]\n"
-        "options:\n"
-        "  --simulate               use simulated devices instead of the system's\n"
-        "  --sim-state FILE         keep the simulated devices' memory in FILE between runs\n"
-        "  --sim-report-length N    feature-report length of the simulated devices (10..256)\n"
-        "  --config FILE            configuration file (default: the program's own, see README)\n"
-        "  --json                   data as JSON\n"
-        "  --verbose, DEBUG         diagnostic log lines to stderr\n"
-        "commands:\n"
-        "  list                     every HID device, with the tracker and the indicator marked\n"
-        "  status                   both status lines and the tracker-on state\n"
-        "  params [--raw]           read the parameter block (fields, or bytes 0-123 in hex)\n"
-        "  set NAME=VALUE...        write parameters (as the parameters page does)\n"
-        "  on | off [--keep]        tracker on; off with return to centre (--keep: keep value)\n"
-        "  center | reset-center    set or reset the tracker's centre\n"
-        "  led blue|red|ir on|off   one LED of the indicator; led off: all dark\n"
-        "  histogram [--count N]    histogram value(s) of the tracker\n"
-        "  clear-params             clear the tracker's parameters\n"
+    // The option and command names stand first on their lines in every language (the manual
+    // pages are checked against them).
+    return CliText::tr(
+        "использование: quivractl [параметры] КОМАНДА [АРГУМЕНТЫ]\n"
+        "параметры:\n"
+        "  --simulate               симулированные устройства вместо устройств системы\n"
+        "  --sim-state ФАЙЛ         хранить память симулированных устройств в ФАЙЛЕ\n"
+        "  --sim-report-length N    длина feature-отчёта симулированных устройств (10..256)\n"
+        "  --config ФАЙЛ            файл конфигурации (по умолчанию свой, см. README)\n"
+        "  --json                   данные в JSON\n"
+        "  --verbose, DEBUG         диагностический журнал в stderr\n"
+        "команды:\n"
+        "  list                     все HID-устройства, трекер и индикатор отмечены\n"
+        "  status                   обе строки состояния и включён ли трекер (1: нет трекера)\n"
+        "  params [--raw]           прочитать блок параметров (поля или байты 0-123 в hex)\n"
+        "  set ИМЯ=ЗНАЧЕНИЕ...      записать параметры (как страница параметров)\n"
+        "  on | off [--keep]        включить трекер; выключить с возвратом в центр\n"
+        "                           (--keep: сохранить значение)\n"
+        "  center | reset-center    установить или сбросить центр трекера\n"
+        "  led blue|red|ir on|off   один светодиод индикатора; led off: все погасить\n"
+        "  histogram [--count N]    значение(я) гистограммы трекера\n"
+        "  clear-params             очистить параметры трекера\n"
         "  restart tracker|indicator\n"
-        "  boot tracker|indicator --yes   send the device to its bootloader\n"
-        "  profiles list            the profiles: current (*), name, application, auto-activation\n"
-        "  udev-rule                the udev rule giving you access to the configured devices\n"
-        "exit status: 0 success, 1 device missing or exchange failed, 2 usage error\n");
+        "  boot tracker|indicator --yes   перевести устройство в загрузчик\n"
+        "  profiles list            профили: текущий (*), имя, приложение, автовключение\n"
+        "  udev-rule                правило udev, дающее доступ к устройствам конфигурации\n"
+        "код выхода: 0 успех, 1 устройство не найдено или обмен не удался, 2 ошибка вызова\n");
 }
 
 } // namespace cli

@@ -1,20 +1,44 @@
 #include "CliOutput.h"
 
 #include "CliOptions.h"
-#include "CliView.h"
 
+#include "core/TerminalText.h"
 #include "devicelink/Utils.h"
+#include "lang/CoreTexts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cstdio>
-
 namespace cli {
 
+namespace {
+
+std::FILE* outStream = stdout;
+std::FILE* errStream = stderr;
+
+// Line breaks as blanks: a message of the core may be worded on two lines.
+QString OneLine(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+void ErrLine(const QString& text) {
+    std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), errStream);
+    std::fflush(errStream);
+}
+
+} // namespace
+
+void SetStreams(std::FILE* out, std::FILE* err) {
+    outStream = out;
+    errStream = err;
+}
+
 void Out(const QString& text) {
-    std::fputs(text.toUtf8().constData(), stdout);
+    std::fputs(text.toUtf8().constData(), outStream);
+    std::fflush(outStream);
 }
 
 void OutLine(const QString& text) {
@@ -27,9 +51,45 @@ void OutJson(const QJsonValue& value) {
     Out(QString::fromUtf8(doc.toJson(QJsonDocument::Indented)));
 }
 
+QString Shown(const QString& text) {
+    return core::TerminalText(text);
+}
+
+void Tell(const QString& message) {
+    ErrLine(QStringLiteral("quivractl: ") + Shown(OneLine(message)));
+}
+
 int Fail(const QString& message) {
-    std::fprintf(stderr, "quivractl: %s\n", OneLine(message).toUtf8().constData());
+    Tell(message);
     return kExitFailed;
+}
+
+void TellLog(const QString& line) {
+    ErrLine(QStringLiteral("log: ") + Shown(OneLine(line)));
+}
+
+QString TrackerNotFound() {
+    return CliText::tr("трекер не найден");
+}
+
+QString IndicatorNotFound() {
+    return CliText::tr("индикатор не найден");
+}
+
+QString TrackerNeededFor(const QString& what) {
+    return CliText::tr("трекер не найден: для %1 нужны оба устройства").arg(what);
+}
+
+QString IndicatorNeededFor(const QString& what) {
+    return CliText::tr("индикатор не найден: для %1 нужны оба устройства").arg(what);
+}
+
+QString ReadingTheParameters() {
+    return CliText::tr("чтения параметров");
+}
+
+QString HistogramNotAnswered() {
+    return CliText::tr("трекер не ответил на запрос гистограммы");
 }
 
 void PrintStatus(const QString& tracker, const QString& indicator, std::optional<bool> on,
@@ -42,12 +102,12 @@ void PrintStatus(const QString& tracker, const QString& indicator, std::optional
         OutJson(o);
         return;
     }
-    OutLine(QStringLiteral("Трекер: ") + tracker);
-    OutLine(QStringLiteral("Индикатор: ") + indicator);
-    OutLine(QStringLiteral("tracker on: ") +
-            (!on   ? QStringLiteral("unknown (the device is not asked)")
-             : *on ? QStringLiteral("yes")
-                   : QStringLiteral("no")));
+    OutLine(CliText::tr("Трекер: ") + Shown(lang::StatusLineText(tracker)));
+    OutLine(CliText::tr("Индикатор: ") + Shown(lang::StatusLineText(indicator)));
+    OutLine(CliText::tr("Трекер включен: ") +
+            (!on ? CliText::tr("неизвестно (устройство не опрашивается)")
+             : *on ? CliText::tr("да")
+                   : CliText::tr("нет")));
 }
 
 void PrintParams(const ynq::TDataArray& raw, bool json, bool rawBytes) {

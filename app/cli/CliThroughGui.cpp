@@ -38,8 +38,8 @@ struct GuiStatus {
 };
 
 int NoAnswer(const QDBusMessage& reply) {
-    return Fail(QStringLiteral("quivra-cc did not answer on the session bus: %1")
-                    .arg(reply.errorMessage()));
+    return Fail(
+        CliText::tr("quivra-cc не ответил по сессионной шине: %1").arg(reply.errorMessage()));
 }
 
 bool IsError(const QDBusMessage& reply, const char* name) {
@@ -70,7 +70,7 @@ int StatusThroughGui(const Options& o, const bus::ProgramBus& program) {
         on = gui->values.value(QStringLiteral("TrackerOn")).toBool();
     cli::PrintStatus(gui->Line(QStringLiteral("Tracker")), gui->Line(QStringLiteral("Indicator")),
                      on, o.json);
-    return kExitOk;
+    return gui->TrackerPresent() ? kExitOk : kExitFailed;
 }
 
 int ParamsThroughGui(const Options& o, const bus::ProgramBus& program) {
@@ -79,10 +79,9 @@ int ParamsThroughGui(const Options& o, const bus::ProgramBus& program) {
     if (!gui)
         return status;
     if (!gui->TrackerPresent())
-        return Fail(QStringLiteral("tracker not found"));
+        return Fail(TrackerNotFound());
     if (!gui->IndicatorPresent())
-        return Fail(QStringLiteral("indicator not found: reading the parameters needs both "
-                                   "devices attached"));
+        return Fail(IndicatorNeededFor(ReadingTheParameters()));
     const QDBusMessage reply = program.Call(QStringLiteral("GetParameters"));
     if (IsError(reply, bus::kErrorExchangeFailed) &&
         reply.errorMessage().startsWith(QLatin1String(bus::kParameterReadFailed))) {
@@ -97,7 +96,7 @@ int ParamsThroughGui(const Options& o, const bus::ProgramBus& program) {
         return NoAnswer(reply);
     const QByteArray block = reply.arguments().constFirst().toByteArray();
     if (block.size() != qsizetype(ynq::kParamBlockSize))
-        return Fail(QStringLiteral("quivra-cc sent a parameter block of %1 bytes, not %2")
+        return Fail(CliText::tr("quivra-cc прислал блок параметров из %1 байт, а не из %2")
                         .arg(block.size())
                         .arg(ynq::kParamBlockSize));
     ynq::TDataArray raw{};
@@ -112,7 +111,7 @@ int HistogramThroughGui(const Options& o, const bus::ProgramBus& program) {
     if (!gui)
         return status;
     if (!gui->TrackerPresent())
-        return Fail(QStringLiteral("tracker not found"));
+        return Fail(TrackerNotFound());
     const int count = o.args.size() >= 2 ? o.args[1].toInt() : 1;
     QJsonArray values;
     for (int i = 0; i < count; ++i) {
@@ -123,7 +122,7 @@ int HistogramThroughGui(const Options& o, const bus::ProgramBus& program) {
             if (o.json)
                 OutJson(values);
             if (IsError(reply, bus::kErrorExchangeFailed))
-                return Fail(QStringLiteral("the tracker did not answer the histogram request"));
+                return Fail(HistogramNotAnswered());
             return IsNamedError(reply) ? Fail(reply.errorMessage()) : NoAnswer(reply);
         }
         const int value = reply.arguments().constFirst().toInt();
@@ -146,7 +145,7 @@ int CentreThroughGui(const Options& o, const bus::ProgramBus& program) {
     if (reply.type() == QDBusMessage::ReplyMessage)
         return kExitOk;
     if (IsError(reply, bus::kErrorDeviceMissing))
-        return Fail(QStringLiteral("tracker not found"));
+        return Fail(TrackerNotFound());
     if (IsNamedError(reply))
         return Fail(reply.errorMessage());
     return NoAnswer(reply);

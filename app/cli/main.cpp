@@ -1,25 +1,27 @@
 // quivractl: the control centre's command set from the command line.
 #include "CliCommands.h"
 #include "CliOptions.h"
+#include "CliOutput.h"
+
+#include "lang/ProgramCatalogue.h"
 
 #include <QCoreApplication>
-
-#include <cstdio>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quivractl"));
+    lang::InstallProgramCatalogue(); // the window's language rule and texts
 
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.contains(QLatin1String("help")) || arguments.contains(QLatin1String("--help")) ||
         arguments.contains(QLatin1String("-h"))) {
-        std::fputs(cli::UsageText().toUtf8().constData(), stdout);
+        cli::Out(cli::UsageText());
         return cli::kExitOk;
     }
     cli::Options options;
     QString error;
     if (!cli::ParseOptions(arguments, options, error) || !cli::CheckCommand(options, error)) {
-        std::fprintf(stderr, "quivractl: %s\n", error.toUtf8().constData());
+        cli::Tell(error);
         return cli::kExitUsage;
     }
     return cli::Run(options);

@@ -24,8 +24,13 @@ protected:
     void SetUp() override {
         running = guitest::StartApp();
         ASSERT_TRUE(running.app->Bus());
+        // quivractl speaks the designed Russian, as the program here does.
+        russian = QProcessEnvironment::systemEnvironment();
+        russian.remove(QStringLiteral("LANGUAGE"));
+        russian.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
+        russian.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
         // quivractl on its own: no bus to find the program on.
-        alone = QProcessEnvironment::systemEnvironment();
+        alone = russian;
         alone.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     }
 
@@ -33,15 +38,14 @@ protected:
         return RunTool(QStringLiteral(QCC_CLI_BINARY),
                        QStringList{QStringLiteral("--simulate")} << arguments, environment);
     }
-    ToolResult ThroughGui(const QStringList& arguments) {
-        return Quivractl(arguments, QProcessEnvironment::systemEnvironment());
-    }
+    ToolResult ThroughGui(const QStringList& arguments) { return Quivractl(arguments, russian); }
 
     TDmTrackCpl& core() const { return *running.app->Core(); }
     sim::SimHidController& sim() const { return *running.app->Simulator(); }
 
     guitest::ModalAnswerer boxes;
     guitest::RunningApp running;
+    QProcessEnvironment russian;
     QProcessEnvironment alone;
 };
 
@@ -76,10 +80,10 @@ TEST_F(QuivractlThroughGui, AnswersComeFromTheProgramsDevices) {
     ASSERT_TRUE(core().TrackerOnState());
     sim().tracker().eeprom[1] = 0x31; // YNQ_CMN_rotate's byte, as another program left it
     const ToolResult status = ThroughGui({QStringLiteral("status")});
-    EXPECT_TRUE(status.out.endsWith(QStringLiteral("tracker on: yes\n")))
+    EXPECT_TRUE(status.out.endsWith(QStringLiteral("Трекер включен: да\n")))
         << status.out.toStdString();
     EXPECT_TRUE(Quivractl({QStringLiteral("status")}, alone)
-                    .out.endsWith(QStringLiteral("tracker on: no\n")));
+                    .out.endsWith(QStringLiteral("Трекер включен: нет\n")));
     const ToolResult raw = ThroughGui({QStringLiteral("params"), QStringLiteral("--raw")});
     EXPECT_TRUE(raw.out.startsWith(QStringLiteral("0000  0B 31 "))) << raw.out.toStdString();
 }
@@ -96,15 +100,16 @@ TEST_F(QuivractlThroughGui, FailuresAreWordedAsItsOwn) {
     const ToolResult histogram = ThroughGui({QStringLiteral("histogram")});
     EXPECT_EQ(histogram.exitCode, 1);
     EXPECT_EQ(FirstLine(histogram.err),
-              QStringLiteral("quivractl: the tracker did not answer the histogram request"));
+              QStringLiteral("quivractl: трекер не ответил на запрос гистограммы"));
 
     sim().faults() = sim::Faults{};
     sim().plugIndicator(false);
     ASSERT_TRUE(guitest::WaitFor([this] { return !core().Devices.IndicatorPresent(); }));
     const ToolResult both = ThroughGui({QStringLiteral("params")});
     EXPECT_EQ(both.exitCode, 1);
-    EXPECT_EQ(FirstLine(both.err), QStringLiteral("quivractl: indicator not found: reading the "
-                                                  "parameters needs both devices attached"));
+    EXPECT_EQ(FirstLine(both.err),
+              QStringLiteral("quivractl: индикатор не найден: для чтения параметров нужны оба "
+                             "устройства"));
     const ToolResult status = ThroughGui({QStringLiteral("status")});
     EXPECT_EQ(status.exitCode, 0);
     EXPECT_TRUE(status.out.contains(QStringLiteral("Индикатор: Отключен\n")))
@@ -141,7 +146,9 @@ TEST_F(QuivractlThroughGui, CentringRunsAsTheProgramsSlotAction) {
     ASSERT_TRUE(guitest::WaitFor([this] { return !core().Devices.TrackerPresent(); }));
     const ToolResult missing = ThroughGui({QStringLiteral("center")});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_EQ(FirstLine(missing.err), QStringLiteral("quivractl: tracker not found"));
+    EXPECT_EQ(FirstLine(missing.err), QStringLiteral("quivractl: трекер не найден"));
+    // A script tests for the tracker by the status's exit status, through the program too.
+    EXPECT_EQ(ThroughGui({QStringLiteral("status")}).exitCode, 1);
 }
 
 // Its own simulated devices (a state file) keep quivractl away from the program.
@@ -152,6 +159,33 @@ TEST_F(QuivractlThroughGui, OwnSimulatorSettingsStayDirect) {
                     QStringLiteral("--verbose"), QStringLiteral("status")});
     EXPECT_EQ(own.exitCode, 0) << own.err.toStdString();
     EXPECT_FALSE(own.err.contains(QStringLiteral("asking the running quivra-cc")));
+}
+
+// The commands the program does not answer act on quivractl's own simulated devices, and one
+// line on stderr says so; those it answers say nothing of the kind.
+TEST_F(QuivractlThroughGui, OwnSimulatedDevicesAreNamedWhenTheProgramSimulatesToo) {
+    const QString note =
+        QStringLiteral("quivractl: запущен quivra-cc --simulate: команда действует на собственные "
+                       "симулированные устройства quivractl, а не на устройства программы\n");
+    const struct {
+        const char* name;
+        QStringList arguments;
+        bool noted;
+    } cases[] = {
+        {"on", {QStringLiteral("on")}, true},
+        {"led", {QStringLiteral("led"), QStringLiteral("red"), QStringLiteral("on")}, true},
+        {"list", {QStringLiteral("list")}, true},
+        {"status", {QStringLiteral("status")}, false},
+        {"profiles", {QStringLiteral("profiles"), QStringLiteral("list")}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolResult r = ThroughGui(c.arguments);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.err.contains(note), c.noted) << r.err.toStdString();
+    }
+    EXPECT_FALSE(sim().tracker().on); // the program's tracker stayed as it was
+    EXPECT_FALSE(Quivractl({QStringLiteral("on")}, alone).err.contains(note));
 }
 
 } // namespace

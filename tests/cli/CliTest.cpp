@@ -1,4 +1,6 @@
 // quivractl against the simulated devices, run as a process with its own configuration.
+#include "TerminalCheck.h"
+
 #include "sim/SimHid.h"
 
 #include <QDir>
@@ -7,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,6 +22,20 @@ struct Result {
     int status = -1;
     QString out, err;
 };
+
+// This environment under `locale` (LANG and LC_ALL; no LANGUAGE), with `runtime` as the runtime
+// folder and no session bus: a quivra-cc the machine runs stays out of the test.
+QProcessEnvironment LocaleEnvironment(const QString& locale, const QString& runtime) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"LANGUAGE", "LC_MESSAGES", "LC_NUMERIC", "DBUS_SESSION_BUS_ADDRESS"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("LANG"), locale);
+    environment.insert(QStringLiteral("LC_ALL"), locale);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    return environment;
+}
+
+using clitest::HasControl;
 
 class CliTest : public ::testing::Test {
 protected:
@@ -41,8 +58,10 @@ protected:
         all << args;
         return RunRaw(all);
     }
-    static Result RunRaw(const QStringList& args) {
+    // Under `locale` (the designed Russian unless a test asks for another).
+    Result RunRaw(const QStringList& args) const {
         QProcess p;
+        p.setProcessEnvironment(LocaleEnvironment(locale, dir.path()));
         p.start(QStringLiteral(QCC_QUIVRACTL), args);
         EXPECT_TRUE(p.waitForFinished(120000));
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
@@ -59,6 +78,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    QString locale = QStringLiteral("ru_RU.UTF-8");
 };
 
 TEST_F(CliTest, SetThenParamsShowsTheChangeAndKeepsTheRest) {
@@ -120,10 +140,15 @@ TEST_F(CliTest, ListMarksTheRoles) {
     ASSERT_EQ(text.status, 0);
     const QStringList lines = text.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(
-        lines[0].contains("1209:A7B1  Ver:01.02  feature 65  \"Quivra Tracker\"  [tracker]"))
+    EXPECT_TRUE(lines[0].contains(
+        QStringLiteral("1209:A7B1  Ver:01.02  отчёт 65  \"Quivra Tracker\"  [трекер]")))
         << lines[0].toStdString();
-    EXPECT_TRUE(lines[1].contains("\"Quivra RavadOrora\"  [indicator]")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("\"Quivra RavadOrora\"  [индикатор]")))
+        << lines[1].toStdString();
+    locale = QStringLiteral("en_US.UTF-8");
+    EXPECT_TRUE(
+        Run({"list"}, false)
+            .out.contains("1209:A7B1  Ver:01.02  feature 65  \"Quivra Tracker\"  [tracker]\n"));
 }
 
 TEST_F(CliTest, CommandsChangeTheSimulatedTracker) {
@@ -231,7 +256,7 @@ TEST_F(CliTest, DebugConfigAndOptionsInAnyOrder) {
     for (const auto& one : cases) {
         SCOPED_TRACE(one.args.join(' ').toStdString());
         const Result r = RunRaw(one.args);
-        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(r.status, 1) << r.err.toStdString(); // status without the tracker
         EXPECT_TRUE(r.out.contains("Отключен")) << r.out.toStdString(); // the file was read
         EXPECT_EQ(r.err.contains("log: Не найден трекер"), one.logged) << r.err.toStdString();
     }
@@ -244,6 +269,7 @@ TEST_F(CliTest, DebugConfigAndOptionsInAnyOrder) {
 TEST_F(CliTest, ConfigNamesBeginningWithADashAreFiles) {
     ASSERT_TRUE(QFile::copy(Config(), dir.filePath("-x.ini")));
     QProcess p;
+    p.setProcessEnvironment(LocaleEnvironment(locale, dir.path()));
     p.setWorkingDirectory(dir.path());
     p.start(QStringLiteral(QCC_QUIVRACTL), {"--simulate", "--config", "-x.ini", "status"});
     ASSERT_TRUE(p.waitForFinished(120000));
@@ -277,6 +303,7 @@ TEST_F(CliTest, SpecialFilesAreRefusedQuickly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QProcess p;
+        p.setProcessEnvironment(LocaleEnvironment(QStringLiteral("en_US.UTF-8"), dir.path()));
         p.start(QStringLiteral(QCC_QUIVRACTL), c.args);
         if (!p.waitForFinished(20000)) {
             p.kill();
@@ -317,7 +344,7 @@ TEST_F(CliTest, CommandsThatOnlyAskLeaveTheDevicesAsTheyAre) {
         EXPECT_EQ(readState(), before);
     }
     const Result on = Run({"status"});
-    EXPECT_TRUE(on.out.contains("tracker on: yes\n")) << on.out.toStdString();
+    EXPECT_TRUE(on.out.contains(QStringLiteral("Трекер включен: да\n"))) << on.out.toStdString();
     ASSERT_EQ(Run({"off"}).status, 0);
     const Result off = Run({"status", "--json"});
     EXPECT_EQ(QJsonDocument::fromJson(off.out.toUtf8()).object()["trackerOn"], QJsonValue(false));
@@ -349,6 +376,7 @@ TEST_F(CliTest, ProfilesListShowsTheFolderWithCurrentApplicationAndAutoActivatio
     write("sub/Inner.ini", "");
 
     QProcess p;
+    p.setProcessEnvironment(LocaleEnvironment(QStringLiteral("en_US.UTF-8"), dir.path()));
     p.start(exe, {"--simulate", "--json", "profiles", "list"});
     ASSERT_TRUE(p.waitForFinished(120000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
@@ -411,10 +439,167 @@ TEST_F(CliTest, ProfilesListMarksOnlyTheFileOfExactlyTheCurrentName) {
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         }
         QProcess p;
+        p.setProcessEnvironment(LocaleEnvironment(QStringLiteral("en_US.UTF-8"), dir.path()));
         p.start(exe, {"--simulate", "profiles", "list"});
         ASSERT_TRUE(p.waitForFinished(120000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), c.listed);
+    }
+}
+
+// One language per run, as the window has it: the designed Russian lines under a Russian locale,
+// English under any other, from the same catalogue; JSON is the same under every locale.
+TEST_F(CliTest, SpeaksTheLocalesLanguageAndJsonStaysTheSame) {
+    const QString noTracker = dir.filePath("no-tracker.ini");
+    QFile f(noTracker);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Dest]\nVID=0x1209\nPID=0x0001\n[Source]\nVID=0x1209\nPID=0xA7B2\n");
+    f.close();
+    const struct {
+        const char* locale;
+        const char* status;
+        const char* noTracker;
+        const char* on;
+        const char* unknown;
+        const char* noConfig;
+        const char* help;
+    } cases[] = {
+        {"ru_RU.UTF-8",
+         "Трекер: Quivra Tracker [Ver: 01.02]\nИндикатор: Quivra RavadOrora [Ver: 01.02]\n"
+         "Трекер включен: нет\n",
+         "Трекер: Отключен\n", "quivractl: трекер не найден\n",
+         "quivractl: неизвестная команда dance (справка: quivractl help)\n",
+         "quivractl: Конфигурационный файл не найден!\n", "использование: quivractl"},
+        {"en_US.UTF-8",
+         "Tracker: Quivra Tracker [Ver: 01.02]\nIndicator: Quivra RavadOrora [Ver: 01.02]\n"
+         "Tracker on: no\n",
+         "Tracker: Disconnected\n", "quivractl: tracker not found\n",
+         "quivractl: unknown command dance (try: quivractl help)\n",
+         "quivractl: Configuration file not found!\n", "usage: quivractl"},
+        {"de_DE.UTF-8",
+         "Tracker: Quivra Tracker [Ver: 01.02]\nIndicator: Quivra RavadOrora [Ver: 01.02]\n"
+         "Tracker on: no\n",
+         "Tracker: Disconnected\n", "quivractl: tracker not found\n",
+         "quivractl: unknown command dance (try: quivractl help)\n",
+         "quivractl: Configuration file not found!\n", "usage: quivractl"},
+        {"C",
+         "Tracker: Quivra Tracker [Ver: 01.02]\nIndicator: Quivra RavadOrora [Ver: 01.02]\n"
+         "Tracker on: no\n",
+         "Tracker: Disconnected\n", "quivractl: tracker not found\n",
+         "quivractl: unknown command dance (try: quivractl help)\n",
+         "quivractl: Configuration file not found!\n", "usage: quivractl"},
+    };
+    QString firstJson;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        locale = QString::fromLatin1(c.locale);
+        const Result status = Run({"status"}, false);
+        EXPECT_EQ(status.out, QString::fromUtf8(c.status));
+        EXPECT_EQ(status.err, QString());
+        const Result missing = RunRaw({"--simulate", "--config", noTracker, "status"});
+        EXPECT_TRUE(missing.out.startsWith(QString::fromUtf8(c.noTracker)))
+            << missing.out.toStdString();
+        EXPECT_EQ(RunRaw({"--simulate", "--config", noTracker, "on"}).err, QString::fromUtf8(c.on));
+        EXPECT_EQ(Run({"dance"}, false).err, QString::fromUtf8(c.unknown));
+        EXPECT_EQ(RunRaw({"--simulate", "--config", dir.filePath("absent.ini"), "status"}).err,
+                  QString::fromUtf8(c.noConfig));
+        EXPECT_TRUE(RunRaw({"help"}).out.startsWith(QString::fromUtf8(c.help)));
+
+        const Result json = Run({"--json", "status"}, false);
+        ASSERT_EQ(json.status, 0);
+        if (firstJson.isEmpty())
+            firstJson = json.out;
+        EXPECT_EQ(json.out, firstJson);
+        EXPECT_EQ(QJsonDocument::fromJson(json.out.toUtf8()).object()["tracker"].toString(),
+                  "Quivra Tracker [Ver: 01.02]");
+    }
+}
+
+// `status` exits 1 exactly when the tracker is missing, so that a script can test for it; the
+// indicator's absence shows only in its line. JSON or not.
+TEST_F(CliTest, StatusExitsOneWithoutTheTracker) {
+    const struct {
+        const char* name;
+        const char* trackerPid;
+        const char* indicatorPid;
+        int status;
+    } cases[] = {
+        {"both", "0xA7B1", "0xA7B2", 0},
+        {"no indicator", "0xA7B1", "0x0002", 0},
+        {"no tracker", "0x0001", "0xA7B2", 1},
+        {"neither", "0x0001", "0x0002", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(Config());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("[Dest]\nVID=0x1209\nPID=%1\n[Source]\nVID=0x1209\nPID=%2\n")
+                    .arg(QLatin1String(c.trackerPid), QLatin1String(c.indicatorPid))
+                    .toUtf8());
+        f.close();
+        const Result plain = Run({"status"}, false);
+        EXPECT_EQ(plain.status, c.status) << plain.err.toStdString();
+        EXPECT_EQ(plain.out.count('\n'), 3) << plain.out.toStdString();
+        EXPECT_EQ(Run({"--json", "status"}, false).status, c.status);
+    }
+}
+
+// Texts quivractl does not make (file names, values from files, arguments) reach the terminal
+// with their control characters escaped: a profile named to retitle and clear the terminal
+// shows as text. JSON carries them as they are.
+TEST_F(CliTest, HostileProfileNamesAndValuesAreShownEscaped) {
+    const QString exe = dir.filePath("quivractl");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QCC_QUIVRACTL), exe));
+    ASSERT_TRUE(QFile::setPermissions(exe, QFile::permissions(exe) | QFileDevice::ExeOwner));
+    const QString profiles = dir.filePath("P") + "/";
+    ASSERT_TRUE(QDir().mkpath(profiles));
+    QFile config(exe + ".ini");
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(("[DataPathes]\nProfiles=" + profiles + "\n").toUtf8());
+    config.close();
+    const QString name = QStringLiteral("Sim\x1b]0;owned\x07\x1b[2J");
+    QFile profile(profiles + name + ".ini");
+    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+    profile.write("[Common]\nApplication=\x1b[31mred\xc2\x9b\n"); // U+009B in UTF-8
+    profile.close();
+
+    QProcess p;
+    p.setProcessEnvironment(LocaleEnvironment(QStringLiteral("en_US.UTF-8"), dir.path()));
+    p.start(exe, {"--simulate", "profiles", "list"});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_FALSE(HasControl(out)) << out.toStdString();
+    EXPECT_EQ(out, "  Sim\\x1b]0;owned\\x07\\x1b[2J\t\\x1b[31mred\\x9b\tmanual\n");
+
+    p.start(exe, {"--simulate", "--json", "profiles", "list"});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QJsonArray list = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list[0].toObject()["name"].toString(), name);
+    EXPECT_EQ(list[0].toObject()["application"].toString(), QStringLiteral("\x1b[31mred\x9b"));
+}
+
+TEST_F(CliTest, HostileArgumentsInErrorLinesAreShownEscaped) {
+    const QString hostile = QStringLiteral("\x1b]0;owned\x07\x1b[2J");
+    const QString shown = QStringLiteral("\\x1b]0;owned\\x07\\x1b[2J");
+    const struct {
+        const char* name;
+        QStringList args;
+        int status;
+    } cases[] = {
+        {"unknown command", {hostile}, 2},
+        {"set", {"set", hostile + "=1"}, 2},
+        {"option value", {"--sim-report-length", hostile, "status"}, 2},
+        {"udev-rule configuration", {"--config", dir.filePath(hostile), "udev-rule"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = Run(c.args, false);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_FALSE(HasControl(r.err)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(shown)) << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
     }
 }
 

@@ -39,7 +39,9 @@ UNRELATED=(046D C077)
 config=$WORK/test.ini
 sed -e '/^\[Source\]/,/^\[/ s/^BootButton=.*/BootButton=0/' "$BIN/quivra-cc.ini" >"$config"
 
-q() { "$BIN/quivractl" --config "$config" "$@"; }
+# quivractl speaks the locale's language; these tests read its English.
+export QCTL_LOCALE=C.UTF-8
+q() { LANG=$QCTL_LOCALE LC_ALL=$QCTL_LOCALE "$BIN/quivractl" --config "$config" "$@"; }
 
 failures=0
 fail() { echo "    $*"; return 1; }
@@ -55,11 +57,11 @@ t_discovery() {
     expect_has "$out" "1209:A7B1  Ver:01.02  feature 65  \"Quivra Tracker\"  [tracker]" list || return 1
     expect_has "$out" "1209:A7B2  Ver:00.00  feature 65  \"Quivra RavadOrora\"  [indicator]" list || return 1
     out=$(q status) || fail "status failed" || return 1
-    expect_has "$out" "Трекер: Quivra Tracker [Ver: 01.02]"$'\n' "status, firmware as configured" || return 1
-    expect_has "$out" "Индикатор: Quivra RavadOrora [Ver: 00.00]"$'\n' status || return 1
+    expect_has "$out" "Tracker: Quivra Tracker [Ver: 01.02]"$'\n' "status, firmware as configured" || return 1
+    expect_has "$out" "Indicator: Quivra RavadOrora [Ver: 00.00]"$'\n' status || return 1
     sed -e '/^\[Dest\]/,/^\[/ s/^FmwVer=.*/FmwVer=01.03/' "$config" >"$WORK/newer.ini"
-    out=$("$BIN/quivractl" --config "$WORK/newer.ini" status)
-    expect_has "$out" "Трекер: Quivra Tracker [Ver: 01.02] (Требуется обновление прошивки)" \
+    out=$(LANG=$QCTL_LOCALE LC_ALL=$QCTL_LOCALE "$BIN/quivractl" --config "$WORK/newer.ini" status)
+    expect_has "$out" "Tracker: Quivra Tracker [Ver: 01.02] (firmware update required)" \
         "status, other firmware configured" || return 1
     # Other report lengths reach the program as the kernel sees them.
     vdev_start --tracker-length 10 --indicator-length 10 || return 1
@@ -77,7 +79,7 @@ t_bootloader() {
     local out status=0
     out=$(q status 2>&1) || status=$?
     expect_eq "$status" 1 "exit status" || return 1
-    expect_has "$out" "Обнаружено подключенное устройство в режиме обновления прошивки." message
+    expect_has "$out" "A connected device is in firmware update mode." message
 }
 
 # Every quivractl command that talks to the devices, checked on the firmware models' side.
@@ -132,7 +134,7 @@ t_unplug_during_read() {
     vdev unplug-after tracker 2 >/dev/null || return 1
     local start end status=0 out
     start=$(date +%s%N)
-    out=$(timeout 60 "$BIN/quivractl" --config "$config" params 2>&1) || status=$?
+    out=$(LANG=$QCTL_LOCALE LC_ALL=$QCTL_LOCALE timeout 60 "$BIN/quivractl" --config "$config" params 2>&1) || status=$?
     end=$(date +%s%N)
     expect_eq "$status" 1 "exit status of the interrupted read ($out)" || return 1
     local ms=$(((end - start) / 1000000))
@@ -175,6 +177,18 @@ t_access() {
     expect_eq "$status" 1 "an ordinary user without access" || return 1
     expect_has "$out" "Permission denied" "the reason" || return 1
     expect_has "$out" "quivractl udev-rule" "the way out" || return 1
+    # list and status mark the roles by the identifiers and say why they cannot be used.
+    out=$(LANG=$QCTL_LOCALE LC_ALL=$QCTL_LOCALE setpriv --reuid=65534 --regid=65534 \
+        --clear-groups "$BIN/quivractl" --config "$config" list 2>&1) || fail "list: $out" || return 1
+    expect_has "$out" "\"Quivra Tracker\"  [tracker, unusable]" "list without access" || return 1
+    expect_has "$out" "(Permission denied)" "list's reason" || return 1
+    expect_has "$out" "quivractl udev-rule" "list's way out" || return 1
+    status=0
+    out=$(LANG=$QCTL_LOCALE LC_ALL=$QCTL_LOCALE setpriv --reuid=65534 --regid=65534 \
+        --clear-groups "$BIN/quivractl" --config "$config" status 2>&1) || status=$?
+    expect_eq "$status" 1 "status without access to the tracker" || return 1
+    expect_has "$out" "(Permission denied)" "status's reason" || return 1
+    expect_has "$out" "quivractl udev-rule" "status's way out" || return 1
     q udev-rule >/etc/udev/rules.d/70-quivra-cc.rules || return 1
     udevadm control --reload
     udevadm trigger --settle --action=add --subsystem-match=hidraw

@@ -486,6 +486,21 @@ TEST(RemoteCommandLine, IsParsedStrictly) {
             << platform::instance::CommandName(command).toStdString();
 }
 
+// What the command line or the running instance hands back is printed with its control
+// characters written out: a command name made to retitle and clear the terminal shows as text.
+TEST(RemoteCommandLine, HostileTextsAreShownEscaped) {
+    const TRemoteRequest request = ParseRemoteRequest(
+        {QStringLiteral("--command"), QStringLiteral("\x1b]0;owned\x07\x1b[2J")});
+    ASSERT_EQ(request.mode, TRemoteRequest::Mode::Error);
+    Capture out, err;
+    EXPECT_EQ(RunRemoteRequest(request, QStringLiteral("/opt/other/quivra-cc-copy"), QString(),
+                               out.get(), err.get()),
+              kRemoteUsage);
+    EXPECT_EQ(out.text(), QString());
+    EXPECT_EQ(err.text(),
+              "quivra-cc: unknown command \"\\x1b]0;owned\\x07\\x1b[2J\" (see --help)\n");
+}
+
 TEST(WaylandSession, IsToldFromTheEnvironment) {
     const struct {
         const char* name;

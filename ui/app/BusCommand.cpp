@@ -1,5 +1,6 @@
 #include "ui/app/BusCommand.h"
 
+#include "core/TerminalText.h"
 #include "platform/dbus/ProgramBus.h"
 #include "ui/app/RemoteCommand.h"
 
@@ -9,8 +10,9 @@ using platform::instance::Command;
 
 namespace {
 
+// Another program's answer (a bus error text) may carry control characters: shown, not obeyed.
 void PrintAnswer(std::FILE* to, const QString& text) {
-    std::fprintf(to, "%s\n", text.toUtf8().constData());
+    std::fprintf(to, "%s\n", core::TerminalText(text).toUtf8().constData());
 }
 
 struct BusCall {

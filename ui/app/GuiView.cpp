@@ -1,7 +1,7 @@
 #include "ui/app/GuiView.h"
 
 #include "core/CplData.h"
-#include "ui/app/CoreTexts.h"
+#include "lang/CoreTexts.h"
 #include "ui/app/CplMain.h"
 #include "ui/app/PanelHosting.h"
 #include "ui/app/Splash.h"
@@ -111,11 +111,11 @@ void TGuiView::HandPagesToWindow() {
 }
 
 void TGuiView::SetLbTrackerName(const QString& text) {
-    main_.lbTrackerName->setText(ui::StatusLineText(text));
+    main_.lbTrackerName->setText(lang::StatusLineText(text));
 }
 
 void TGuiView::SetLbIndicatorName(const QString& text) {
-    main_.lbIndicatorName->setText(ui::StatusLineText(text));
+    main_.lbIndicatorName->setText(lang::StatusLineText(text));
 }
 
 void TGuiView::SetJvImageTrackerOnVisible(bool visible) {
@@ -148,7 +148,7 @@ void TGuiView::ShowMessage(const QString& text) {
         messages_.removeFirst();
     }
     QWidget* parent = main_.isVisible() ? &main_ : nullptr;
-    QString shown = ui::CoreMessageText(text);
+    QString shown = lang::CoreMessageText(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QMessageBox box(QMessageBox::Information, QStringLiteral("Quivra Control Center"), shown,
                     QMessageBox::Ok, parent);

@@ -1,5 +1,7 @@
 #include "ui/app/QtTranslations.h"
 
+#include "lang/ProgramCatalogue.h"
+
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -29,11 +31,7 @@ bool InstallQtTranslations(const QLocale& locale) {
 }
 
 bool InstallProgramTranslations(const QLocale& locale) {
-    if (InterfaceIsRussian(locale))
-        return false;
-    // Every language but Russian reads the English catalogue (built in under ":/i18n").
-    return Install(QStringLiteral("quivra-cc"), QStringLiteral(":/i18n"),
-                   QLocale(QLocale::English, QLocale::UnitedStates));
+    return lang::InstallProgramCatalogue(locale); // shared with the command-line tool
 }
 
 } // namespace ui

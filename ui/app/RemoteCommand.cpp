@@ -2,6 +2,7 @@
 
 #include "ui/app/BusCommand.h"
 
+#include "core/TerminalText.h"
 #include "platform/desktop/InstanceMessages.h"
 #include "platform/desktop/SingleInstance.h"
 
@@ -9,8 +10,10 @@ namespace {
 
 namespace instance = platform::instance;
 
+// The running instance's answer and the arguments may carry control characters: shown, not
+// obeyed.
 void PrintLine(std::FILE* to, const QString& text) {
-    std::fprintf(to, "%s\n", text.toUtf8().constData());
+    std::fprintf(to, "%s\n", core::TerminalText(text).toUtf8().constData());
 }
 
 TRemoteRequest Bad(const QString& error) {

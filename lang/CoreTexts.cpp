@@ -1,10 +1,10 @@
-#include "ui/app/CoreTexts.h"
+#include "lang/CoreTexts.h"
 
 #include "core/CplData.h"
 
 #include <QCoreApplication>
 
-namespace ui {
+namespace lang {
 
 namespace {
 
@@ -33,4 +33,4 @@ QString CoreMessageText(const QString& coreMessage) {
     return Translated(coreMessage);
 }
 
-} // namespace ui
+} // namespace lang
