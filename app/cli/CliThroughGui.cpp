@@ -5,6 +5,7 @@
 #include "core/CplData.h"
 #include "platform/dbus/BusNames.h"
 #include "platform/dbus/ProgramBus.h"
+#include "platform/desktop/SingleInstance.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -17,6 +18,9 @@ namespace cli {
 namespace {
 
 namespace bus = platform::bus;
+
+// The GUI's executable name, which names its instance lock.
+const QString kGuiProgram = QStringLiteral("quivra-cc");
 
 // What GetStatus told about the devices.
 struct GuiStatus {
@@ -163,11 +167,23 @@ std::optional<int> RunThroughGui(const Options& o) {
         return std::nullopt;
     if (o.simulate && (!o.simState.isEmpty() || o.simReportLength > 0))
         return std::nullopt; // quivractl's own simulated devices
-    const bus::ProgramBus program;
-    if (!program.ProgramRunning())
+    // Only the running instance itself, never whoever else took its name: its process id, asked
+    // from the bus daemon, must be the one that holds the instance lock.
+    platform::SingleInstance gui(platform::SingleInstance::InstanceNameFor(kGuiProgram));
+    bus::ProgramBus program;
+    QString line;
+    bool simulated = false;
+    switch (program.Check(gui.RunningInstancePid(), &line, &simulated)) {
+    case bus::ProgramBus::Trust::Absent:
         return std::nullopt;
-    const QVariant simulated = program.Property(QStringLiteral("Simulated"));
-    if (!simulated.isValid() || simulated.toBool() != o.simulate)
+    case bus::ProgramBus::Trust::Stranger:
+    case bus::ProgramBus::Trust::Silent:
+        std::fprintf(stderr, "quivractl: %s\n", line.toUtf8().constData());
+        return std::nullopt;
+    case bus::ProgramBus::Trust::Trusted:
+        break;
+    }
+    if (simulated != o.simulate)
         return std::nullopt;
     if (o.verbose)
         std::fprintf(stderr, "log: asking the running quivra-cc on the session bus\n");

@@ -1,0 +1,187 @@
+// Whom the command tools trust on the session bus. Anybody may take the program's name first:
+// the program then says in its window who holds it, and quivra-cc --command and quivractl use
+// the bus only when the name's owner is the running instance itself, and never wait long for an
+// owner that does not answer. quivractl asks only a program with the same kind of devices.
+#include "BusImpostor.h"
+#include "BusTestSupport.h"
+#include "GuiTestSupport.h"
+
+#include "core/CplData.h"
+#include "platform/hotkeys/null/NullGlobalHotkeys.h"
+#include "sim/SimHid.h"
+#include "ui/app/CplMain.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+using namespace bustest;
+
+// The helper that takes the program's name (BusImpostor.h); ended, stopped or not, at the end.
+class ImpostorProcess {
+public:
+    explicit ImpostorProcess(const QString& runtimeFolder = {}) {
+        QStringList arguments{QString::fromLatin1(kImpostorOption)};
+        if (!runtimeFolder.isEmpty())
+            arguments << runtimeFolder;
+        process_.start(QCoreApplication::applicationFilePath(), arguments);
+    }
+    ~ImpostorProcess() {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        ::kill(static_cast<pid_t>(process_.processId()), SIGCONT);
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    bool WaitUntilReady() {
+        return guitest::WaitFor([this] { return Output().contains(QLatin1String("ready")); },
+                                20000);
+    }
+    void Stop() { ::kill(static_cast<pid_t>(process_.processId()), SIGSTOP); }
+    qint64 Pid() const { return process_.processId(); }
+    QString Output() {
+        out_ += QString::fromUtf8(process_.readAllStandardOutput());
+        return out_;
+    }
+    QString Errors() { return QString::fromUtf8(process_.readAllStandardError()); }
+
+private:
+    QProcess process_;
+    QString out_;
+};
+
+QString FirstLine(const QString& text) {
+    return text.section(QLatin1Char('\n'), 0, 0);
+}
+
+ToolResult
+Command(const QString& name,
+        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+    return RunTool(QStringLiteral(QCC_GUI_BINARY), {QStringLiteral("--command"), name},
+                   environment);
+}
+
+// The program starts after another process took its name; the impostor answers everything (or,
+// stopped, nothing). The commands reach the program over its instance channel, each with one
+// line saying why the bus was not used, and the impostor is never asked.
+TEST(BusOwner, AnotherOwnerOfTheNameIsNeverAsked) {
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "the impostor is stopped" : "the impostor answers");
+        ImpostorProcess impostor;
+        ASSERT_TRUE(impostor.WaitUntilReady()) << impostor.Errors().toStdString();
+        if (stopped)
+            impostor.Stop();
+        TStartOptions options;
+        options.RuntimeFolder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        guitest::ModalAnswerer boxes;
+        const guitest::RunningApp running = guitest::StartApp(std::move(options));
+        TDmTrackCpl& core = *running.app->Core();
+        sim::SimHidController& sim = *running.app->Simulator();
+
+        EXPECT_EQ(running.app->Bus(), nullptr);
+        const QString notice = running.app->MainWindow()->lbNotice->text();
+        EXPECT_TRUE(notice.contains(QStringLiteral("не опубликован")) &&
+                    notice.contains(QString::number(impostor.Pid())))
+            << notice.toStdString();
+
+        const int centred = sim.tracker().centreCount;
+        struct Case {
+            const char* command;
+            const char* out;
+        };
+        for (const Case& c :
+             {Case{"bindings-on", "Bindings on.\n"}, Case{"set-centre", "Centre set.\n"},
+              Case{"bindings-off", "Bindings off.\n"}}) {
+            SCOPED_TRACE(c.command);
+            const ToolResult result = Command(QLatin1String(c.command));
+            ASSERT_TRUE(result.finished) << "still waiting for the name's owner";
+            EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+            EXPECT_EQ(result.out.toStdString(), c.out);
+            const QString line = FirstLine(result.err);
+            EXPECT_TRUE(line.contains(QStringLiteral("is held by")) &&
+                        line.contains(QStringLiteral("(process %1)").arg(impostor.Pid())))
+                << result.err.toStdString();
+        }
+        EXPECT_EQ(sim.tracker().centreCount, centred + 1);
+        EXPECT_FALSE(core.ActiveButtons());
+
+        // quivractl does not take the impostor's word either.
+        const ToolResult centre = RunTool(
+            QStringLiteral(QCC_CLI_BINARY),
+            {QStringLiteral("--simulate"), QStringLiteral("--verbose"), QStringLiteral("center")});
+        ASSERT_TRUE(centre.finished) << "still waiting for the name's owner";
+        EXPECT_TRUE(centre.err.contains(QStringLiteral("quivractl: the name "
+                                                       "org.example.quivra.ControlCenter is "
+                                                       "held by")))
+            << centre.err.toStdString();
+        EXPECT_FALSE(centre.err.contains(QStringLiteral("asking the running quivra-cc")));
+
+        EXPECT_FALSE(impostor.Output().contains(QStringLiteral("called")))
+            << impostor.Output().toStdString();
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('|')).toStdString();
+    }
+}
+
+// The instance itself holds the name but is stopped: the tool gives the bus up after a short
+// wait and says so in one line, then tries the instance channel.
+TEST(BusOwner, AStoppedInstanceOnTheBusIsGivenUpAfterAShortWait) {
+    const QTemporaryDir runtime;
+    ImpostorProcess instance(runtime.path());
+    ASSERT_TRUE(instance.WaitUntilReady()) << instance.Errors().toStdString();
+    instance.Stop();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    const ToolResult result = Command(QStringLiteral("set-centre"), environment);
+    ASSERT_TRUE(result.finished) << "still waiting for the stopped owner";
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, QString());
+    EXPECT_TRUE(FirstLine(result.err)
+                    .startsWith(QStringLiteral("quivra-cc: the running instance (process %1) did "
+                                               "not answer on the session bus within 2 s")
+                                    .arg(instance.Pid())))
+        << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("no reply from the running instance")))
+        << result.err.toStdString();
+}
+
+// quivractl asks the running program only when both use the same kind of devices: a program
+// that simulates knows nothing of the real ones, and the other way round.
+TEST(BusOwner, QuivractlAsksOnlyAProgramWithTheSameKindOfDevices) {
+    for (const bool programSimulates : {true, false}) {
+        SCOPED_TRACE(programSimulates ? "the program simulates" : "the program uses real devices");
+        guitest::InstallFolder folder;
+        TStartOptions options;
+        options.ExecutablePath = folder.ExecutablePath();
+        options.Simulate = programSimulates;
+        options.SingleInstance = true;
+        options.RuntimeFolder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        options.Waits = TCoreWaits::Short();
+        options.HotkeysFactory = [] {
+            return platform::CreateNullGlobalHotkeys(QStringLiteral("not used by this test"));
+        };
+        guitest::ModalAnswerer boxes;
+        TQuivraApp app(std::move(options));
+        ASSERT_EQ(app.Start(), TQuivraApp::StartResult::Running);
+        ASSERT_NE(app.Bus(), nullptr);
+        for (const bool toolSimulates : {true, false}) {
+            SCOPED_TRACE(toolSimulates ? "quivractl --simulate" : "quivractl");
+            QStringList arguments{QStringLiteral("--verbose"), QStringLiteral("status")};
+            if (toolSimulates)
+                arguments.prepend(QStringLiteral("--simulate"));
+            const ToolResult result = RunTool(QStringLiteral(QCC_CLI_BINARY), arguments);
+            ASSERT_TRUE(result.finished);
+            EXPECT_EQ(result.err.contains(QStringLiteral("asking the running quivra-cc")),
+                      toolSimulates == programSimulates)
+                << result.err.toStdString();
+        }
+    }
+}
+
+} // namespace
