@@ -12,13 +12,18 @@
 #include "ui/app/CplMain.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -182,6 +187,79 @@ TEST(BusOwner, QuivractlAsksOnlyAProgramWithTheSameKindOfDevices) {
                 << result.err.toStdString();
         }
     }
+}
+
+// With a folder nobody but others may write, the instance check is off: the window says so.
+TEST(BusOwner, TheWindowSaysWhenTheInstanceCheckIsOff) {
+    const QTemporaryDir open;
+    ASSERT_EQ(::chmod(QFile::encodeName(open.path()).constData(), 0755), 0);
+    TStartOptions options;
+    options.RuntimeFolder = open.path();
+    guitest::ModalAnswerer boxes;
+    const guitest::RunningApp running = guitest::StartApp(std::move(options));
+    const QString notice = running.app->MainWindow()->lbNotice->text();
+    EXPECT_TRUE(notice.contains(QStringLiteral("Проверка единственного экземпляра отключена")) &&
+                notice.contains(QStringLiteral("mode 755")))
+        << notice.toStdString();
+    EXPECT_TRUE(running.app->MainWindow()->lbNotice->isVisibleTo(running.app->MainWindow()));
+}
+
+// Processes (other than this one) whose environment holds `entry`, as "pid command line".
+QStringList ProcessesWith(const QByteArray& entry) {
+    QStringList found;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (pid == self || pid.toLongLong() <= 0)
+            continue;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!environ.open(QIODevice::ReadOnly) || !environ.readAll().split('\0').contains(entry))
+            continue;
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        command.open(QIODevice::ReadOnly);
+        found << pid + QLatin1Char(' ') +
+                     QString::fromLocal8Bit(command.readAll().replace('\0', ' '));
+    }
+    return found;
+}
+
+// Without a session bus the program starts none: the bus library would start one for the X
+// display (dbus-launch), which outlives the program. Every process started on the program's
+// behalf carries a marker in its environment; none may be left once the program has ended.
+TEST(NoSessionBus, TheProgramLeavesNoBusDaemonBehind) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X display: the bus library starts a bus only for one";
+    const QTemporaryDir home;
+    const QByteArray marker =
+        "QCC_TEST_MARKER=" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.remove(QStringLiteral("XDG_CACHE_HOME"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QString::fromLatin1(marker.split('=').constFirst()),
+                       QString::fromLatin1(marker.split('=').constLast()));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(QCC_GUI_BINARY), {QStringLiteral("--simulate")});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // Fully started once it answers a command (its handler is set last).
+    const bool started = guitest::WaitFor(
+        [&] {
+            return program.state() != QProcess::Running ||
+                   Command(QStringLiteral("show"), environment).exitCode == 0;
+        },
+        60000);
+    program.terminate();
+    program.waitForFinished(20000);
+    // Whatever is left is ended here, so that the machine keeps nothing of the test.
+    const QStringList left = ProcessesWith(marker);
+    for (const QString& process : left)
+        ::kill(static_cast<pid_t>(process.section(QLatin1Char(' '), 0, 0).toLongLong()), SIGKILL);
+    EXPECT_TRUE(started) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace
