@@ -306,6 +306,11 @@ qint64 SingleInstance::RunningInstancePid() {
 }
 
 SingleInstance::CommandResult SingleInstance::SendCommand(const QByteArray& name, int timeoutMs) {
+    return SendMessage(instance::kCommand, name, timeoutMs);
+}
+
+SingleInstance::CommandResult SingleInstance::SendMessage(quint32 dwData, const QByteArray& data,
+                                                          int timeoutMs) {
     using Outcome = CommandResult::Outcome;
     CommandResult result;
     QString error;
@@ -325,7 +330,7 @@ SingleInstance::CommandResult SingleInstance::SendCommand(const QByteArray& name
     bool invalid = false;
     QObject::connect(&socket, &QLocalSocket::connected, &loop, [&] {
         connected = true;
-        socket.write(instance::EncodeMessage(instance::kCommand, name));
+        socket.write(instance::EncodeMessage(dwData, data));
     });
     QObject::connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
         received += socket.readAll();
@@ -455,6 +460,15 @@ void SingleInstance::deliver(QPointer<QLocalSocket> socket, const instance::Mess
         if (socket)
             socket->disconnectFromServer();
         emit handOverRequested();
+        return;
+    }
+    if (message.dwData == instance::kAskKind && socket &&
+        socket->state() == QLocalSocket::ConnectedState) {
+        socket->write(instance::EncodeReply(
+            kind_.isEmpty() ? instance::Reply{instance::ReplyStatus::Refused,
+                                              QStringLiteral("refused: the program is not ready")}
+                            : instance::Reply{instance::ReplyStatus::Done, kind_}));
+        socket->disconnectFromServer();
         return;
     }
     if (message.dwData != instance::kCommand || !socket ||

@@ -139,6 +139,9 @@ public:
     };
     using CommandHandler = std::function<void(instance::Command command, Respond respond)>;
     void SetCommandHandler(CommandHandler handler) { handler_ = std::move(handler); }
+    // What the first instance answers kAskKind with (instance::kKindSimulated or kKindDevices);
+    // empty (the default): it refuses the question.
+    void SetDeviceKind(const QString& kind) { kind_ = kind; }
 
     struct CommandResult {
         enum class Outcome {
@@ -155,6 +158,8 @@ public:
     // to the running instance and waits for its reply, running a local event loop, so a first
     // instance in this same process can answer. Never claims the name or the lock.
     CommandResult SendCommand(const QByteArray& name, int timeoutMs = kCommandTimeoutMs);
+    // The same for any message that is answered (kCommand, kAskKind).
+    CommandResult SendMessage(quint32 dwData, const QByteArray& data, int timeoutMs);
     // True when an instance listens under this name (a connection is accepted). Claims nothing.
     bool InstanceRunning(int timeoutMs = 1000);
 
@@ -185,6 +190,7 @@ private:
     std::unique_ptr<ChannelListener> listener_;
     QSet<QLocalSocket*> pending_;
     CommandHandler handler_;
+    QString kind_;
     // Commands handed to the handler and not answered or dropped yet; shared with their
     // answers, which may outlive this object.
     std::shared_ptr<int> waiting_ = std::make_shared<int>(0);

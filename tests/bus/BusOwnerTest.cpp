@@ -102,8 +102,7 @@ TEST(BusOwner, AnotherOwnerOfTheNameIsNeverAsked) {
             const char* out;
         };
         for (const Case& c :
-             {Case{"bindings-on", "Bindings on.\n"}, Case{"set-centre", "Centre set.\n"},
-              Case{"bindings-off", "Bindings off.\n"}}) {
+             {Case{"bindings-on", "Bindings on.\n"}, Case{"set-centre", "Centre set.\n"}}) {
             SCOPED_TRACE(c.command);
             const ToolResult result = Command(QLatin1String(c.command));
             ASSERT_TRUE(result.finished) << "still waiting for the name's owner";
@@ -115,18 +114,33 @@ TEST(BusOwner, AnotherOwnerOfTheNameIsNeverAsked) {
                 << result.err.toStdString();
         }
         EXPECT_EQ(sim.tracker().centreCount, centred + 1);
-        EXPECT_FALSE(core.ActiveButtons());
+        EXPECT_TRUE(core.ActiveButtons());
 
-        // quivractl does not take the impostor's word either.
+        // quivractl does not take the impostor's word either: it centres the program's tracker
+        // over the instance channel, and only when it too means the simulated devices.
         const ToolResult centre = RunTool(
             QStringLiteral(QCC_CLI_BINARY),
             {QStringLiteral("--simulate"), QStringLiteral("--verbose"), QStringLiteral("center")});
         ASSERT_TRUE(centre.finished) << "still waiting for the name's owner";
-        EXPECT_TRUE(centre.err.contains(QStringLiteral("quivractl: the name "
-                                                       "org.example.quivra.ControlCenter is "
-                                                       "held by")))
+        EXPECT_EQ(centre.exitCode, 0) << centre.err.toStdString();
+        EXPECT_TRUE(FirstLine(centre.err)
+                        .startsWith(QStringLiteral("quivractl: the name "
+                                                   "org.example.quivra.ControlCenter is held by")))
             << centre.err.toStdString();
-        EXPECT_FALSE(centre.err.contains(QStringLiteral("asking the running quivra-cc")));
+        EXPECT_TRUE(centre.err.contains(QStringLiteral("asking the running quivra-cc over its "
+                                                       "instance channel")))
+            << centre.err.toStdString();
+        EXPECT_EQ(sim.tracker().centreCount, centred + 2);
+        const ToolResult real = RunTool(QStringLiteral(QCC_CLI_BINARY),
+                                        {QStringLiteral("--verbose"), QStringLiteral("center")});
+        ASSERT_TRUE(real.finished) << "still waiting for the name's owner";
+        EXPECT_FALSE(real.err.contains(QStringLiteral("asking the running quivra-cc")))
+            << real.err.toStdString();
+        EXPECT_EQ(sim.tracker().centreCount, centred + 2);
+
+        const ToolResult off = Command(QStringLiteral("bindings-off"));
+        EXPECT_EQ(off.out, QStringLiteral("Bindings off.\n")) << off.err.toStdString();
+        EXPECT_FALSE(core.ActiveButtons());
 
         EXPECT_FALSE(impostor.Output().contains(QStringLiteral("called")))
             << impostor.Output().toStdString();

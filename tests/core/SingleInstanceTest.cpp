@@ -224,6 +224,32 @@ TEST_F(InstanceTest, WithoutARuntimeFolderTheCheckLivesUnderTheHomeAndStillWorks
     EXPECT_TRUE(QDir(perUser).isEmpty());
 }
 
+// A tool asks which devices the instance uses before it sends a command meant for one kind.
+TEST_F(InstanceTest, TheKindOfDevicesIsAnsweredOnceSet) {
+    platform::SingleInstance first("inprocMUTEX", dir.path());
+    ASSERT_EQ(first.Claim(), platform::SingleInstance::Role::First);
+    platform::SingleInstance sender("inprocMUTEX", dir.path());
+    using platform::instance::ReplyStatus;
+    const struct {
+        QString kind;
+        ReplyStatus status;
+        QString text;
+    } cases[] = {
+        {QString(), ReplyStatus::Refused, "refused: the program is not ready"},
+        {platform::instance::kKindSimulated, ReplyStatus::Done, "simulated"},
+        {platform::instance::kKindDevices, ReplyStatus::Done, "devices"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        first.SetDeviceKind(c.kind);
+        const auto result = sender.SendMessage(platform::instance::kAskKind, {}, 10000);
+        ASSERT_EQ(result.outcome, platform::SingleInstance::CommandResult::Outcome::Replied)
+            << result.error.toStdString();
+        EXPECT_EQ(result.reply.status, c.status);
+        EXPECT_EQ(result.reply.text, c.text);
+    }
+}
+
 // Sets environment variables for its lifetime (an empty value removes one), then restores them.
 class EnvironmentScope {
 public:

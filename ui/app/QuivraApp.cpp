@@ -261,6 +261,8 @@ TQuivraApp::StartResult TQuivraApp::Start() {
         main_->ShowNotice(startNotices_.join(QLatin1Char('\n')));
     // Commands from desktop shortcuts and scripts, now that everything they use exists.
     if (instance_ && instance_->role() == platform::SingleInstance::Role::First) {
+        instance_->SetDeviceKind(QLatin1String(sim_ ? platform::instance::kKindSimulated
+                                                    : platform::instance::kKindDevices));
         instance_->SetCommandHandler([this](platform::instance::Command command,
                                             const platform::SingleInstance::Respond& respond) {
             RunInstanceCommand(*main_, *core_, command, respond);
