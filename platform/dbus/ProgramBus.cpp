@@ -56,15 +56,6 @@ QDBusMessage ProgramBus::CallDaemon(const QString& method, const QString& argume
     return connection_.call(message, QDBus::Block, kProbeTimeoutMs);
 }
 
-bool ProgramBus::ProgramRunning() const {
-    if (!connection_.isConnected())
-        return false;
-    const QDBusMessage reply =
-        CallDaemon(QStringLiteral("NameHasOwner"), QString::fromLatin1(kService));
-    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-           reply.arguments().constFirst().toBool();
-}
-
 bool ProgramBus::Owner(NameOwner* owner, QString* error) const {
     const auto fail = [error](const QString& why) {
         if (error)
@@ -107,7 +98,7 @@ ProgramBus::Trust ProgramBus::Check(qint64 instancePid, QString* line, bool* sim
     const QVariant value = Property(QStringLiteral("Simulated"), &error, kProbeTimeoutMs);
     if (!value.isValid()) {
         *line = QStringLiteral("the running instance (process %1) did not answer on the session "
-                               "bus within %2 s (%3); using the instance channel")
+                               "bus within %2 s (%3); the session bus is not used")
                     .arg(owner.pid)
                     .arg(kProbeTimeoutMs / 1000)
                     .arg(error);

@@ -40,9 +40,6 @@ public:
     ProgramBus();
     explicit ProgramBus(QDBusConnection connection);
 
-    // True when the bus is connected and somebody holds the program's name on it.
-    bool ProgramRunning() const;
-
     // The owner of the program's name; false, with the reason in `error`, when nobody holds it or
     // the bus daemon did not answer within kProbeTimeoutMs.
     bool Owner(NameOwner* owner, QString* error = nullptr) const;
