@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -257,8 +258,13 @@ TQuivraApp::StartResult TQuivraApp::Start() {
     if (!keys.RouteDeciding())
         TellHotkeyRoute();
     PublishOnBus();
-    if (!startNotices_.isEmpty())
-        main_->ShowNotice(startNotices_.join(QLatin1Char('\n')));
+    if (!startNotices_.isEmpty()) {
+        // Below a notice already shown (the Wayland one), not instead of it.
+        QStringList lines = startNotices_;
+        if (const QString shown = main_->lbNotice->text(); !shown.isEmpty())
+            lines.prepend(shown);
+        main_->ShowNotice(lines.join(QLatin1Char('\n')));
+    }
     // Commands from desktop shortcuts and scripts, now that everything they use exists.
     if (instance_ && instance_->role() == platform::SingleInstance::Role::First) {
         instance_->SetDeviceKind(QLatin1String(sim_ ? platform::instance::kKindSimulated
