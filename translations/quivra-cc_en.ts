@@ -43,6 +43,18 @@ The program will close.</translation>
         <source>Симулятор устройств</source>
         <translation>Device simulator</translation>
     </message>
+    <message>
+        <source>Проверка единственного экземпляра отключена: второй запуск не передаст управление этому. Причина: %1</source>
+        <translation>The single-instance check is off: a second start will not hand over to this one. Reason: %1</translation>
+    </message>
+    <message>
+        <source>Интерфейс программы на шине сеанса не опубликован: %1</source>
+        <translation>The program&apos;s interface on the session bus is not published: %1</translation>
+    </message>
+    <message>
+        <source>Интерфейс программы на шине сеанса не опубликован: имя %1 занято другой программой (%2, процесс %3).</source>
+        <translation>The program&apos;s interface on the session bus is not published: the name %1 is held by another program (%2, process %3).</translation>
+    </message>
 </context>
 <context>
     <name>TSimPanel</name>

@@ -5,6 +5,7 @@
 #include "core/CplData.h"
 #include "platform/dbus/BusNames.h"
 #include "platform/dbus/ProgramBus.h"
+#include "platform/desktop/SingleInstance.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -17,6 +18,9 @@ namespace cli {
 namespace {
 
 namespace bus = platform::bus;
+
+// The GUI's executable name, which names its instance lock.
+const QString kGuiProgram = QStringLiteral("quivra-cc");
 
 // What GetStatus told about the devices.
 struct GuiStatus {
@@ -151,6 +155,31 @@ int CentreThroughGui(const Options& o, const bus::ProgramBus& program) {
     return NoAnswer(reply);
 }
 
+// Set centre and reset centre over the instance channel, when the bus cannot be trusted: the
+// same slot actions, asked only of a program with the same kind of devices. nullopt when no
+// instance answers the question or it uses the other kind: the command then runs directly.
+std::optional<int> CentreOverChannel(const Options& o, platform::SingleInstance& gui) {
+    namespace instance = platform::instance;
+    using Outcome = platform::SingleInstance::CommandResult::Outcome;
+    const platform::SingleInstance::CommandResult kind =
+        gui.SendMessage(instance::kAskKind, {}, bus::kProbeTimeoutMs);
+    const QLatin1String wanted(o.simulate ? instance::kKindSimulated : instance::kKindDevices);
+    if (kind.outcome != Outcome::Replied || kind.reply.status != instance::ReplyStatus::Done ||
+        kind.reply.text != wanted)
+        return std::nullopt;
+    if (o.verbose)
+        std::fprintf(stderr, "log: asking the running quivra-cc over its instance channel\n");
+    const platform::SingleInstance::CommandResult result =
+        gui.SendCommand(o.command == QLatin1String("center") ? QByteArray("set-centre")
+                                                             : QByteArray("reset-centre"));
+    if (result.outcome != Outcome::Replied)
+        return Fail(QStringLiteral("quivra-cc did not answer on its instance channel: %1")
+                        .arg(result.error));
+    if (result.reply.status == instance::ReplyStatus::Done)
+        return kExitOk;
+    return Fail(result.reply.text);
+}
+
 } // namespace
 
 std::optional<int> RunThroughGui(const Options& o) {
@@ -162,11 +191,29 @@ std::optional<int> RunThroughGui(const Options& o) {
         return std::nullopt;
     if (o.simulate && (!o.simState.isEmpty() || o.simReportLength > 0))
         return std::nullopt; // quivractl's own simulated devices
-    const bus::ProgramBus program;
-    if (!program.ProgramRunning())
+    // Only the running instance itself, never whoever else took its name: its process id, asked
+    // from the bus daemon, must be the one that holds the instance lock.
+    platform::SingleInstance gui(platform::SingleInstance::InstanceNameFor(kGuiProgram));
+    bus::ProgramBus program;
+    QString line;
+    bool simulated = false;
+    const qint64 instancePid = gui.RunningInstancePid();
+    const bool centring = c == QLatin1String("center") || c == QLatin1String("reset-center");
+    switch (program.Check(instancePid, &line, &simulated)) {
+    case bus::ProgramBus::Trust::Absent:
+        if (centring && instancePid > 0)
+            return CentreOverChannel(o, gui);
         return std::nullopt;
-    const QVariant simulated = program.Property(QStringLiteral("Simulated"));
-    if (!simulated.isValid() || simulated.toBool() != o.simulate)
+    case bus::ProgramBus::Trust::Stranger:
+    case bus::ProgramBus::Trust::Silent:
+        std::fprintf(stderr, "quivractl: %s\n", line.toUtf8().constData());
+        if (centring && instancePid > 0)
+            return CentreOverChannel(o, gui);
+        return std::nullopt;
+    case bus::ProgramBus::Trust::Trusted:
+        break;
+    }
+    if (simulated != o.simulate)
         return std::nullopt;
     if (o.verbose)
         std::fprintf(stderr, "log: asking the running quivra-cc on the session bus\n");

@@ -13,8 +13,10 @@ namespace cli {
 // Runs `options`' command through the running quivra-cc and returns the exit status, when the
 // interface offers the command and quivra-cc is on the session bus with the same kind of devices
 // (both simulated, or both real; quivractl's own simulator settings — a state file, a report
-// length — keep it on its own simulated devices). nullopt, having printed nothing, otherwise:
-// the command then runs directly.
+// length — keep it on its own simulated devices). The bus is used only when its name's owner is
+// the running instance; otherwise (a line says why) set and reset centre go over the instance
+// channel, again only to a program with the same kind of devices. nullopt otherwise: the
+// command then runs directly.
 std::optional<int> RunThroughGui(const Options& options);
 
 } // namespace cli

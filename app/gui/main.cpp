@@ -3,6 +3,7 @@
 // every other argument goes to the core (configuration file path, "DEBUG").
 // "--command NAME" instead asks the running program to carry out a command and ends; "--help"
 // lists the commands.
+#include "platform/dbus/ProgramBus.h"
 #include "ui/app/QuivraApp.h"
 #include "ui/app/RemoteCommand.h"
 
@@ -22,6 +23,9 @@ int main(int argc, char** argv) {
         return RunRemoteRequest(request, QCoreApplication::applicationFilePath(), QString(), stdout,
                                 stderr);
     }
+    // Qt's tray and desktop theme ask for the session bus on their own: without one, nothing
+    // may start a bus daemon that would outlive the program.
+    platform::bus::PreventBusAutolaunch();
     QApplication app(argc, argv);
     TQuivraApp program(TStartOptions::FromProcess());
     switch (program.Start()) {

@@ -23,5 +23,8 @@ inline constexpr char kParameterReadFailed[] = "the parameter read failed: ";
 
 // A method that waits behind a tracker exchange answers within this time; clients wait so long.
 inline constexpr int kCallTimeoutMs = 30000;
+// Before that, a client asks the bus daemon who holds the name and the program whether it is
+// alive, each within this time: a stopped or foreign owner must not hold a client for long.
+inline constexpr int kProbeTimeoutMs = 2000;
 
 } // namespace platform::bus

@@ -5,7 +5,10 @@
 // Message (client to running instance), little-endian: dwData (32 bits), cbData (32 bits), then
 // cbData bytes of data. dwData = kHandOver (data ignored): show the window. dwData = kCommand:
 // data is a command name in ASCII (CommandFromName); the instance answers with one reply and
-// closes the connection. Every other dwData is ignored and gets no answer.
+// closes the connection. dwData = kAskKind (data ignored): the instance answers Done with the
+// kind of devices it uses (kKindSimulated or kKindDevices), so that a tool that has its own idea
+// of the devices asks only a program with the same. Every other dwData is ignored and gets no
+// answer.
 //
 // Reply (running instance to client): version (8 bits, kReplyVersion), status (8 bits,
 // ReplyStatus), text length (16 bits, little-endian), then that many bytes of UTF-8 text: one
@@ -23,6 +26,9 @@ namespace platform::instance {
 
 inline constexpr quint32 kHandOver = 1;
 inline constexpr quint32 kCommand = 2;
+inline constexpr quint32 kAskKind = 3;
+inline constexpr char kKindSimulated[] = "simulated";
+inline constexpr char kKindDevices[] = "devices";
 inline constexpr int kHeaderSize = 8;          // dwData, cbData
 inline constexpr quint32 kMaxData = 64 * 1024; // a longer message is not one of ours
 inline constexpr quint8 kReplyVersion = 1;

@@ -2,6 +2,8 @@
 
 #include "platform/desktop/ChannelListener.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -19,29 +21,50 @@
 #include <cstring>
 #include <utility>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
 
 SingleInstance::SingleInstance(QString instanceName, QString runtimeFolder, QObject* parent)
-    : QObject(parent), name_(std::move(instanceName)), folder_(std::move(runtimeFolder)) {
-    if (folder_.isEmpty())
-        folder_ = DefaultRuntimeFolder();
+    : QObject(parent), name_(std::move(instanceName)),
+      places_(runtimeFolder.isEmpty() ? DefaultRuntimeFolders() : QStringList{runtimeFolder}) {}
+
+namespace {
+
+QString ErrnoText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
-QString SingleInstance::DefaultRuntimeFolder() {
+// Eight hex digits of a text's SHA-1: short, and the same in every process.
+QString ShortHash(const QString& text) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+}
+
+} // namespace
+
+QStringList SingleInstance::DefaultRuntimeFolders() {
+    QStringList places;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty())
-        return runtime;
-    // Not Qt's <temporary folder>/runtime-<user>: any user may create that name first, and
-    // then the check is off for the rest of the session.
+        places << runtime;
+    // Not Qt's <temporary folder>/runtime-<user> next: any user may create that name first, and
+    // then the check would be off for the rest of the session.
+    const QString host =
+        QStringLiteral("/quivra-cc/runtime-") + ShortHash(QSysInfo::machineHostName());
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (cache.isEmpty())
-        return {};
-    QString host = QSysInfo::machineHostName();
-    host.replace(QLatin1Char('/'), QLatin1Char('_'));
-    return cache + QStringLiteral("/quivra-cc/runtime-") + host;
+    if (!cache.isEmpty())
+        places << cache + host;
+    const QString home = QDir::homePath();
+    if (!home.isEmpty() && home != QDir::rootPath()) {
+        const QString homeCache = home + QStringLiteral("/.cache") + host;
+        if (!places.contains(homeCache))
+            places << homeCache;
+    }
+    places << QDir::tempPath() + QStringLiteral("/quivra-cc-%1").arg(::geteuid());
+    return places;
 }
 
 int SingleInstance::AcceptFailures() const {
@@ -72,6 +95,42 @@ bool SingleInstance::IsPrivateFolder(const QString& folder, uint uid, QString* w
     return true;
 }
 
+bool SingleInstance::IsSafeParent(const QString& folder, uint uid, QString* why) {
+    QString path = QDir::cleanPath(folder);
+    while (true) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+            if (why)
+                *why = QStringLiteral("%1: %2").arg(path, ErrnoText(errno));
+            return false;
+        }
+        if (st.st_uid != uid && st.st_uid != 0) {
+            if (why)
+                *why = QStringLiteral("%1 is owned by user id %2, neither %3 nor root")
+                           .arg(path)
+                           .arg(st.st_uid)
+                           .arg(uid);
+            return false;
+        }
+        if ((st.st_mode & S_IWOTH) != 0 && (st.st_mode & S_ISVTX) == 0) {
+            if (why)
+                *why = QStringLiteral("every user may change %1 (mode %2, no sticky bit)")
+                           .arg(path)
+                           .arg(st.st_mode & 07777, 0, 8);
+            return false;
+        }
+        if (path == QDir::rootPath() || path.isEmpty())
+            break;
+        const QString up = QFileInfo(path).path();
+        if (up == path)
+            break;
+        path = up;
+    }
+    if (why)
+        why->clear();
+    return true;
+}
+
 SingleInstance::~SingleInstance() {
     listener_.reset();
     lock_.reset(); // unlocks and removes the lock file
@@ -81,38 +140,83 @@ QString SingleInstance::InstanceNameFor(const QString& executablePath) {
     return QFileInfo(executablePath).fileName() + QStringLiteral("MUTEX");
 }
 
-QString SingleInstance::socketPath() const {
-    return folder_ + QLatin1Char('/') + name_;
+QString SingleInstance::socketPath(const QString& folder) const {
+    // A long executable name gets a short socket name of its own; the lock keeps the full name.
+    const QString path = folder + QLatin1Char('/') + name_;
+    if (QFile::encodeName(path).size() <= kMaxSocketPath)
+        return path;
+    return folder + QStringLiteral("/q-") + ShortHash(name_);
 }
-QString SingleInstance::lockPath() const {
-    return folder_ + QLatin1Char('/') + name_ + QStringLiteral(".lock");
+QString SingleInstance::lockPath(const QString& folder) const {
+    return folder + QLatin1Char('/') + name_ + QStringLiteral(".lock");
 }
 
-QString SingleInstance::resolveFolder(bool create, QString* error) const {
-    if (folder_.isEmpty()) {
-        *error = QStringLiteral("no private runtime folder: neither XDG_RUNTIME_DIR nor a "
-                                "home folder is set");
+QString SingleInstance::tryFolder(const QString& place, bool create, QString* why) const {
+    if (QFileInfo(place).isRelative()) {
+        *why = QStringLiteral("not an absolute path");
         return {};
     }
-    if (create && !QFileInfo::exists(folder_)) {
-        QDir().mkpath(QFileInfo(folder_).absolutePath()); // e.g. ~/.cache/quivra-cc
-        if (::mkdir(QFile::encodeName(folder_).constData(), 0700) != 0 && errno != EEXIST) {
-            *error = QStringLiteral("cannot create the runtime folder %1: %2")
-                         .arg(folder_, QString::fromLocal8Bit(std::strerror(errno)));
+    if (!QFileInfo::exists(place)) {
+        if (!create) {
+            *why = QStringLiteral("does not exist");
             return {};
+        }
+        // Level by level, so that each new folder is private from the start and a refusal
+        // names the folder and the system's own reason (a read-only disk, no permission).
+        const QStringList parts =
+            QDir::cleanPath(place).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        QString path;
+        for (const QString& part : parts) {
+            path += QLatin1Char('/') + part;
+            if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST) {
+                *why = QStringLiteral("cannot create %1: %2").arg(path, ErrnoText(errno));
+                return {};
+            }
         }
     }
     // A symbolic link (e.g. $XDG_RUNTIME_DIR) is followed once; the folder it names is checked
     // and used from here on.
-    QString folder = QFileInfo(folder_).canonicalFilePath();
+    QString folder = QFileInfo(place).canonicalFilePath();
     if (folder.isEmpty())
-        folder = folder_;
-    QString why;
-    if (!IsPrivateFolder(folder, ::geteuid(), &why)) {
-        *error = QStringLiteral("the runtime folder %1 is not private (%2)").arg(folder, why);
+        folder = place;
+    QString reason;
+    if (!IsPrivateFolder(folder, ::geteuid(), &reason)) {
+        *why = QStringLiteral("%1 is not private (%2)").arg(folder, reason);
+        return {};
+    }
+    if (!IsSafeParent(QFileInfo(folder).path(), ::geteuid(), &reason)) {
+        *why = QStringLiteral("a folder above it is not safe: %1").arg(reason);
+        return {};
+    }
+    if (const qsizetype length = QFile::encodeName(socketPath(folder)).size();
+        length > kMaxSocketPath) {
+        *why = QStringLiteral("the socket's path would be %1 bytes long, more than %2")
+                   .arg(length)
+                   .arg(kMaxSocketPath);
         return {};
     }
     return folder;
+}
+
+QString SingleInstance::resolveFolder(bool create, QString* error) const {
+    if (!folder_.isEmpty())
+        return folder_;
+    QStringList reasons;
+    for (const QString& place : places_) {
+        if (place.isEmpty())
+            continue;
+        QString why;
+        const QString folder = tryFolder(place, create, &why);
+        if (!folder.isEmpty())
+            return folder;
+        reasons << QStringLiteral("%1: %2").arg(place, why);
+    }
+    *error =
+        reasons.isEmpty()
+            ? QStringLiteral("no private runtime folder: neither XDG_RUNTIME_DIR nor a "
+                             "home folder is set")
+            : QStringLiteral("no private runtime folder: ") + reasons.join(QStringLiteral("; "));
+    return {};
 }
 
 SingleInstance::Role SingleInstance::Claim(int handOverTimeoutMs) {
@@ -123,14 +227,14 @@ SingleInstance::Role SingleInstance::Claim(int handOverTimeoutMs) {
     if (folder.isEmpty())
         return role_ = Role::Failed;
     folder_ = folder;
-    lock_ = std::make_unique<QLockFile>(lockPath());
+    lock_ = std::make_unique<QLockFile>(lockPath(folder_));
     // A lock whose owner process is gone counts as stale and is taken over at once.
     lock_->setStaleLockTime(0);
     if (lock_->tryLock(0)) {
         listener_ = std::make_unique<ChannelListener>();
         connect(listener_.get(), &ChannelListener::connectionAccepted, this,
                 &SingleInstance::onNewConnection);
-        if (!listener_->Listen(socketPath(), &error_)) {
+        if (!listener_->Listen(socketPath(folder_), &error_)) {
             listener_.reset();
             lock_.reset();
             return role_ = Role::Failed;
@@ -138,7 +242,7 @@ SingleInstance::Role SingleInstance::Claim(int handOverTimeoutMs) {
         return role_ = Role::First;
     }
     if (lock_->error() != QLockFile::LockFailedError) {
-        error_ = QStringLiteral("cannot create the lock file %1").arg(lockPath());
+        error_ = QStringLiteral("cannot create the lock file %1").arg(lockPath(folder_));
         lock_.reset();
         return role_ = Role::Failed;
     }
@@ -152,8 +256,12 @@ SingleInstance::Role SingleInstance::Claim(int handOverTimeoutMs) {
 }
 
 bool SingleInstance::Send(quint32 dwData, const QByteArray& data, int timeoutMs) {
+    QString error;
+    const QString folder = resolveFolder(false, &error);
+    if (folder.isEmpty())
+        return false;
     QLocalSocket socket;
-    socket.connectToServer(socketPath());
+    socket.connectToServer(socketPath(folder));
     if (!socket.waitForConnected(timeoutMs))
         return false;
     socket.write(instance::EncodeMessage(dwData, data));
@@ -171,13 +279,38 @@ bool SingleInstance::InstanceRunning(int timeoutMs) {
     if (folder.isEmpty())
         return false;
     QLocalSocket socket;
-    socket.connectToServer(folder + QLatin1Char('/') + name_);
+    socket.connectToServer(socketPath(folder));
     const bool running = socket.waitForConnected(timeoutMs);
     socket.abort();
     return running;
 }
 
+qint64 SingleInstance::RunningInstancePid() {
+    if (role_ == Role::First)
+        return QCoreApplication::applicationPid();
+    QString error;
+    const QString folder = resolveFolder(false, &error);
+    if (folder.isEmpty())
+        return 0;
+    QLockFile lock(lockPath(folder));
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!lock.getLockInfo(&pid, &host, &application) || pid <= 0)
+        return 0;
+    // A lock left by a process that is gone, or written on another computer, holds nothing.
+    if (host != QSysInfo::machineHostName() ||
+        (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM))
+        return 0;
+    return pid;
+}
+
 SingleInstance::CommandResult SingleInstance::SendCommand(const QByteArray& name, int timeoutMs) {
+    return SendMessage(instance::kCommand, name, timeoutMs);
+}
+
+SingleInstance::CommandResult SingleInstance::SendMessage(quint32 dwData, const QByteArray& data,
+                                                          int timeoutMs) {
     using Outcome = CommandResult::Outcome;
     CommandResult result;
     QString error;
@@ -197,7 +330,7 @@ SingleInstance::CommandResult SingleInstance::SendCommand(const QByteArray& name
     bool invalid = false;
     QObject::connect(&socket, &QLocalSocket::connected, &loop, [&] {
         connected = true;
-        socket.write(instance::EncodeMessage(instance::kCommand, name));
+        socket.write(instance::EncodeMessage(dwData, data));
     });
     QObject::connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
         received += socket.readAll();
@@ -216,7 +349,7 @@ SingleInstance::CommandResult SingleInstance::SendCommand(const QByteArray& name
     QObject::connect(&socket, &QLocalSocket::disconnected, &loop, &QEventLoop::quit);
     QObject::connect(&socket, &QLocalSocket::errorOccurred, &loop, &QEventLoop::quit);
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    socket.connectToServer(folder + QLatin1Char('/') + name_);
+    socket.connectToServer(socketPath(folder));
     if (socket.state() != QLocalSocket::UnconnectedState) {
         deadline.start(timeoutMs);
         loop.exec();
@@ -327,6 +460,15 @@ void SingleInstance::deliver(QPointer<QLocalSocket> socket, const instance::Mess
         if (socket)
             socket->disconnectFromServer();
         emit handOverRequested();
+        return;
+    }
+    if (message.dwData == instance::kAskKind && socket &&
+        socket->state() == QLocalSocket::ConnectedState) {
+        socket->write(instance::EncodeReply(
+            kind_.isEmpty() ? instance::Reply{instance::ReplyStatus::Refused,
+                                              QStringLiteral("refused: the program is not ready")}
+                            : instance::Reply{instance::ReplyStatus::Done, kind_}));
+        socket->disconnectFromServer();
         return;
     }
     if (message.dwData != instance::kCommand || !socket ||

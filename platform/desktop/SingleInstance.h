@@ -6,12 +6,13 @@
 // under different names do not see each other. Ownership is decided by a lock file, so two
 // simultaneous starts cannot both win and a lock left by a crashed process does not block a
 // start; the hand-over travels over a local socket that only this user can open. Both live in
-// the user's runtime folder: $XDG_RUNTIME_DIR, else a folder under the user's own cache folder
-// (DefaultRuntimeFolder), never a name in the shared temporary folder, which another user could
-// make first. The folder must be ours and closed to everybody else (IsPrivateFolder): in a
-// folder another user can write, that user could hold the lock and make every start believe it
-// is the second. When there is no such folder, Claim fails and says why; the program then runs
-// without the check.
+// the user's runtime folder, the first usable of DefaultRuntimeFolders(): $XDG_RUNTIME_DIR, a
+// folder under the user's own cache folder, and last a folder of this user's in the temporary
+// folder. A place is used only when the folder is ours and closed to everybody else
+// (IsPrivateFolder) and every folder above it is safe (IsSafeParent): in a folder another user
+// can write or replace, that user could hold the lock and make every start believe it is the
+// second. A refused place is passed over for the next one; only when every place is refused
+// does Claim fail, with each place's reason, and the program runs without the check.
 //
 // A connection must deliver its whole message within kPendingTimeoutMs; at most
 // kMaxPendingConnections wait at a time, further ones are answered "busy" and closed. At most
@@ -51,8 +52,7 @@ public:
     };
 
     // `instanceName` is usually InstanceNameFor(executable path). `runtimeFolder` empty:
-    // DefaultRuntimeFolder() (tests pass their own). A folder that does not exist is made with
-    // mode 0700.
+    // DefaultRuntimeFolders() (tests pass their own). Missing folders are made with mode 0700.
     explicit SingleInstance(QString instanceName, QString runtimeFolder = {},
                             QObject* parent = nullptr);
     ~SingleInstance() override;
@@ -60,15 +60,20 @@ public:
     // Executable file name + "MUTEX" ("quivra-cc" -> "quivra-ccMUTEX").
     static QString InstanceNameFor(const QString& executablePath);
 
-    // $XDG_RUNTIME_DIR when set; else <cache>/quivra-cc/runtime-<host name>, where <cache> is
-    // the user's cache folder ($XDG_CACHE_HOME, else ~/.cache): no other user can make a folder
-    // there first, and the host name keeps computers that share the home apart. Empty when
-    // there is no home folder either.
-    static QString DefaultRuntimeFolder();
+    // The places tried in turn: $XDG_RUNTIME_DIR when set; <cache>/quivra-cc/runtime-<host>,
+    // where <cache> is the user's cache folder ($XDG_CACHE_HOME, and ~/.cache when that
+    // differs): no other user can make a folder there first, and <host> (a short hash of the
+    // host name, so that a long name cannot push the socket's path past its limit) keeps
+    // computers that share the home apart; last <tmp>/quivra-cc-<user id>, which another user
+    // may have made first (then it is refused as theirs).
+    static QStringList DefaultRuntimeFolders();
+
+    // The longest path a local socket can have (sockaddr_un's sun_path less its terminator).
+    static constexpr int kMaxSocketPath = 107;
 
     // Decides the role once: takes the lock and listens (First), or sends the hand-over to the
     // running instance (Second). The first instance keeps the lock until it is destroyed.
-    // Failed, with the reason in errorString(), when there is no private folder to use.
+    // Failed, with every place's reason in errorString(), when there is no private folder.
     // A second start whose first instance does not answer within `handOverTimeoutMs` still
     // reports Second (it must end; the first instance is alive and holds the lock).
     Role Claim(int handOverTimeoutMs = 3000);
@@ -85,6 +90,17 @@ public:
     // `why` ("does not exist", "is a symbolic link", "not a folder", "owned by user id N, not
     // M", "mode 755: ...").
     static bool IsPrivateFolder(const QString& folder, uint uid, QString* why = nullptr);
+    // True when no user but `uid` and root can replace `folder` or any folder above it: each is
+    // owned by `uid` or root, and one that everybody may write has the sticky bit (as /tmp).
+    // `folder` must be absolute and free of symbolic links. Otherwise false, with the folder
+    // and the reason in `why`.
+    static bool IsSafeParent(const QString& folder, uint uid, QString* why = nullptr);
+
+    // The folder Claim() uses (or a sender looks in); empty before a claim or when none is usable.
+    QString folder() const { return folder_; }
+    // The process id of the running first instance (this process, when it is first); 0 when
+    // none holds the lock.
+    qint64 RunningInstancePid();
 
     // Connections accepted that have not delivered their message yet.
     int PendingConnections() const { return static_cast<int>(pending_.size()); }
@@ -123,6 +139,9 @@ public:
     };
     using CommandHandler = std::function<void(instance::Command command, Respond respond)>;
     void SetCommandHandler(CommandHandler handler) { handler_ = std::move(handler); }
+    // What the first instance answers kAskKind with (instance::kKindSimulated or kKindDevices);
+    // empty (the default): it refuses the question.
+    void SetDeviceKind(const QString& kind) { kind_ = kind; }
 
     struct CommandResult {
         enum class Outcome {
@@ -139,6 +158,8 @@ public:
     // to the running instance and waits for its reply, running a local event loop, so a first
     // instance in this same process can answer. Never claims the name or the lock.
     CommandResult SendCommand(const QByteArray& name, int timeoutMs = kCommandTimeoutMs);
+    // The same for any message that is answered (kCommand, kAskKind).
+    CommandResult SendMessage(quint32 dwData, const QByteArray& data, int timeoutMs);
     // True when an instance listens under this name (a connection is accepted). Claims nothing.
     bool InstanceRunning(int timeoutMs = 1000);
 
@@ -150,14 +171,18 @@ private:
     void onNewConnection(QLocalSocket* socket);
     void drop(QLocalSocket* socket);
     void deliver(QPointer<QLocalSocket> socket, const instance::Message& message);
-    // The runtime folder to use (the symbolic link followed), checked to be private; empty with
-    // `error` set otherwise. With `create`, a missing folder is made with mode 0700.
+    // The first usable place (a symbolic link to it followed), checked to be private and safe;
+    // empty with every place's reason in `error` otherwise. With `create`, missing folders are
+    // made with mode 0700; without, a place that does not exist is passed over.
     QString resolveFolder(bool create, QString* error) const;
-    QString socketPath() const;
-    QString lockPath() const;
+    // One place: its usable path, or empty with the reason in `why`.
+    QString tryFolder(const QString& place, bool create, QString* why) const;
+    QString socketPath(const QString& folder) const;
+    QString lockPath(const QString& folder) const;
 
     QString name_;
-    QString folder_;
+    QStringList places_;
+    QString folder_; // the place in use, once resolved
     Role role_ = Role::Failed;
     bool claimed_ = false;
     QString error_;
@@ -165,6 +190,7 @@ private:
     std::unique_ptr<ChannelListener> listener_;
     QSet<QLocalSocket*> pending_;
     CommandHandler handler_;
+    QString kind_;
     // Commands handed to the handler and not answered or dropped yet; shared with their
     // answers, which may outlive this object.
     std::shared_ptr<int> waiting_ = std::make_shared<int>(0);

@@ -67,6 +67,9 @@ class BusInterface : public testing::Test {
 protected:
     void SetUp() override {
         TStartOptions options;
+        // The instance lock where quivra-cc --command looks: the bus is trusted only when the
+        // lock's holder owns the name.
+        options.RuntimeFolder = qEnvironmentVariable("XDG_RUNTIME_DIR");
         options.HotkeysFactory = [this] {
             auto service = std::make_unique<guitest::RecordingHotkeys>();
             keys = service.get();
@@ -89,6 +92,17 @@ protected:
         ASSERT_EQ(core().ActiveButtons(), on);
     }
 
+    // Properties.Get / GetAll of `interface` (and `name` for Get) as gdbus prints them.
+    static ToolResult Properties(const QString& method, const QStringList& arguments) {
+        return RunTool(QStringLiteral("gdbus"),
+                       QStringList{QStringLiteral("call"), QStringLiteral("--session"),
+                                   QStringLiteral("--dest"), kService,
+                                   QStringLiteral("--object-path"), kPath,
+                                   QStringLiteral("--method"),
+                                   QStringLiteral("org.freedesktop.DBus.Properties.") + method}
+                           << arguments);
+    }
+
     guitest::RecordingHotkeys* keys = nullptr;
     guitest::ModalAnswerer boxes;
     guitest::RunningApp running;
@@ -106,6 +120,44 @@ TEST_F(BusInterface, IntrospectionMatchesTheInstalledDescription) {
     const std::set<QString> published = InterfaceShape(live.out);
     EXPECT_FALSE(described.empty());
     EXPECT_EQ(published, described);
+}
+
+// Properties are asked per interface: another interface's are not this one's.
+TEST_F(BusInterface, PropertiesAnswerOnlyForTheirInterface) {
+    const ToolResult all = Properties(QStringLiteral("GetAll"), {kInterface});
+    ASSERT_EQ(all.exitCode, 0) << all.err.toStdString();
+    for (const char* entry : {"'Simulated': <true>", "'CurrentProfile': <'Default'>",
+                              "'BindingsActive': <false>", "'TrackerPresent': <true>"})
+        EXPECT_TRUE(all.out.contains(QLatin1String(entry))) << entry << all.out.toStdString();
+
+    const struct {
+        const char* method;
+        QStringList arguments;
+    } unknown[] = {
+        {"GetAll", {QStringLiteral("org.example.NoSuchInterface")}},
+        {"Get", {QStringLiteral("org.example.NoSuchInterface"), QStringLiteral("Simulated")}},
+        {"GetAll", {QStringLiteral("org.freedesktop.DBus.Peer")}},
+    };
+    for (const auto& c : unknown) {
+        SCOPED_TRACE(c.method + (QLatin1Char(' ') + c.arguments.constFirst()).toStdString());
+        const ToolResult result = Properties(QLatin1String(c.method), c.arguments);
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_EQ(result.out, QString());
+        EXPECT_TRUE(
+            result.err.contains(QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface")))
+            << result.err.toStdString();
+    }
+}
+
+// Switching the bindings to the state they are in keeps them there and succeeds.
+TEST_F(BusInterface, SetBindingsActiveToTheCurrentStateKeepsIt) {
+    for (const bool on : {true, true, false, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        SwitchBindings(on);
+        EXPECT_EQ(main().TrayOnOff->isChecked(), on);
+        EXPECT_EQ(GetProperty(QStringLiteral("BindingsActive")).out.trimmed(),
+                  on ? QStringLiteral("(<true>,)") : QStringLiteral("(<false>,)"));
+    }
 }
 
 // The slot actions run only while the bindings are on, as their keys do.
@@ -204,6 +256,14 @@ TEST_F(BusInterface, FailuresAreNamedErrors) {
           {"GetParameters", "Error.ExchangeFailed: the parameter read failed: "},
           {"ReadHistogram",
            "Error.ExchangeFailed: the tracker did not answer the histogram request"}}},
+        {"indicator unplugged",
+         [this] {
+             sim().faults() = sim::Faults{};
+             sim().plugIndicator(false);
+             ASSERT_TRUE(guitest::WaitFor([this] { return !core().Devices.IndicatorPresent(); }));
+         },
+         {{"GetParameters", "Error.DeviceMissing: the indicator is not connected: reading the "
+                            "parameters needs both devices attached"}}},
         {"tracker unplugged",
          [this] {
              sim().faults() = sim::Faults{};
@@ -301,8 +361,13 @@ TEST_F(BusInterface, PropertiesChangedFollowTheTrayAndAHotkey) {
     std::printf("gdbus monitor saw:\n%s", monitor.Output().toUtf8().constData());
 }
 
-// quivra-cc --command reaches the program over the bus (this program has no instance channel).
+// quivra-cc --command reaches the program over the bus: the instance channel's socket is taken
+// away (its lock stays), so only the bus can carry the commands.
 TEST_F(BusInterface, CommandLineGoesOverTheBus) {
+    const QString socket =
+        qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/quivra-ccMUTEX");
+    ASSERT_TRUE(QFile::exists(socket));
+    ASSERT_TRUE(QFile::remove(socket));
     struct Case {
         const char* command;
         int exitCode;

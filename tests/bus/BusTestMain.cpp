@@ -1,6 +1,8 @@
 // Test entry for the session-bus tests: like the GUI tests' (offscreen, private runtime and
 // configuration folders, no real HID device), but on the private session bus that
 // dbus-run-session gives the test; the designed Russian interface whatever the machine's locale.
+#include "BusImpostor.h"
+
 #include <QApplication>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -9,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
@@ -16,6 +19,8 @@ int main(int argc, char** argv) {
                              "dbus-run-session (ctest does)\n");
         return 1;
     }
+    if (argc >= 2 && std::strcmp(argv[1], bustest::kImpostorOption) == 0)
+        return bustest::RunImpostor(argc, argv); // a helper the tests start
     ::setenv("QUIVRA_NO_REAL_HID", "1", 1);
     QTemporaryDir runtime;
     QTemporaryDir config;

@@ -22,7 +22,11 @@ QString FirstLine(const QString& err) {
 class QuivractlThroughGui : public testing::Test {
 protected:
     void SetUp() override {
-        running = guitest::StartApp();
+        // The instance lock where quivractl looks: it trusts the bus only when the lock's
+        // holder owns the program's name.
+        TStartOptions options;
+        options.RuntimeFolder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        running = guitest::StartApp(std::move(options));
         ASSERT_TRUE(running.app->Bus());
         // quivractl speaks the designed Russian, as the program here does.
         russian = QProcessEnvironment::systemEnvironment();
@@ -115,6 +119,32 @@ TEST_F(QuivractlThroughGui, FailuresAreWordedAsItsOwn) {
     EXPECT_TRUE(status.out.contains(QStringLiteral("Индикатор: Отключен\n")))
         << status.out.toStdString();
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('|')).toStdString();
+}
+
+// A read that fails after others: the values read before it are printed, as quivractl prints
+// them when it reads the tracker itself (its own output for the reads that succeeded).
+TEST_F(QuivractlThroughGui, HistogramPrintsTheValuesReadBeforeAFailure) {
+    core().Monitor.IndicatorPageShown(false); // the page's own poll would read the tracker too
+    const ToolResult own = Quivractl({QStringLiteral("--json"), QStringLiteral("histogram"),
+                                      QStringLiteral("--count"), QStringLiteral("2")},
+                                     alone);
+    ASSERT_EQ(own.exitCode, 0) << own.err.toStdString();
+    // From the third histogram request on, the tracker answers nothing.
+    const int before = sim().tracker().histogramRequests;
+    const QMetaObject::Connection arm =
+        QObject::connect(&sim(), &sim::SimHidController::modelChanged, [this, before] {
+            if (sim().tracker().histogramRequests >= before + 3) {
+                sim().faults().target = sim::FaultTarget::Tracker;
+                sim().faults().getFails = -1;
+            }
+        });
+    const ToolResult gui = ThroughGui({QStringLiteral("--json"), QStringLiteral("histogram"),
+                                       QStringLiteral("--count"), QStringLiteral("3")});
+    QObject::disconnect(arm);
+    EXPECT_EQ(gui.exitCode, 1);
+    EXPECT_EQ(gui.out, own.out);
+    EXPECT_EQ(FirstLine(gui.err),
+              QStringLiteral("quivractl: the tracker did not answer the histogram request"));
 }
 
 // Set centre and reset centre reach the program's tracker as its slot actions: with its bindings

@@ -6,11 +6,13 @@
 
 #include "devicelink/Utils.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -19,6 +21,8 @@
 
 #include <cstring>
 #include <functional>
+#include <tuple>
+#include <vector>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -206,12 +210,242 @@ TEST_F(InstanceTest, WithoutARuntimeFolderTheCheckLivesUnderTheHomeAndStillWorks
     EXPECT_EQ(FirstLine(*first), "handover");
     Stop(*first);
 
-    const QString runtime = home + "/.cache/quivra-cc/runtime-" + QSysInfo::machineHostName();
+    // One folder per computer, named by a short hash of the host name.
+    const QStringList made =
+        QDir(home + "/.cache/quivra-cc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(made.size(), 1) << made.join(' ').toStdString();
+    EXPECT_TRUE(QRegularExpression("^runtime-[0-9a-f]{8}$").match(made.constFirst()).hasMatch())
+        << made.constFirst().toStdString();
+    const QString runtime = home + "/.cache/quivra-cc/" + made.constFirst();
     EXPECT_EQ(Mode(runtime), "700");
     EXPECT_TRUE(QFileInfo::exists(runtime + "/quivra-ccMUTEX")) << "the socket";
     EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
               QStringList{QFileInfo(perUser).fileName()});
     EXPECT_TRUE(QDir(perUser).isEmpty());
+}
+
+// A tool asks which devices the instance uses before it sends a command meant for one kind.
+TEST_F(InstanceTest, TheKindOfDevicesIsAnsweredOnceSet) {
+    platform::SingleInstance first("inprocMUTEX", dir.path());
+    ASSERT_EQ(first.Claim(), platform::SingleInstance::Role::First);
+    platform::SingleInstance sender("inprocMUTEX", dir.path());
+    using platform::instance::ReplyStatus;
+    const struct {
+        QString kind;
+        ReplyStatus status;
+        QString text;
+    } cases[] = {
+        {QString(), ReplyStatus::Refused, "refused: the program is not ready"},
+        {platform::instance::kKindSimulated, ReplyStatus::Done, "simulated"},
+        {platform::instance::kKindDevices, ReplyStatus::Done, "devices"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        first.SetDeviceKind(c.kind);
+        const auto result = sender.SendMessage(platform::instance::kAskKind, {}, 10000);
+        ASSERT_EQ(result.outcome, platform::SingleInstance::CommandResult::Outcome::Replied)
+            << result.error.toStdString();
+        EXPECT_EQ(result.reply.status, c.status);
+        EXPECT_EQ(result.reply.text, c.text);
+    }
+}
+
+// Sets environment variables for its lifetime (an empty value removes one), then restores them.
+class EnvironmentScope {
+public:
+    explicit EnvironmentScope(const std::vector<std::pair<const char*, QString>>& values) {
+        for (const auto& [name, value] : values) {
+            saved_.emplace_back(name, qgetenv(name), qEnvironmentVariableIsSet(name));
+            if (value.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, QFile::encodeName(value));
+        }
+    }
+    ~EnvironmentScope() {
+        for (const auto& [name, value, set] : saved_) {
+            if (set)
+                qputenv(name, value);
+            else
+                qunsetenv(name);
+        }
+    }
+
+private:
+    std::vector<std::tuple<const char*, QByteArray, bool>> saved_;
+};
+
+// A place that cannot be used is passed over for the next one, so the check stays on. Each case
+// spoils places (DefaultRuntimeFolders(), in order) and names the one that must be used (-1:
+// none, every place refused) and the reason a refused place gives when it is tried alone.
+TEST_F(InstanceTest, ARefusedPlaceIsPassedOverForTheNextSafeOne) {
+    const uint me = ::geteuid();
+    const QString root = dir.filePath("t");
+    const QString home = root + "/home";
+    const QString tmp = root + "/tmp";
+    const auto make = [](const QString& path, mode_t mode) {
+        EXPECT_TRUE(QDir().mkpath(path)) << path.toStdString();
+        EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    };
+    const QString longRuntime = root + "/" + QString(100, QLatin1Char('r'));
+    struct Case {
+        const char* name;
+        QString runtime; // XDG_RUNTIME_DIR, empty: unset
+        QString cache;   // XDG_CACHE_HOME, empty: unset (~/.cache)
+        std::function<void(const QStringList& places)> spoil;
+        int used;           // index of the place that must be used; -1: none
+        int refused;        // index of a refused place tried alone; -1: none
+        const char* reason; // its reason
+        bool needsRoot = false;
+    };
+    const std::vector<Case> cases{
+        {"runtime folder open to others", root + "/run", QString(),
+         [&](const QStringList& p) { make(p[0], 0755); }, 1, 0, "mode 755"},
+        {"runtime folder whose socket path is too long", longRuntime, QString(),
+         [&](const QStringList& p) { make(p[0], 0700); }, 1, 0, "more than 107"},
+        {"cache folder a symbolic link to an open folder", QString(), root + "/cache",
+         [&](const QStringList& p) {
+             make(QFileInfo(p[0]).path(), 0700);
+             make(root + "/open", 0755);
+             EXPECT_TRUE(QFile::link(root + "/open", p[0]));
+         },
+         1, 0, "mode 755"},
+        {"cache folder open to others", QString(), root + "/cache",
+         [&](const QStringList& p) { make(p[0], 0755); }, 1, 0, "mode 755"},
+        {"cache folder of another user", QString(), root + "/cache",
+         [&](const QStringList& p) {
+             make(p[0], 0700);
+             EXPECT_EQ(::chown(QFile::encodeName(p[0]).constData(), 4242, 4242), 0);
+         },
+         1, 0, "owned by user id 4242", true},
+        {"cache under a folder everybody may change", QString(), root + "/shared/cache",
+         [&](const QStringList&) { make(root + "/shared", 0777); }, 1, 0, "every user may change"},
+        {"cache under a sticky folder everybody may change", QString(), root + "/sticky/cache",
+         [&](const QStringList&) { make(root + "/sticky", 01777); }, 0, -1, ""},
+        {"both caches refused: the temporary folder", QString(), root + "/cache",
+         [&](const QStringList& p) {
+             make(p[0], 0755);
+             make(p[1], 0750);
+         },
+         2, 1, "mode 750"},
+        {"every place refused", root + "/run", QString(),
+         [&](const QStringList& p) {
+             make(p[0], 0755);
+             make(p[1], 0755);
+             make(p[2], 0755);
+         },
+         -1, 2, "mode 755"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && me != 0)
+            continue; // only root can give a folder to another user
+        QDir(root).removeRecursively();
+        make(home, 0700);
+        make(tmp, 01777);
+        const EnvironmentScope environment({{"XDG_RUNTIME_DIR", c.runtime},
+                                            {"XDG_CACHE_HOME", c.cache},
+                                            {"HOME", home},
+                                            {"TMPDIR", tmp}});
+        const QStringList places = platform::SingleInstance::DefaultRuntimeFolders();
+        ASSERT_EQ(places.size(), 3) << places.join(' ').toStdString();
+        c.spoil(places);
+        platform::SingleInstance first("quivra-ccMUTEX");
+        if (c.used < 0) {
+            EXPECT_EQ(first.Claim(), platform::SingleInstance::Role::Failed);
+            for (const QString& place : places)
+                EXPECT_TRUE(first.errorString().contains(place + ": "))
+                    << first.errorString().toStdString();
+        } else {
+            ASSERT_EQ(first.Claim(), platform::SingleInstance::Role::First)
+                << first.errorString().toStdString();
+            EXPECT_EQ(first.folder(), places[c.used]);
+            EXPECT_EQ(Mode(first.folder()), "700");
+            // A second start finds the same place and hands over.
+            platform::SingleInstance second("quivra-ccMUTEX");
+            EXPECT_EQ(second.RunningInstancePid(), QCoreApplication::applicationPid());
+            EXPECT_EQ(second.Claim(), platform::SingleInstance::Role::Second)
+                << second.errorString().toStdString();
+        }
+        if (c.refused >= 0) {
+            platform::SingleInstance alone("quivra-ccMUTEX", places[c.refused]);
+            EXPECT_EQ(alone.Claim(), platform::SingleInstance::Role::Failed);
+            EXPECT_TRUE(alone.errorString().contains(QLatin1String(c.reason)))
+                << alone.errorString().toStdString();
+        }
+    }
+    QDir(root).removeRecursively();
+}
+
+// The host name only enters the place as a short hash: a long one cannot push the socket's
+// path past its limit.
+TEST_F(InstanceTest, TheHostNameEntersThePlaceAsAShortHash) {
+    const EnvironmentScope environment(
+        {{"XDG_RUNTIME_DIR", QString()}, {"XDG_CACHE_HOME", dir.filePath("c")}});
+    const QStringList places = platform::SingleInstance::DefaultRuntimeFolders();
+    ASSERT_FALSE(places.isEmpty());
+    EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(dir.filePath("c")) +
+                                   "/quivra-cc/runtime-[0-9a-f]{8}$")
+                    .match(places.constFirst())
+                    .hasMatch())
+        << places.constFirst().toStdString();
+}
+
+// Every folder above the place counts: one that another user owns, or that everybody may change
+// without the sticky bit, could be replaced under the place.
+TEST_F(InstanceTest, EveryFolderAboveThePlaceMustBeSafe) {
+    const uint me = ::geteuid();
+    const QString root = dir.path();
+    const auto make = [](const QString& path, mode_t mode) {
+        EXPECT_TRUE(QDir().mkpath(path)) << path.toStdString();
+        EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        return path;
+    };
+    // As root a folder can belong to another user; otherwise the user's own folder is judged
+    // for another user id (its owner then is neither that user nor root).
+    const QString foreign = make(root + "/foreign", 0755);
+    uint judgedFor = me + 1;
+    if (me == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 4242, 4242), 0);
+        judgedFor = 0;
+    }
+    const struct {
+        QString path;
+        uint uid;
+        bool safe;
+        const char* reason;
+    } cases[] = {
+        {make(root + "/mine/deeper", 0700), me, true, ""},
+        {make(root + "/sticky/inner", 0700), me, true, ""},
+        {make(root + "/open/inner", 0700), me, false, "every user may change"},
+        {make(foreign + "/inner", 0700), judgedFor, false, "owned by user id"},
+        {root + "/absent/inner", me, false, "No such file"},
+    };
+    make(root + "/sticky", 01777);
+    make(root + "/open", 0777);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QString why;
+        EXPECT_EQ(platform::SingleInstance::IsSafeParent(c.path, c.uid, &why), c.safe);
+        EXPECT_TRUE(why.contains(QLatin1String(c.reason))) << why.toStdString();
+    }
+}
+
+// A place that cannot be made is refused with the system's own reason for the level that
+// failed, not the "No such file or directory" of the level below it. Root may write anywhere,
+// so the case needs an ordinary user.
+TEST_F(InstanceTest, APlaceThatCannotBeMadeSaysWhy) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may create folders in a read-only folder";
+    const QString readOnly = dir.filePath("cache");
+    ASSERT_TRUE(QDir().mkdir(readOnly));
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0500), 0);
+    platform::SingleInstance instance("quivra-ccMUTEX", readOnly + "/quivra-cc/runtime");
+    EXPECT_EQ(instance.Claim(), platform::SingleInstance::Role::Failed);
+    EXPECT_TRUE(instance.errorString().contains(
+        readOnly + "/quivra-cc: " + QString::fromLocal8Bit(std::strerror(EACCES))))
+        << instance.errorString().toStdString();
+    ::chmod(QFile::encodeName(readOnly).constData(), 0700);
 }
 
 // Out of descriptors, an accept fails. The channel must not close itself over it and delete its

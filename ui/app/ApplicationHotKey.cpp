@@ -59,14 +59,22 @@ void TJvApplicationHotKey::Apply() {
     if (!active_ || key_ == 0) {
         return;
     }
-    if (!service_.Register(id_, key_)) {
-        const QString line = QStringLiteral("%1: hotkey %2 not registered (%3): %4")
-                                 .arg(objectName())
-                                 .arg(key_)
-                                 .arg(service_.backendName(), service_.lastError());
-        qInfo().noquote() << line;
-        if (Log) {
-            Log(line);
-        }
+    if (service_.Register(id_, key_)) {
+        refusal_.clear();
+        return;
+    }
+    const QString line = QStringLiteral("%1: hotkey %2 not registered (%3): %4")
+                             .arg(objectName())
+                             .arg(key_)
+                             .arg(service_.backendName(), service_.lastError());
+    // The start applies a key more than once (key, then active state); the same refusal is
+    // said once.
+    if (line == refusal_) {
+        return;
+    }
+    refusal_ = line;
+    qInfo().noquote() << line;
+    if (Log) {
+        Log(line);
     }
 }

@@ -55,4 +55,5 @@ private:
     int id_;
     uint16_t key_ = 0;
     bool active_ = false;
+    QString refusal_; // the refusal last reported, until a registration succeeds
 };

@@ -61,10 +61,21 @@ QString DoneText(Command command, const QDBusMessage& reply) {
 
 } // namespace
 
-std::optional<int> RunCommandOverBus(Command command, std::FILE* out, std::FILE* err) {
-    const platform::bus::ProgramBus bus;
-    if (!bus.ProgramRunning())
+std::optional<int> RunCommandOverBus(Command command, qint64 instancePid, std::FILE* out,
+                                     std::FILE* err) {
+    using Trust = platform::bus::ProgramBus::Trust;
+    platform::bus::ProgramBus bus;
+    QString line;
+    switch (bus.Check(instancePid, &line)) {
+    case Trust::Absent:
         return std::nullopt;
+    case Trust::Stranger:
+    case Trust::Silent:
+        PrintAnswer(err, QStringLiteral("quivra-cc: %1").arg(line));
+        return std::nullopt;
+    case Trust::Trusted:
+        break;
+    }
     const BusCall call = CallFor(command);
     const QDBusMessage reply = bus.Call(call.method, call.arguments);
     if (reply.type() != QDBusMessage::ReplyMessage) {

@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <optional>
 
-// Carries `command` out through the program's interface when the program holds its name on the
-// session bus: writes the answer to `out` (done) or the error's one line to `err`, and returns
-// the exit status (kRemoteDone, kRemoteFailed). nullopt, having written nothing, when there is
-// no session bus or the program is not on it.
-std::optional<int> RunCommandOverBus(platform::instance::Command command, std::FILE* out,
-                                     std::FILE* err);
+// Carries `command` out through the program's interface when the running instance (process
+// `instancePid`, 0: none) holds the program's name on the session bus and answers there: writes
+// the answer to `out` (done) or the error's one line to `err`, and returns the exit status
+// (kRemoteDone, kRemoteFailed). nullopt when there is no session bus or nobody holds the name
+// (having written nothing), or when a stranger holds it or the instance does not answer within
+// a short time (having written one line to `err` that says so): the instance channel is next.
+std::optional<int> RunCommandOverBus(platform::instance::Command command, qint64 instancePid,
+                                     std::FILE* out, std::FILE* err);

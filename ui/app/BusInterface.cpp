@@ -2,6 +2,7 @@
 
 #include "core/CplData.h"
 #include "platform/dbus/BusNames.h"
+#include "platform/dbus/ProgramBus.h"
 #include "platform/desktop/InstanceMessages.h"
 #include "ui/app/CplMain.h"
 
@@ -70,6 +71,7 @@ bool NeedsUpdate(uint16_t release, uint16_t bootButton, const QString& expected)
 TBusInterface::TBusInterface(TfmnoxQuivraCplMain& main, TDmTrackCpl& core, bool simulated)
     : main_(main), core_(&core), simulated_(simulated),
       bus_(QDBusConnection(QStringLiteral("quivra-none"))) {
+    new TBusAdaptor(*this); // a child: goes with the object
     connect(&core, &TDmTrackCpl::statusLinesChanged, this, [this] { AnnounceChanges(); });
     connect(&core, &TDmTrackCpl::stateChanged, this, [this] { AnnounceChanges(); });
 }
@@ -81,21 +83,30 @@ TBusInterface::~TBusInterface() {
     }
 }
 
-bool TBusInterface::Publish(QDBusConnection bus, QString* error) {
+bool TBusInterface::Publish(QDBusConnection bus, QString* error, bus::NameOwner* holder) {
     if (!bus.isConnected()) {
         *error = QStringLiteral("no session bus (%1)").arg(bus.lastError().message());
         return false;
     }
     if (!bus.registerObject(QString::fromLatin1(bus::kObjectPath), this,
-                            QDBusConnection::ExportAllSlots |
-                                QDBusConnection::ExportAllProperties)) {
+                            QDBusConnection::ExportAdaptors)) {
         *error = QStringLiteral("the object could not be registered (%1)")
                      .arg(bus.lastError().message());
         return false;
     }
     if (!bus.registerService(QString::fromLatin1(bus::kService))) {
-        *error = QStringLiteral("the name %1 is taken (%2)")
-                     .arg(QString::fromLatin1(bus::kService), bus.lastError().message());
+        bus::NameOwner owner;
+        QString why;
+        if (bus::ProgramBus(bus).Owner(&owner, &why)) {
+            *error = owner.Describe(QString::fromLatin1(bus::kService));
+            if (holder)
+                *holder = owner;
+        } else {
+            *error =
+                QStringLiteral("the name %1 could not be taken (%2)")
+                    .arg(QString::fromLatin1(bus::kService),
+                         bus.lastError().message().isEmpty() ? why : bus.lastError().message());
+        }
         bus.unregisterObject(QString::fromLatin1(bus::kObjectPath));
         return false;
     }

@@ -5,6 +5,7 @@
 // core and are announced with org.freedesktop.DBus.Properties.PropertiesChanged. Failures are
 // named errors (platform/dbus/BusNames.h) with one plain line, never a plain reply.
 
+#include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QObject>
@@ -12,19 +13,16 @@
 #include <QVariantMap>
 
 class TDmTrackCpl;
+namespace platform::bus {
+struct NameOwner;
+}
 class TfmnoxQuivraCplMain;
 
+// The object's methods and properties reach the bus through its adaptor (TBusAdaptor below), so
+// that the bus library keeps interfaces apart: Properties.GetAll of another interface answers
+// UnknownInterface instead of this one's properties.
 class TBusInterface : public QObject, protected QDBusContext {
     Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.example.quivra.ControlCenter")
-    Q_PROPERTY(bool TrackerPresent READ TrackerPresent)
-    Q_PROPERTY(bool IndicatorPresent READ IndicatorPresent)
-    Q_PROPERTY(bool TrackerOn READ TrackerOn)
-    Q_PROPERTY(bool BindingsActive READ BindingsActive)
-    Q_PROPERTY(QString CurrentProfile READ CurrentProfile)
-    Q_PROPERTY(QString TrackerStatus READ TrackerStatus)
-    Q_PROPERTY(QString IndicatorStatus READ IndicatorStatus)
-    Q_PROPERTY(bool Simulated READ Simulated)
 
 public:
     // `main` and `core` must outlive the interface; `simulated` is what Simulated answers.
@@ -32,8 +30,9 @@ public:
     ~TBusInterface() override;
 
     // Takes the name and registers the object on `bus`. False, with the reason in `error`, when
-    // the bus is not connected or another program holds the name.
-    bool Publish(QDBusConnection bus, QString* error);
+    // the bus is not connected or another program holds the name (then `holder`, if given, says
+    // who).
+    bool Publish(QDBusConnection bus, QString* error, platform::bus::NameOwner* holder = nullptr);
 
     bool TrackerPresent() const;
     bool IndicatorPresent() const;
@@ -75,4 +74,44 @@ private:
     bool published_ = false;
     int waiting_ = 0;
     QVariantMap announced_;
+};
+
+// The interface as the bus sees it: every call is handed to the object, which answers it (at
+// once or, behind a tracker exchange, later).
+class TBusAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.example.quivra.ControlCenter")
+    Q_PROPERTY(bool TrackerPresent READ TrackerPresent)
+    Q_PROPERTY(bool IndicatorPresent READ IndicatorPresent)
+    Q_PROPERTY(bool TrackerOn READ TrackerOn)
+    Q_PROPERTY(bool BindingsActive READ BindingsActive)
+    Q_PROPERTY(QString CurrentProfile READ CurrentProfile)
+    Q_PROPERTY(QString TrackerStatus READ TrackerStatus)
+    Q_PROPERTY(QString IndicatorStatus READ IndicatorStatus)
+    Q_PROPERTY(bool Simulated READ Simulated)
+
+public:
+    explicit TBusAdaptor(TBusInterface& object) : QDBusAbstractAdaptor(&object), object_(object) {}
+
+    bool TrackerPresent() const { return object_.TrackerPresent(); }
+    bool IndicatorPresent() const { return object_.IndicatorPresent(); }
+    bool TrackerOn() const { return object_.TrackerOn(); }
+    bool BindingsActive() const { return object_.BindingsActive(); }
+    QString CurrentProfile() const { return object_.CurrentProfile(); }
+    QString TrackerStatus() const { return object_.TrackerStatus(); }
+    QString IndicatorStatus() const { return object_.IndicatorStatus(); }
+    bool Simulated() const { return object_.Simulated(); }
+
+public slots:
+    void SetCentre() { object_.SetCentre(); }
+    void ResetCentre() { object_.ResetCentre(); }
+    bool OnOff() { return object_.OnOff(); }
+    void SetBindingsActive(bool active) { object_.SetBindingsActive(active); }
+    void ShowWindow() { object_.ShowWindow(); }
+    QVariantMap GetStatus() { return object_.GetStatus(); }
+    QByteArray GetParameters() { return object_.GetParameters(); }
+    int ReadHistogram() { return object_.ReadHistogram(); }
+
+private:
+    TBusInterface& object_;
 };

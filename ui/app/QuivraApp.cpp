@@ -2,6 +2,7 @@
 
 #include "backends/PlatformServices.h"
 #include "core/CplData.h"
+#include "platform/dbus/BusNames.h"
 #include "platform/dbus/ProgramBus.h"
 #include "platform/desktop/SessionEnd.h"
 #include "platform/desktop/SessionKind.h"
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -161,6 +163,11 @@ TQuivraApp::StartResult TQuivraApp::Start() {
         case platform::SingleInstance::Role::Failed:
             qWarning().noquote() << "single instance check unavailable:"
                                  << instance_->errorString();
+            startNotices_ << QCoreApplication::translate(
+                                 "TQuivraApp",
+                                 "Проверка единственного экземпляра отключена: второй запуск "
+                                 "не передаст управление этому. Причина: %1")
+                                 .arg(instance_->errorString());
             break;
         case platform::SingleInstance::Role::First:
             break;
@@ -251,8 +258,17 @@ TQuivraApp::StartResult TQuivraApp::Start() {
     if (!keys.RouteDeciding())
         TellHotkeyRoute();
     PublishOnBus();
+    if (!startNotices_.isEmpty()) {
+        // Below a notice already shown (the Wayland one), not instead of it.
+        QStringList lines = startNotices_;
+        if (const QString shown = main_->lbNotice->text(); !shown.isEmpty())
+            lines.prepend(shown);
+        main_->ShowNotice(lines.join(QLatin1Char('\n')));
+    }
     // Commands from desktop shortcuts and scripts, now that everything they use exists.
     if (instance_ && instance_->role() == platform::SingleInstance::Role::First) {
+        instance_->SetDeviceKind(QLatin1String(sim_ ? platform::instance::kKindSimulated
+                                                    : platform::instance::kKindDevices));
         instance_->SetCommandHandler([this](platform::instance::Command command,
                                             const platform::SingleInstance::Respond& respond) {
             RunInstanceCommand(*main_, *core_, command, respond);
@@ -324,12 +340,26 @@ void TQuivraApp::PublishOnBus() {
         return; // no session bus: the commands come over the instance channel only
     bus_ = std::make_unique<TBusInterface>(*main_, *core_, sim_ != nullptr);
     QString error;
-    if (!bus_->Publish(bus, &error)) {
+    platform::bus::NameOwner holder;
+    if (!bus_->Publish(bus, &error, &holder)) {
         const QString line = QStringLiteral("session bus: the program's interface is not "
                                             "published: %1")
                                  .arg(error);
         qWarning().noquote() << line;
         core_->LogMessage(line);
+        // Scripts and desktop tools would reach whoever holds the name instead: say who.
+        const QString notice =
+            holder.uniqueName.isEmpty()
+                ? QCoreApplication::translate("TQuivraApp", "Интерфейс программы на шине сеанса не "
+                                                            "опубликован: %1")
+                      .arg(error)
+                : QCoreApplication::translate("TQuivraApp",
+                                              "Интерфейс программы на шине сеанса не "
+                                              "опубликован: имя %1 занято другой программой "
+                                              "(%2, процесс %3).")
+                      .arg(QLatin1String(platform::bus::kService), holder.uniqueName)
+                      .arg(holder.pid);
+        startNotices_ << notice;
         bus_.reset();
     }
 }

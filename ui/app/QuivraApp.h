@@ -117,6 +117,8 @@ private:
     TStartOptions options_;
     std::unique_ptr<backends::PlatformServices> services_; // builds HID, hotkeys, autostart
     std::unique_ptr<platform::SingleInstance> instance_;
+    // What the window's notice says about the start (the instance check, the bus).
+    QStringList startNotices_;
     std::unique_ptr<TfmnoxQuivraCplMain> main_;
     std::unique_ptr<platform::SessionEndWatcher> sessionEnd_;
     std::unique_ptr<TfmnoxSplash> splash_;

@@ -90,13 +90,15 @@ int RunRemoteRequest(const TRemoteRequest& request, const QString& executablePat
     case TRemoteRequest::Mode::Command:
         break;
     }
-    // The session bus when the program is on it, the instance channel otherwise.
-    if (const auto command = instance::CommandFromName(request.Command.toUtf8())) {
-        if (const std::optional<int> status = RunCommandOverBus(*command, out, err))
-            return *status;
-    }
+    // The session bus when the running instance holds the program's name there, the instance
+    // channel otherwise.
     platform::SingleInstance channel(platform::SingleInstance::InstanceNameFor(executablePath),
                                      runtimeFolder);
+    if (const auto command = instance::CommandFromName(request.Command.toUtf8())) {
+        if (const std::optional<int> status =
+                RunCommandOverBus(*command, channel.RunningInstancePid(), out, err))
+            return *status;
+    }
     const platform::SingleInstance::CommandResult result =
         channel.SendCommand(request.Command.toUtf8());
     using Outcome = platform::SingleInstance::CommandResult::Outcome;
