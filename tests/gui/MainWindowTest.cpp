@@ -135,6 +135,9 @@ TEST(MainWindowNotice, TheWaylandNoticeIsLegibleAndWholeInEachLanguage) {
         EXPECT_LE(needs.height(), room.height()) << "the notice is cut";
         EXPECT_LE(needs.width(), room.width()) << "the notice is cut";
         EXPECT_TRUE(main.rect().contains(notice.geometry()));
+        // The background's plate behind the check box (its shadow included).
+        EXPECT_FALSE(notice.geometry().intersects(QRect(16, 486, 264, 58)))
+            << "over the check box's plate";
         for (const QWidget* other :
              {static_cast<QWidget*>(main.PNPage), static_cast<QWidget*>(main.JvCheckBox1),
               static_cast<QWidget*>(main.JvMbOk)}) {

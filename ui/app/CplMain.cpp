@@ -165,9 +165,9 @@ void TfmnoxQuivraCplMain::BuildFooter() {
     JvMbOk->move(583, 496);
     connect(JvMbOk, &TJvImgBtn::clicked, this, [this] { mnuShowHideClick(); });
 
-    // Notices that must not block (session, device access), between the check box and "Ок", in
-    // the size of the header's status lines; the tooltip holds the whole text should it need
-    // more than the six lines there.
+    // Notices that must not block (session, device access), between the check box's plate and
+    // "Ок", in the size of the header's status lines; the tooltip holds the whole text should it
+    // need more than the six lines there.
     lbNotice = new QLabel(this);
     lbNotice->setObjectName(QStringLiteral("lbNotice"));
     lbNotice->setTextFormat(Qt::PlainText); // device paths and reasons
@@ -175,7 +175,7 @@ void TfmnoxQuivraCplMain::BuildFooter() {
     lbNotice->setFont(Skin::FormFont(11));
     lbNotice->setWordWrap(true);
     lbNotice->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    lbNotice->setGeometry(246, 466, 330, 92);
+    lbNotice->setGeometry(286, 470, 290, 86); // right of the check box's plate
     lbNotice->hide();
 }
 
