@@ -90,6 +90,12 @@ protected:
         QProcessEnvironment env = program_.processEnvironment();
         env.insert(QStringLiteral("DISPLAY"), server_->display());
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        // Ended by exit() from inside Qt, the program never frees its windows: the leak check
+        // of a sanitizer build would only list them.
+        if (env.contains(QStringLiteral("ASAN_OPTIONS"))) {
+            env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                           QStringLiteral(":detect_leaks=0"));
+        }
         return env;
     }
 
