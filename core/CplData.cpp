@@ -1,6 +1,8 @@
 // TDmTrackCpl: creation, destruction, properties, log and the fatal start-up error exit.
 #include "core/CplData.h"
 
+#include "devicelink/Utils.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -272,6 +274,14 @@ void TDmTrackCpl::DataModuleDestroy() {
     Bindings.AttachedJoylist.clear();
     // 6. Input manager.
     Bindings.InputManager.reset();
+}
+
+void TDmTrackCpl::DataModuleDestroyWithoutEventLoop() {
+    YnqUtils::SetWaitsHandleEvents(false);
+    blockSignals(true);
+    forms_ = core::FormRegistry();
+    guard_.Abandon();
+    DataModuleDestroy();
 }
 
 void TDmTrackCpl::tmExitTimer() {

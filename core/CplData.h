@@ -98,6 +98,11 @@ public:
     // indicator goes dark), free the profile and language documents, both channels, the
     // controller list and the input manager. Runs once.
     void DataModuleDestroy();
+    // The same shutdown for a process that ends from inside its event loop (the display went
+    // away and the toolkit ends the process): that loop never returns to the exchanges it was
+    // in, so their channels are taken back, waits no longer run the loop, the forms and other
+    // observers are told nothing, and the devices are left as DataModuleDestroy leaves them.
+    void DataModuleDestroyWithoutEventLoop();
     bool IsCreated() const { return created_; }
 
     // tmExit's handler: stop the timer, show ErrMsg, then the main window's TrayExit.

@@ -36,6 +36,11 @@ void ExchangeGuard::DropPending() {
         s.queue.clear();
 }
 
+void ExchangeGuard::Abandon() {
+    for (State& s : states_)
+        s = State{};
+}
+
 void ExchangeGuard::Drain(Channel channel) {
     State& s = state(channel);
     if (s.draining)

@@ -44,6 +44,10 @@ public:
     // Drops every queued work (the core is going away).
     void DropPending();
 
+    // Frees both channels and drops their queues: the exchanges in progress will never finish
+    // (the event loop they wait in will not run again), and the last commands must still go out.
+    void Abandon();
+
     // Holds a channel for its lifetime. The channel must be free (check Busy() or use
     // RunOrDefer()). When it ends, the queued works of the channel run in order, each holding the
     // channel in turn as it needs it, until the queue is empty or the core dropped it.

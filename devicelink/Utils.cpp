@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <limits>
 #include <thread>
@@ -24,6 +25,8 @@ void AppendHex(QString& out, uint8_t b) {
 
 namespace {
 
+std::atomic<bool> waitsHandleEvents{true};
+
 void Wait(uint32_t milliseconds, const bool* stop) {
     const auto stopped = [stop] { return stop && *stop; };
     if (milliseconds == 0 || stopped())
@@ -32,8 +35,8 @@ void Wait(uint32_t milliseconds, const bool* stop) {
     // A monotonic clock: wall-clock changes must not stretch or cut a device wait.
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
 
-    if (!QAbstractEventDispatcher::instance()) {
-        // Nothing could run inside the wait on this thread, so it is a plain sleep.
+    if (!QAbstractEventDispatcher::instance() || !waitsHandleEvents.load()) {
+        // Nothing could (or may) run inside the wait on this thread, so it is a plain sleep.
         while (Clock::now() < deadline && !stopped())
             std::this_thread::sleep_until(deadline);
         return;
@@ -76,6 +79,10 @@ void Delay(uint32_t milliseconds) {
 
 void DelayUnless(uint32_t milliseconds, const bool& stop) {
     Wait(milliseconds, &stop);
+}
+
+void SetWaitsHandleEvents(bool handle) {
+    waitsHandleEvents.store(handle);
 }
 
 uint16_t Crc16Update(uint16_t crc, uint8_t b) {

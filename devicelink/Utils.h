@@ -22,6 +22,10 @@ void Delay(uint32_t milliseconds);
 // Delay that also returns once `stop` is true (checked before the wait and after every event
 // handled inside it): for waits that are pointless once the program is leaving.
 void DelayUnless(uint32_t milliseconds, const bool& stop);
+// Whether the waits above handle events (they do unless switched off). Off only where the event
+// loop must never run again: the process is ending from inside it (its display went away), and
+// the last exchanges with the devices then wait as plain sleeps.
+void SetWaitsHandleEvents(bool handle);
 
 // One byte of CRC-16/MODBUS (reflected polynomial 0xA001, least significant bit first).
 uint16_t Crc16Update(uint16_t crc, uint8_t b);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that the build, the program and the tests need (the last line:
+# Installs the Debian 12 packages that the build, the program and the tests need (the last lines:
 # the QEMU guest with a real kernel in which tests/guest/ runs, see scripts/guest-run.sh; Qt's
-# translation tools; the session bus and the desktop portal the bus and shortcut tests start).
+# translation tools; the session bus and the desktop portal the bus and shortcut tests start;
+# Qt's Wayland platform).
 # Idempotent: asks apt only for what is missing. Needs root (or sudo) when something is missing.
 set -euo pipefail
 
@@ -19,6 +20,7 @@ packages=(
     qemu-system-x86 linux-image-amd64 busybox-static udev kmod cpio at-spi2-core python3-dbus
     qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     dbus dbus-daemon xdg-desktop-portal python3-dbusmock python3-dbus python3-gi libglib2.0-bin
+    qt6-wayland
 )
 
 missing=()

@@ -55,6 +55,10 @@ The program will close.</translation>
         <source>Интерфейс программы на шине сеанса не опубликован: имя %1 занято другой программой (%2, процесс %3).</source>
         <translation>The program&apos;s interface on the session bus is not published: the name %1 is held by another program (%2, process %3).</translation>
     </message>
+    <message>
+        <source>Это сеанс Wayland: глобальные клавиши работают только в окнах X11. Назначьте вместо них сочетания клавиш рабочего стола командам «quivra-cc --command set-centre» и другим (их список выводит quivra-cc --help).</source>
+        <translation>This is a Wayland session: the global keys work only in X11 windows. Bind desktop shortcuts to &quot;quivra-cc --command set-centre&quot; and the other commands instead (quivra-cc --help lists them).</translation>
+    </message>
 </context>
 <context>
     <name>TSimPanel</name>
@@ -416,6 +420,13 @@ Continue?</translation>
     <message>
         <source>Выход</source>
         <translation>Exit</translation>
+    </message>
+</context>
+<context>
+    <name>TfmnoxQuivraCplOpenGL</name>
+    <message>
+        <source>Ориентация трекера</source>
+        <translation>Tracker orientation</translation>
     </message>
 </context>
 <context>

@@ -125,7 +125,7 @@ void TfmnoxQuivraCplOpenGL::FormCreate() {
         GL_Panel = new QWidget(this);
     GL_Panel->setObjectName(QStringLiteral("GL_Panel"));
     GL_Panel->setGeometry(kPanelOffset, kPanelOffset, kPanelSize, kPanelSize);
-    GL_Panel->setAccessibleName(QStringLiteral("Ориентация трекера"));
+    GL_Panel->setAccessibleName(tr("Ориентация трекера")); // the catalogue: ui/CMakeLists.txt
     QPalette black = GL_Panel->palette();
     black.setColor(QPalette::Window, Qt::black);
     GL_Panel->setPalette(black);

@@ -2,13 +2,17 @@
 // shows the simulator's panel, "--sim-state FILE" keeps their state in FILE (as quivractl does);
 // every other argument goes to the core (configuration file path, "DEBUG").
 // "--command NAME" instead asks the running program to carry out a command and ends; "--help"
-// lists the commands.
+// lists the commands; "--version" prints the version. Any other option beginning with "--" is
+// refused (status 2), and without a display the program says so and ends (status 1).
 #include "platform/dbus/ProgramBus.h"
 #include "ui/app/QuivraApp.h"
 #include "ui/app/RemoteCommand.h"
 
+#include "version/Version.h"
+
 #include <QApplication>
 #include <QCoreApplication>
+#include <QProcessEnvironment>
 
 #include <cstdio>
 
@@ -16,6 +20,19 @@ int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    // Answered before anything starts or reaches a running instance.
+    const TOptionCheck check = CheckProgramOptions(arguments);
+    switch (check.outcome) {
+    case TOptionCheck::Outcome::Refused:
+        std::fprintf(stderr, "quivra-cc: unknown option %s (see quivra-cc --help)\n",
+                     check.option.toLocal8Bit().constData());
+        return kRemoteUsage;
+    case TOptionCheck::Outcome::Version:
+        std::printf("quivra-cc %s\n", version::kVersion);
+        return 0;
+    case TOptionCheck::Outcome::Start:
+        break;
+    }
     const TRemoteRequest request = ParseRemoteRequest(arguments);
     if (request.mode != TRemoteRequest::Mode::Run) {
         // No window and no display needed: a shortcut may run this from anywhere.
@@ -23,6 +40,17 @@ int main(int argc, char** argv) {
         return RunRemoteRequest(request, QCoreApplication::applicationFilePath(), QString(), stdout,
                                 stderr);
     }
+    // Without a display Qt would abort; the tool needs none. (Qt's own "-platform NAME" may
+    // choose one that needs no display.)
+    if (!arguments.contains(QLatin1String("-platform")) &&
+        !HaveGraphicalSession(QProcessEnvironment::systemEnvironment())) {
+        std::fprintf(stderr, "quivra-cc: no graphical session found (neither DISPLAY nor "
+                             "WAYLAND_DISPLAY is set); quivractl works without one\n");
+        return 1;
+    }
+    // The X11 windows' class (WM_CLASS) whatever the executable is called; the desktop entry
+    // names it.
+    QCoreApplication::setApplicationName(QString::fromLatin1(kWindowClass));
     // Qt's tray and desktop theme ask for the session bus on their own: without one, nothing
     // may start a bus daemon that would outlive the program.
     platform::bus::PreventBusAutolaunch();

@@ -536,7 +536,7 @@ TEST_F(WaylandNoticeTest, AWaylandSessionIsToldOnceWhereTheCommandsAre) {
     const QLabel* notice = main().lbNotice;
     EXPECT_FALSE(notice->isHidden());
     EXPECT_EQ(notice->text(), TQuivraApp::WaylandNotice());
-    EXPECT_TRUE(notice->text().contains("X11 windows"));
+    EXPECT_TRUE(notice->text().contains("X11"));
     EXPECT_TRUE(notice->text().contains("quivra-cc --command set-centre"));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // nothing that blocks
     main().ShowApplication();

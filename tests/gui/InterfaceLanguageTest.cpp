@@ -19,6 +19,7 @@
 #include "ui/pages/profiles/PageProfiles.h"
 #include "ui/sim/SimPanel.h"
 #include "ui/skin/PictureButton.h"
+#include "view3d/OrientationView.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -176,14 +177,14 @@ public:
     TDmTrackCpl& Core() const { return *running.app->Core(); }
 
     // Every window of the program with the widgets below it: the main window (its tray menu
-    // among them), the five pages, the capture dialog, the two query dialogs and the simulator's
-    // panel, and the splash while it is kept.
+    // among them), the five pages, the capture dialog, the two query dialogs, the orientation
+    // view and the simulator's panel, and the splash while it is kept.
     std::vector<QWidget*> Windows() const {
         TGuiView& v = View();
         std::vector<QWidget*> windows{
-            App().MainWindow(), v.Buttons(),     v.Buttons()->Dialog(), v.RavadOrora(),
-            v.Sets(),           v.About(),       v.Profiles(),          v.CreateFileDialog(),
-            v.SaveQuery2b(),    App().SimPanel()};
+            App().MainWindow(), v.Buttons(), v.Buttons()->Dialog(), v.RavadOrora(),
+            v.Sets(),           v.About(),   v.Profiles(),          v.CreateFileDialog(),
+            v.SaveQuery2b(),    v.OpenGL(),  App().SimPanel()};
         if (App().Splash())
             windows.push_back(App().Splash());
         return windows;
@@ -210,8 +211,9 @@ TEST_P(NotRussianInterface, NoWindowMenuDialogOrMessageShowsCyrillic) {
         const std::vector<ShownText> own = TextsOf(*window);
         texts.insert(texts.end(), own.begin(), own.end());
     }
-    // The status lines: the indicator unplugged shows the core's "Отключен" in the window's
-    // language.
+    // The notice line with the notice of a Wayland session, and the status lines: the indicator
+    // unplugged shows the core's "Отключен" in the window's language.
+    program.App().MainWindow()->ShowNotice(TQuivraApp::WaylandNotice());
     program.App().Simulator()->plugIndicator(false);
     ASSERT_TRUE(
         WaitFor([&] { return program.Core().IndicatorStatusLine() == core::kDisconnected; }));
@@ -361,7 +363,8 @@ enum class Form {
     About,
     Profiles,
     SaveQuery,
-    CreateFile
+    CreateFile,
+    OrientationView
 };
 
 struct Designed {
@@ -484,6 +487,7 @@ const Designed kDesigned[] = {
     {Form::CreateFile, "", Shows::Title, "Имя профиля"},
     {Form::CreateFile, "BtnOk", Shows::Text, "Ок"},
     {Form::CreateFile, "BtnCancel", Shows::Text, "Отмена"},
+    {Form::OrientationView, "GL_Panel", Shows::AccessibleName, "Ориентация трекера"},
 };
 
 TEST(RussianInterface, EveryWindowShowsTheDesignedTexts) {
@@ -509,6 +513,8 @@ TEST(RussianInterface, EveryWindowShowsTheDesignedTexts) {
             return v.SaveQuery2b();
         case Form::CreateFile:
             return v.CreateFileDialog();
+        case Form::OrientationView:
+            return v.OpenGL();
         }
         return nullptr;
     };
@@ -537,6 +543,10 @@ TEST(RussianInterface, EveryWindowShowsTheDesignedTexts) {
     });
     program.Core().Profile.SetProfileChanged(false);
     EXPECT_EQ(question, QStringLiteral("Вы хотите сохранить профиль Default ?"));
+    // The notice of a Wayland session speaks the interface's language too.
+    program.App().MainWindow()->ShowNotice(TQuivraApp::WaylandNotice());
+    EXPECT_TRUE(program.App().MainWindow()->lbNotice->text().contains(
+        QStringLiteral("глобальные клавиши работают только в окнах X11")));
 }
 
 // ---- The language file on top of the catalogue ---------------------------------------------

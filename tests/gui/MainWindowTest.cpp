@@ -20,6 +20,9 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -91,6 +94,59 @@ TEST_F(MainWindow, LayoutAndSizes) {
     // The pages fill the panel whatever their own size.
     EXPECT_EQ(App().View()->RavadOrora()->geometry(), QRect(0, 0, 763, 317));
     EXPECT_EQ(App().View()->Buttons()->size(), QSize(763, 317));
+}
+
+TEST_F(MainWindow, TheApplicationCarriesItsDesktopEntrysId) {
+    // What a Wayland compositor reads as the app id; the package installs <id>.desktop.
+    EXPECT_EQ(QGuiApplication::desktopFileName().toStdString(), std::string(kDesktopEntryId));
+    EXPECT_TRUE(QFile::exists(QStringLiteral(QCC_PACKAGING_DIR "/") +
+                              QString::fromLatin1(kDesktopEntryId) + QStringLiteral(".desktop")));
+}
+
+// The notice of a Wayland session on the notice line, in each interface language: as large as
+// the header's status lines, whole within its place, and clear of the page, the check box and
+// "Ок".
+TEST(MainWindowNotice, TheWaylandNoticeIsLegibleAndWholeInEachLanguage) {
+    const struct {
+        const char* name;
+        QLocale locale;
+        const char* says;
+    } languages[] = {
+        {"Russian", QLocale(QLocale::Russian, QLocale::Russia), "только в окнах X11"},
+        {"English", QLocale(QLocale::English, QLocale::UnitedStates), "only in X11 windows"},
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.name);
+        guitest::LocaleScope scope(language.locale);
+        guitest::RunningApp running = guitest::StartApp();
+        TfmnoxQuivraCplMain& main = *running.app->MainWindow();
+        const QString text = TQuivraApp::WaylandNotice();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(language.says))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("quivra-cc --command set-centre")));
+        main.ShowNotice(text);
+        const QLabel& notice = *main.lbNotice;
+        ASSERT_FALSE(notice.isHidden());
+        EXPECT_GE(QFontInfo(notice.font()).pixelSize(),
+                  QFontInfo(main.lbTrackerName->font()).pixelSize());
+        const QRect room = notice.contentsRect();
+        const QRect needs =
+            QFontMetrics(notice.font())
+                .boundingRect(room, static_cast<int>(notice.alignment()) | Qt::TextWordWrap, text);
+        EXPECT_LE(needs.height(), room.height()) << "the notice is cut";
+        EXPECT_LE(needs.width(), room.width()) << "the notice is cut";
+        EXPECT_TRUE(main.rect().contains(notice.geometry()));
+        // The background's plate behind the check box (its shadow included).
+        EXPECT_FALSE(notice.geometry().intersects(QRect(16, 486, 264, 58)))
+            << "over the check box's plate";
+        for (const QWidget* other :
+             {static_cast<QWidget*>(main.PNPage), static_cast<QWidget*>(main.JvCheckBox1),
+              static_cast<QWidget*>(main.JvMbOk)}) {
+            EXPECT_FALSE(notice.geometry().intersects(other->geometry()))
+                << other->objectName().toStdString();
+        }
+        guitest::SaveScreenshot(main, QStringLiteral("wayland-notice-") +
+                                          QString::fromLatin1(language.name));
+    }
 }
 
 TEST_F(MainWindow, StatusLinesAndLampFollowTheCore) {

@@ -5,6 +5,7 @@
 #include "platform/hotkeys/GlobalHotkeys.h"
 #include "ui/app/ApplicationHotKey.h"
 #include "ui/app/PanelHosting.h"
+#include "ui/app/TrayHost.h"
 #include "ui/pages/PageAbout.h"
 #include "ui/pages/PageButtons.h"
 #include "ui/pages/PageRavadOrora.h"
@@ -23,16 +24,20 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <array>
 #include <functional>
+#include <utility>
 
 TfmnoxQuivraCplMain::TfmnoxQuivraCplMain(std::unique_ptr<platform::GlobalHotkeys> hotkeys,
-                                         platform::Autostart autostart, QWidget* parent)
+                                         platform::Autostart autostart,
+                                         std::unique_ptr<TrayHostWatcher> trayHost, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      hotkeys_(std::move(hotkeys)), autostart_(std::move(autostart)) {
+      hotkeys_(std::move(hotkeys)), autostart_(std::move(autostart)),
+      trayHost_(std::move(trayHost)) {
     setObjectName(QStringLiteral("fmnoxQuivraCplMain"));
     setWindowTitle(QStringLiteral("Quivra Control Center"));
     setWindowIcon(Skin::ProgramIcon());
@@ -160,16 +165,17 @@ void TfmnoxQuivraCplMain::BuildFooter() {
     JvMbOk->move(583, 496);
     connect(JvMbOk, &TJvImgBtn::clicked, this, [this] { mnuShowHideClick(); });
 
-    // Notices that must not block (session, device access), between the check box and "Ок"; the
-    // tooltip holds the whole text should it need more than the four lines there.
+    // Notices that must not block (session, device access), between the check box's plate and
+    // "Ок", in the size of the header's status lines; the tooltip holds the whole text should it
+    // need more than the six lines there.
     lbNotice = new QLabel(this);
     lbNotice->setObjectName(QStringLiteral("lbNotice"));
     lbNotice->setTextFormat(Qt::PlainText); // device paths and reasons
     lbNotice->setAccessibleName(QStringLiteral("Notice"));
-    lbNotice->setFont(Skin::FormFont(8));
+    lbNotice->setFont(Skin::FormFont(11));
     lbNotice->setWordWrap(true);
     lbNotice->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    lbNotice->setGeometry(286, 486, 290, 54);
+    lbNotice->setGeometry(286, 470, 290, 86); // right of the check box's plate
     lbNotice->hide();
 }
 
@@ -260,12 +266,80 @@ bool TfmnoxQuivraCplMain::TrayAvailable() const {
 
 void TfmnoxQuivraCplMain::HideApplication() {
     if (TrayAvailable()) {
+        keptForNoTray_ = false;
         hide();
+        return;
+    }
+    if (trayWait_ && (trayWait_->isActive() || isHidden())) {
+        // At login the panel may still come: stay unseen while the wait lasts.
+        hide();
+        if (!trayWait_->isActive()) {
+            trayWait_->start();
+        }
         return;
     }
     // Nothing could bring a hidden window back: keep it on screen.
     ShowApplication();
+    keptForNoTray_ = true;
     SayNoTray();
+}
+
+void TfmnoxQuivraCplMain::SetTrayWait(std::chrono::milliseconds wait) {
+    if (!trayWait_) {
+        trayWait_ = new QTimer(this);
+        trayWait_->setSingleShot(true);
+        connect(trayWait_, &QTimer::timeout, this, [this] { TrayWaitOver(); });
+    }
+    trayWait_->setInterval(wait);
+    startedAtLogin_ = true;
+}
+
+void TfmnoxQuivraCplMain::EndTrayWait() {
+    if (QTimer* wait = std::exchange(trayWait_, nullptr)) {
+        wait->stop();
+        wait->deleteLater(); // possibly in its own timeout
+    }
+}
+
+void TfmnoxQuivraCplMain::TrayWaitOver() {
+    EndTrayWait(); // over for this run
+    if (isHidden() && !TrayAvailable()) {
+        HideApplication();
+    }
+}
+
+void TfmnoxQuivraCplMain::ShownOnRequest() {
+    keptForNoTray_ = false;
+    EndTrayWait();
+}
+
+void TfmnoxQuivraCplMain::TrayHostAppeared() {
+    if (!JvTrayIcon1) {
+        CreateTrayIcon();
+    }
+    if (!TrayAvailable()) {
+        return;
+    }
+    qInfo("a system tray appeared: the program's icon is in it");
+    const bool waiting = trayWait_ && trayWait_->isActive();
+    EndTrayWait();
+    if (!keptForNoTray_ && !waiting) {
+        return;
+    }
+    if (auto* box = findChild<QMessageBox*>(QStringLiteral("NoTrayMessage"))) {
+        box->close();
+    }
+    if (lbNotice->text() == NoTrayText()) {
+        ShowNotice(QString());
+    }
+    HideApplication();
+}
+
+QString TfmnoxQuivraCplMain::NoTrayText() const {
+    return tr("Системный трей (область уведомлений) недоступен, "
+              "поэтому окно программы остаётся на экране.\n"
+              "Кнопка «Ок» сворачивает окно, а закрытие окна "
+              "завершает программу.");
 }
 
 void TfmnoxQuivraCplMain::SayNoTray() {
@@ -274,12 +348,13 @@ void TfmnoxQuivraCplMain::SayNoTray() {
     }
     toldNoTray_ = true;
     qInfo("no system tray: the main window stays on screen");
+    if (startedAtLogin_) {
+        // No box at login: the notice line says it.
+        ShowNotice(NoTrayText());
+        return;
+    }
     auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Quivra Control Center"),
-                                tr("Системный трей (область уведомлений) недоступен, "
-                                   "поэтому окно программы остаётся на экране.\n"
-                                   "Кнопка «Ок» сворачивает окно, а закрытие окна "
-                                   "завершает программу."),
-                                QMessageBox::Ok, this);
+                                NoTrayText(), QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("NoTrayMessage"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
@@ -410,6 +485,7 @@ void TfmnoxQuivraCplMain::noxWMCopyData(quint32 dwData) {
     if (dwData != 1) {
         return;
     }
+    ShownOnRequest();
     JvImageHotkeyClick();
     ShowApplication();
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <memory>
 
 class QAction;
@@ -16,6 +17,8 @@ class QCheckBox;
 class QLabel;
 class QMenu;
 class QSystemTrayIcon;
+class QTimer;
+class TrayHostWatcher;
 class TDmTrackCpl;
 class TJvApplicationHotKey;
 class TJvImage;
@@ -39,9 +42,13 @@ class TfmnoxQuivraCplMain : public QWidget {
     Q_OBJECT
 public:
     // `hotkeys` is the system-wide hotkey service (owned by the window); `autostart` where the
-    // autostart entry lives.
+    // autostart entry lives. With `trayHost` (owned) the tray icon is made only once a tray is
+    // there where the toolkit decides on tray icons once (see TrayHost.h), and a tray that
+    // appears later takes the icon and the window as if it had been there from the start;
+    // without it the icon is made at once.
     TfmnoxQuivraCplMain(std::unique_ptr<platform::GlobalHotkeys> hotkeys,
                         platform::Autostart autostart = platform::Autostart(),
+                        std::unique_ptr<TrayHostWatcher> trayHost = nullptr,
                         QWidget* parent = nullptr);
     ~TfmnoxQuivraCplMain() override;
 
@@ -86,6 +93,10 @@ public:
     bool Closed() const { return closed_; }
     // True when a system tray can take the icon right now.
     bool TrayAvailable() const;
+    // Started by the autostart entry at login, when the panel may come after the program: while
+    // no tray is there, HideApplication keeps the window hidden for `wait` and shows it (with
+    // a notice, no message box) only when no tray came meanwhile. Call before HideApplication.
+    void SetTrayWait(std::chrono::milliseconds wait);
 
     // ---- Autostart ------------------------------------------------------------------------------
     void UpdateAutoRunCheck();
@@ -170,6 +181,15 @@ private:
     void BuildHotKeys();
     void SwitchPage(QWidget* page, TJvImage* inactive, TJvImage* active, bool indicator);
     void SayNoTray();
+    void CreateTrayIcon();
+    // A tray host appeared: make the icon if there is none yet, and let a window that was on
+    // screen only for want of a tray go into it.
+    void TrayHostAppeared();
+    void TrayWaitOver();
+    void EndTrayWait();
+    QString NoTrayText() const;
+    // The user asked for the window: a tray that comes later leaves it on screen.
+    void ShownOnRequest();
     void EndIndicatorTest();
 
     std::unique_ptr<platform::GlobalHotkeys> hotkeys_;
@@ -183,6 +203,10 @@ private:
     TfmnoxAbout* about_ = nullptr;
     TfmnoxQuivraCplSets* sets_ = nullptr;
     bool toldNoTray_ = false;
+    std::unique_ptr<TrayHostWatcher> trayHost_;
+    QTimer* trayWait_ = nullptr;  // the wait for a tray after a start at login
+    bool keptForNoTray_ = false;  // on screen only because no tray could take it
+    bool startedAtLogin_ = false; // by the autostart entry: no message box then
     bool deviceNotice_ = false;
     bool closed_ = false;
 };

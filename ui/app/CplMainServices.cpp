@@ -5,6 +5,7 @@
 #include "core/CplData.h"
 #include "platform/hotkeys/GlobalHotkeys.h"
 #include "ui/app/ApplicationHotKey.h"
+#include "ui/app/TrayHost.h"
 #include "ui/pages/PageButtons.h"
 #include "ui/skin/Skin.h"
 #include "ui/skin/SkinWidgets.h"
@@ -48,6 +49,19 @@ void TfmnoxQuivraCplMain::BuildTray() {
     popTrayIcon->addAction(TrayOnOff);
     popTrayIcon->addAction(TrayExit);
 
+    // Active from creation, unless no tray is there yet where the toolkit would decide on its
+    // way of showing tray icons now, for good (see TrayHost.h): then once one appears.
+    if (trayHost_) {
+        connect(trayHost_.get(), &TrayHostWatcher::appeared, this, [this] { TrayHostAppeared(); });
+    }
+    if (!trayHost_ || !TrayHostWatcher::ToolkitDecidesOnce() || trayHost_->Present()) {
+        CreateTrayIcon();
+    } else {
+        qInfo("no system tray yet: the program's icon waits for one");
+    }
+}
+
+void TfmnoxQuivraCplMain::CreateTrayIcon() {
     JvTrayIcon1 = new QSystemTrayIcon(Skin::ProgramIcon(), this);
     JvTrayIcon1->setObjectName(QStringLiteral("JvTrayIcon1"));
     JvTrayIcon1->setToolTip(QStringLiteral("Quivra Control Center"));
@@ -58,7 +72,7 @@ void TfmnoxQuivraCplMain::BuildTray() {
                     JvTrayIcon1Click();
                 }
             });
-    JvTrayIcon1->show(); // active from creation
+    JvTrayIcon1->show();
 }
 
 void TfmnoxQuivraCplMain::JvTrayIcon1Click() {

@@ -18,6 +18,7 @@
 #include "ui/app/InstanceCommands.h"
 #include "ui/app/QtTranslations.h"
 #include "ui/app/Splash.h"
+#include "ui/app/TrayHost.h"
 #include "ui/pages/PageSets.h"
 #include "ui/sim/SimPanel.h"
 #include "ui/skin/Skin.h"
@@ -33,8 +34,23 @@
 #include <QSystemTrayIcon>
 
 #include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <utility>
 
 namespace {
+
+// The started program whose devices the process's end must still reach; null once it ended
+// normally (or before it started).
+TQuivraApp* runningProgram = nullptr;
+
+// An exit handler: the toolkit ends the process with exit() from inside the event loop when the
+// display connection breaks, so neither the loop's end nor the program's destructor ever runs.
+void EndRunningProgramAtExit() {
+    if (TQuivraApp* program = std::exchange(runningProgram, nullptr)) {
+        program->EndWithoutEventLoop();
+    }
+}
 
 bool IsDebugWord(const QString& word) {
     return word.compare(QLatin1String("DEBUG"), Qt::CaseInsensitive) == 0;
@@ -64,6 +80,40 @@ QStringList CoreArguments(const QStringList& typed, const QStringList& ours,
 }
 
 } // namespace
+
+TOptionCheck CheckProgramOptions(const QStringList& arguments) {
+    static const QStringList withValue = {QStringLiteral("--sim-state"),
+                                          QStringLiteral("--command")};
+    static const QStringList plain = {QStringLiteral("--simulate"), QStringLiteral("--help"),
+                                      QStringLiteral("--version")};
+    TOptionCheck check;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& word = arguments.at(i);
+        if (!word.startsWith(QLatin1String("--"))) {
+            continue;
+        }
+        if (withValue.contains(word)) {
+            ++i; // its value, whatever it looks like
+        } else if (word == QLatin1String("--version")) {
+            check.outcome = TOptionCheck::Outcome::Version;
+        } else if (!plain.contains(word) && !word.startsWith(QLatin1String("--command="))) {
+            return {TOptionCheck::Outcome::Refused, word};
+        }
+    }
+    return check;
+}
+
+bool HaveGraphicalSession(const QProcessEnvironment& environment) {
+    const QString platform = environment.value(QStringLiteral("QT_QPA_PLATFORM")).trimmed();
+    // Qt takes the first of a list ("wayland;xcb") that loads.
+    const QString first = platform.section(QLatin1Char(';'), 0, 0).section(QLatin1Char(':'), 0, 0);
+    if (!first.isEmpty() && first != QLatin1String("xcb") &&
+        !first.startsWith(QLatin1String("wayland"))) {
+        return true; // offscreen, vnc, eglfs ...: no display server needed
+    }
+    return !environment.value(QStringLiteral("DISPLAY")).isEmpty() ||
+           !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
+}
 
 TStartOptions TStartOptions::FromProcess() {
     return FromArguments(QCoreApplication::applicationFilePath(),
@@ -109,6 +159,9 @@ TQuivraApp::TQuivraApp(TStartOptions options) : options_(std::move(options)) {
 }
 
 TQuivraApp::~TQuivraApp() {
+    if (runningProgram == this) {
+        runningProgram = nullptr; // the normal shutdown below reaches the devices
+    }
     bus_.reset(); // nothing may reach a core that shuts down
     if (instance_) {
         instance_->SetCommandHandler(nullptr); // nothing may reach a core that shuts down
@@ -176,6 +229,7 @@ TQuivraApp::StartResult TQuivraApp::Start() {
 
     // 1. The application.
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quivra Control Center"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopEntryId));
     QApplication::setQuitOnLastWindowClosed(false); // the program lives in the tray
     ui::InstallQtTranslations();                    // Qt's own texts in the user's language
     ui::InstallProgramTranslations();               // and the program's
@@ -184,7 +238,13 @@ TQuivraApp::StartResult TQuivraApp::Start() {
     // 2. The main window.
     main_ = std::make_unique<TfmnoxQuivraCplMain>(
         options_.HotkeysFactory ? options_.HotkeysFactory() : services_->CreateHotkeys(),
-        services_->CreateAutostart());
+        services_->CreateAutostart(),
+        std::make_unique<TrayHostWatcher>(platform::bus::SessionBus()));
+    if (std::any_of(options_.Arguments.cbegin(), options_.Arguments.cend(), [](const QString& a) {
+            return a.compare(QLatin1String("-TRAY"), Qt::CaseInsensitive) == 0;
+        })) {
+        main_->SetTrayWait(options_.TrayWait); // the autostart entry's start, at login
+    }
     // The session ending (log-out, shutdown) allows the close, so the core's shutdown runs.
     sessionEnd_ = std::make_unique<platform::SessionEndWatcher>();
     QObject::connect(sessionEnd_.get(), &platform::SessionEndWatcher::sessionEnding, main_.get(),
@@ -219,6 +279,10 @@ TQuivraApp::StartResult TQuivraApp::Start() {
     main_->SetCore(core_.get());
     ConnectNotices();
     core_->DataModuleCreate();
+    // From now on the devices are left as designed however the process ends through exit().
+    static std::once_flag exitHandler;
+    std::call_once(exitHandler, [] { std::atexit(EndRunningProgramAtExit); });
+    runningProgram = this;
 
     // 5. Done loading.
     splash_->ShowProgress(100);
@@ -290,7 +354,8 @@ void TQuivraApp::ShowSimPanel() {
         if (const TfmnoxQuivraCplOpenGL* openGL = view_->OpenGL()) {
             avoid << openGL->frameGeometry().adjusted(0, 0, frame.width(), frame.height());
         }
-        if (const QRect tray = main_->JvTrayIcon1->geometry(); tray.isValid()) {
+        if (const QRect tray = main_->JvTrayIcon1 ? main_->JvTrayIcon1->geometry() : QRect();
+            tray.isValid()) {
             avoid << tray.adjusted(-8, -8, 8, 8);
         }
         const QRect place =
@@ -364,10 +429,29 @@ void TQuivraApp::PublishOnBus() {
     }
 }
 
+void TQuivraApp::EndWithoutEventLoop() {
+    if (runningProgram == this) {
+        runningProgram = nullptr;
+    }
+    if (!core_ || !core_->IsCreated()) {
+        return;
+    }
+    qInfo("the program ends without its event loop: the devices are switched off now");
+    core_->DataModuleDestroyWithoutEventLoop();
+    if (simState_) {
+        QString error;
+        if (!simState_->Flush(&error)) {
+            qWarning().noquote() << error;
+        }
+    }
+}
+
 QString TQuivraApp::WaylandNotice() {
-    return QStringLiteral("This is a Wayland session: the global keys work only in X11 windows. "
-                          "Bind desktop shortcuts to \"quivra-cc --command set-centre\" and the "
-                          "other commands instead (quivra-cc --help lists them).");
+    return QCoreApplication::translate(
+        "TQuivraApp", "Это сеанс Wayland: глобальные клавиши работают только в окнах X11. "
+                      "Назначьте вместо них сочетания клавиш рабочего стола командам "
+                      "«quivra-cc --command set-centre» и другим (их список выводит "
+                      "quivra-cc --help).");
 }
 
 void TQuivraApp::ConnectNotices() {

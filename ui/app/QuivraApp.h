@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -37,6 +38,13 @@ class SimHidController;
 class SimStateKeeper;
 } // namespace sim
 
+// The id of the program's desktop entry (<id>.desktop, installed by the package): Wayland
+// compositors match windows to the entry by it (the app id), and the session bus carries the same
+// name.
+inline constexpr char kDesktopEntryId[] = "org.example.quivra.ControlCenter";
+// The class of the program's X11 windows (WM_CLASS), which the entry names in StartupWMClass.
+inline constexpr char kWindowClass[] = "quivra-cc";
+
 struct TStartOptions {
     QString ExecutablePath; // empty: this process's executable
     QStringList Arguments;  // after the program name
@@ -59,6 +67,9 @@ struct TStartOptions {
     std::function<std::unique_ptr<platform::WindowWatcher>()> WindowWatcherFactory;
     // Publish the program on the session bus (when there is one).
     bool SessionBus = true;
+    // Started by the autostart entry ("-TRAY") with no tray yet: how long the window stays
+    // hidden waiting for one (the panel often starts after the program at login).
+    std::chrono::milliseconds TrayWait{30000};
     // The session's environment: a Wayland session gets the notice about global keys.
     QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
     // Test hook for the simulator before the core's first scan (faults, plugging).
@@ -73,6 +84,27 @@ struct TStartOptions {
     // "--sim-state" without a file name is reported by qWarning and ignored.
     static TStartOptions FromArguments(const QString& executablePath, const QStringList& arguments);
 };
+
+// The options of quivra-cc that end it before anything starts.
+struct TOptionCheck {
+    enum class Outcome {
+        Start,   // nothing of the kind: go on (a command, the help or the program)
+        Version, // "--version": print the version and end
+        Refused, // an option beginning with "--" that the program does not know
+    };
+    Outcome outcome = Outcome::Start;
+    QString option; // Refused: the option as typed
+};
+// Looks at the arguments after the program name. The program's own options are "--simulate",
+// "--sim-state FILE", "--command NAME" (or "--command=NAME"), "--help" and "--version"; the
+// words after "--sim-state" and "--command" are their values whatever they look like. Words with
+// one dash ("-TRAY", "-h", Qt's own) and words without one (the configuration, "DEBUG") keep
+// their meaning. An unknown option is refused even beside "--version".
+TOptionCheck CheckProgramOptions(const QStringList& arguments);
+
+// True when `environment` names a display the window can open: DISPLAY or WAYLAND_DISPLAY, or a
+// Qt platform (QT_QPA_PLATFORM) other than xcb and wayland, which needs neither.
+bool HaveGraphicalSession(const QProcessEnvironment& environment);
 
 class TQuivraApp {
 public:
@@ -102,6 +134,14 @@ public:
 
     // What a Wayland session is told once (log and notice line) about the global keys.
     static QString WaylandNotice();
+
+    // The end of a process that never returns from its event loop: the toolkit ends it with
+    // exit() when the display connection breaks (the X server or the Wayland compositor went
+    // away). Runs the core's shutdown without the event loop, so the devices are left as a
+    // normal exit leaves them, and writes the simulator's state file once more. Called by the
+    // process's exit handlers for the started program that has not ended yet; does nothing once
+    // it ran or when the program was not started.
+    void EndWithoutEventLoop();
 
 private:
     std::unique_ptr<platform::HidController> CreateHid();

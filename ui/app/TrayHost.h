@@ -1,0 +1,48 @@
+#pragma once
+// Whether a system tray can take the program's icon, and when one appears.
+//
+// Two kinds of tray exist on Linux desktops: a StatusNotifier host, reached on the session bus
+// through the name org.kde.StatusNotifierWatcher (KDE, waybar and most Wayland panels), and an
+// XEmbed tray on X11, the owner of the selection _NET_SYSTEM_TRAY_S<screen> (trayer, older
+// panels). At login the program often starts before the panel. Qt chooses how a tray icon is
+// shown once, when the first icon is made, and never looks again: an icon made before any host
+// exists stays unseen on Wayland and never moves to the bus on X11. So the window makes its
+// icon only once a host is there (when the toolkit decides once), and this watcher tells it
+// when one appears: the watcher name's owner changing on the bus, or an X11 tray announcing its
+// selection (the "MANAGER" message every tray sends to the root window).
+
+#include <QAbstractNativeEventFilter>
+#include <QDBusConnection>
+#include <QObject>
+
+class QDBusServiceWatcher;
+
+class TrayHostWatcher : public QObject, public QAbstractNativeEventFilter {
+    Q_OBJECT
+public:
+    // Watches `bus` (the session bus) and, on X11, this process's display.
+    explicit TrayHostWatcher(const QDBusConnection& bus, QObject* parent = nullptr);
+    ~TrayHostWatcher() override;
+
+    // True when a tray of either kind is there now.
+    bool Present() const;
+    // True where Qt decides how to show tray icons once, at the first icon (the X11 and the
+    // Wayland platforms); elsewhere (offscreen, ...) an icon may be made at any time.
+    static bool ToolkitDecidesOnce();
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+signals:
+    // A tray host appeared (reported after the event that told it has been handled).
+    void appeared();
+
+private:
+    bool StatusNotifierPresent() const;
+    bool XEmbedPresent() const;
+
+    QDBusConnection bus_;
+    QDBusServiceWatcher* watcher_ = nullptr;
+    // X11 only: the atoms of the tray's selection and of the announcement; 0 elsewhere.
+    quint32 trayAtom_ = 0;
+    quint32 managerAtom_ = 0;
+};
