@@ -276,6 +276,7 @@ private:
         if (copy.xcookie.evtype == XI_RawKeyPress) {
             const auto* raw = static_cast<const XIRawEvent*>(copy.xcookie.data);
             physicalPresses_.emplace_back(static_cast<unsigned>(raw->detail), raw->time);
+            rawPressSeen_ = true;
             if (physicalPresses_.size() > kRememberedPresses) {
                 physicalPresses_.pop_front();
             }
@@ -284,9 +285,10 @@ private:
     }
 
     // True when the key went down for this press; false for the server's repeat of a held key.
-    // Without XInput 2 every press counts.
+    // Without XInput 2, or while no raw press has come at all (a server that sends none), every
+    // press counts.
     bool PhysicalPress(const XKeyEvent& key) {
-        if (xiOpcode_ < 0) {
+        if (xiOpcode_ < 0 || !rawPressSeen_) {
             return true;
         }
         const auto it = std::find(physicalPresses_.begin(), physicalPresses_.end(),
@@ -356,6 +358,7 @@ private:
     Time pressTime_ = CurrentTime;
     std::map<int, bool> lastPassed_; // per id: whether its last press was passed on
     int xiOpcode_ = -1;              // XInput's major opcode; -1 without XInput 2
+    bool rawPressSeen_ = false;      // XInput 2 has sent a raw key press
     std::deque<std::pair<unsigned, Time>> physicalPresses_; // keycode and time of raw presses
 };
 
