@@ -55,14 +55,29 @@ void TBindings::DispatchControllerButton(const QString& JoyName, uint32_t Button
             page->PressButton(JoyName, Button);
         return;
     }
-    for (const HotKeyRec& slot : HotKeys) {
+    for (std::size_t i = 0; i < HotKeys.size(); ++i) {
+        const HotKeyRec& slot = HotKeys[i];
         if (!slot.Active || slot.InputType != JoyName)
             continue;
         if (slot.Key >= 0 && static_cast<uint32_t>(slot.Key) == Button) {
-            // A copy: the action may run the event loop, and with it anything that edits slots.
-            if (const std::function<void()> action = slot.Action)
-                action();
+            if (!slot.Action)
+                return;
+            // The action is looked up when the request runs: it may wait for the tracker, and
+            // the page that owns the action may be gone by then.
+            RequestSlotAction(static_cast<int>(i) + 1, [this, i] {
+                // A copy: the action may run the event loop, and with it anything that edits
+                // slots.
+                if (const std::function<void()> action = HotKeys[i].Action)
+                    action();
+            });
             return;
         }
     }
+}
+
+void TBindings::RequestSlotAction(int slot, std::function<void()> action) {
+    // The slot number is the request's merge key: requests of one slot join while one waits.
+    if (core_.Exchanges().DeferMerged(core::Channel::Tracker, slot, action))
+        return;
+    action();
 }

@@ -8,6 +8,7 @@
 #include "core/CoreTypes.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,8 +47,16 @@ public:
 
     // One new press of button `Button` (0-based) of the controller named `JoyName`. While the
     // capture dialog waits the press goes to it; otherwise the first active slot bound to this
-    // controller and button runs its action, and no later slot does.
+    // controller and button asks for its action (RequestSlotAction), and no later slot does.
     void DispatchControllerButton(const QString& JoyName, uint32_t Button);
+
+    // One press of the key or button of slot `slot` (1-5) asks for `action`: it runs at once
+    // while the tracker's channel is free. While an exchange holds the channel the request waits
+    // and runs right after it, one per slot: a press made while a request of the same slot still
+    // waits joins that request. So a flood of presses, or a key the desktop repeats, costs at most
+    // one more exchange per slot, and whatever is asked of the tracker next is answered after
+    // the exchanges already under way. `action` must stay callable until the core goes.
+    void RequestSlotAction(int slot, std::function<void()> action);
 
 private:
     TDmTrackCpl& core_;

@@ -1,5 +1,6 @@
 #include "core/ExchangeGuard.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace core {
@@ -13,12 +14,8 @@ std::size_t ExchangeGuard::Pending(Channel channel) const {
 }
 
 bool ExchangeGuard::RunOrDefer(Channel channel, std::function<void()> work) {
-    State& s = state(channel);
-    // While the queue drains, newcomers line up behind the works already waiting.
-    if (s.busy || s.draining) {
-        s.queue.push_back(std::move(work));
+    if (DeferIfBusy(channel, work))
         return false;
-    }
     work();
     return true;
 }
@@ -27,7 +24,18 @@ bool ExchangeGuard::DeferIfBusy(Channel channel, std::function<void()> work) {
     State& s = state(channel);
     if (!s.busy)
         return false;
-    s.queue.push_back(std::move(work));
+    s.queue.push_back(Work{0, std::move(work)});
+    return true;
+}
+
+bool ExchangeGuard::DeferMerged(Channel channel, int key, std::function<void()> work) {
+    State& s = state(channel);
+    if (key != 0 && std::any_of(s.queue.cbegin(), s.queue.cend(),
+                                [key](const Work& queued) { return queued.key == key; }))
+        return true;
+    if (!s.busy)
+        return false;
+    s.queue.push_back(Work{key, std::move(work)});
     return true;
 }
 
@@ -43,17 +51,18 @@ void ExchangeGuard::Abandon() {
 
 void ExchangeGuard::Drain(Channel channel) {
     State& s = state(channel);
+    // A work run by the loop below ends its exchange before it returns here; the loop goes on
+    // with the queue then. Draining from that end as well would put every waiting work one stack
+    // level above the one before it.
     if (s.draining)
-        return; // an outer Drain of this channel goes on with the queue
+        return;
     s.draining = true;
     while (!s.busy && !s.queue.empty()) {
-        std::function<void()> work = std::move(s.queue.front());
-        s.queue.pop_front();
         // The work runs as if it had just been started: it holds the channel through its own
-        // Scope. Flag off meanwhile so that its own commands are not queued behind it.
-        s.draining = false;
+        // Scope, and what it queues meanwhile runs after it, in this same loop.
+        const std::function<void()> work = std::move(s.queue.front().run);
+        s.queue.pop_front();
         work();
-        s.draining = true;
     }
     s.draining = false;
 }

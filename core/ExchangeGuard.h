@@ -9,6 +9,10 @@
 // reply, or a whole long transfer); work started meanwhile is either skipped (timer polls) or
 // queued and run right after the exchange ends (commands started by the user, a hotkey or a
 // controller button). Everything runs on the one thread; nothing here locks.
+//
+// The queue is run by one loop per channel, never by re-entering it: a queued work ends its own
+// exchange inside that loop, and that end leaves the rest of the queue to the loop, so the stack
+// stays as deep as one work however many wait.
 
 #include <QString>
 
@@ -38,6 +42,12 @@ public:
     // nothing run) when it is free, so the caller goes on at once.
     bool DeferIfBusy(Channel channel, std::function<void()> work);
 
+    // Like DeferIfBusy, for requests that repeat: while a work queued under the same `key`
+    // (any value but 0, chosen by the caller) still waits, the new one joins it: nothing more is
+    // queued and true is returned. A work that has started no longer waits, so a request made
+    // while it runs is queued afresh.
+    bool DeferMerged(Channel channel, int key, std::function<void()> work);
+
     // Number of queued works for a channel.
     std::size_t Pending(Channel channel) const;
 
@@ -50,7 +60,8 @@ public:
 
     // Holds a channel for its lifetime. The channel must be free (check Busy() or use
     // RunOrDefer()). When it ends, the queued works of the channel run in order, each holding the
-    // channel in turn as it needs it, until the queue is empty or the core dropped it.
+    // channel in turn as it needs it, until the queue is empty or the core dropped it. A Scope
+    // that ends inside a queued work leaves the rest to the loop that runs that work.
     class Scope {
     public:
         Scope(ExchangeGuard& guard, Channel channel);
@@ -68,10 +79,14 @@ public:
     std::function<void(Channel)> OnReleased;
 
 private:
+    struct Work {
+        int key = 0; // 0: never merged
+        std::function<void()> run;
+    };
     struct State {
         bool busy = false;
-        bool draining = false;
-        std::deque<std::function<void()>> queue;
+        bool draining = false; // a Drain loop of this channel is on the stack
+        std::deque<Work> queue;
     };
     State& state(Channel c) { return states_[static_cast<int>(c)]; }
     const State& state(Channel c) const { return states_[static_cast<int>(c)]; }

@@ -10,7 +10,7 @@ packages=(
     cmake g++ make pkg-config ninja-build
     qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
     libhidapi-dev libudev-dev libevdev-dev
-    libx11-dev libxcb1-dev libxtst-dev libxres-dev
+    libx11-dev libxcb1-dev libxi-dev libxtst-dev libxres-dev
     libjpeg-dev zlib1g-dev libpng-dev
     libgtest-dev clang-format clang-tidy qt6-translations-l10n imagemagick
     clang-14 libclang-rt-14-dev

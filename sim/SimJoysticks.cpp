@@ -4,6 +4,8 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 namespace sim {
@@ -89,8 +91,10 @@ class SimJoystick final : public platform::Joystick {
 public:
     SimJoystick(SimHidController& sim, Pad pad, int connection)
         : sim_(&sim), pad_(pad), connection_(connection) {
-        connect(&sim, &SimHidController::modelChanged, this,
-                [this] { turn_.request(this, [this] { check(); }); });
+        connect(&sim, &SimHidController::modelChanged, this, [this] {
+            NotePresses();
+            turn_.request(this, [this] { check(); });
+        });
     }
 
     bool Acquire() override {
@@ -103,12 +107,15 @@ public:
         acquired_ = true;
         pending_ = false;
         seen_ = stateOf(*sim_, pad_);
+        model_ = seen_.buttons;
+        unreadPresses_ = {};
         return true;
     }
 
     void Unacquire() override {
         acquired_ = false;
         pending_ = false;
+        unreadPresses_ = {};
     }
 
     bool Acquired() const override { return acquired_; }
@@ -122,13 +129,52 @@ public:
             lostTold_ = true; // the reader knows now
             return false;
         }
-        seen_ = stateOf(*sim_, pad_);
+        const platform::JoystickState now = stateOf(*sim_, pad_);
+        platform::JoystickState shown = now;
+        // A press the reader has not seen is shown once, pressed; one that came after a press
+        // the reader still holds waits behind that press's release, shown now.
+        for (std::size_t b = 0; b < shown.buttons.size(); ++b) {
+            if (!unreadPresses_[b]) {
+                continue;
+            }
+            if (seen_.buttons[b] != 0) {
+                shown.buttons[b] = 0;
+            } else {
+                shown.buttons[b] = platform::kJoystickPressed;
+                unreadPresses_[b] = false;
+            }
+        }
+        model_ = now.buttons;
+        seen_ = shown;
         state = seen_;
+        if (UnreadPress()) {
+            turn_.request(this, [this] { check(); });
+        }
         return true;
     }
 
 private:
     bool present() const { return sim_ && connectionOf(*sim_, pad_) == connection_; }
+
+    // Remembers every button that went down since the last read, as a real controller's event
+    // queue keeps a quick click's press and release: the reader may come only after both.
+    void NotePresses() {
+        if (!acquired_ || !present()) {
+            return;
+        }
+        const platform::JoystickState now = stateOf(*sim_, pad_);
+        for (std::size_t b = 0; b < now.buttons.size(); ++b) {
+            if (now.buttons[b] != 0 && model_[b] == 0) {
+                unreadPresses_[b] = true;
+            }
+        }
+        model_ = now.buttons;
+    }
+
+    bool UnreadPress() const {
+        return std::find(unreadPresses_.begin(), unreadPresses_.end(), true) !=
+               unreadPresses_.end();
+    }
 
     void check() {
         if (!acquired_ || pending_) {
@@ -139,7 +185,7 @@ private:
                 return;
             }
             lostTold_ = true;
-        } else if (sameState(stateOf(*sim_, pad_), seen_)) {
+        } else if (sameState(stateOf(*sim_, pad_), seen_) && !UnreadPress()) {
             return;
         }
         pending_ = true;
@@ -153,6 +199,8 @@ private:
     bool pending_ = false;         // inputPending told, no ReadState since
     bool lostTold_ = false;        // the reader was told (or found out) that the device left
     platform::JoystickState seen_; // the state as last read (or at Acquire)
+    decltype(platform::JoystickState::buttons) model_{}; // the buttons at the last change seen
+    std::array<bool, platform::kJoystickButtons> unreadPresses_{}; // went down since the read
     OncePerTurn turn_;
 };
 

@@ -3,19 +3,29 @@
 #include "XConnection.h"
 #include "platform/keys/KeyCodes.h"
 
+#include <QTimer>
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
 #include <map>
+#include <utility>
 
 namespace platform::x11 {
 
 namespace {
 
 constexpr unsigned kComboMods = ShiftMask | ControlMask | Mod1Mask;
+
+// How many key presses of the keyboard are remembered until their core event arrives (one per
+// press; more only while the server holds a burst of them).
+constexpr std::size_t kRememberedPresses = 256;
 
 // The server's keymap as it is now (read afresh: the user may switch layouts at any time), to
 // find a key by its place rather than by what the active layout types on it.
@@ -85,9 +95,12 @@ public:
         : GlobalHotkeys(parent), x_(std::move(connection)), display_(x_->display()),
           root_(x_->rootWindow()) {
         numLockMask_ = FindNumLockMask();
+        WatchPhysicalPresses();
         subscription_ = x_->Subscribe([this](const XEvent& event) {
             if (event.type == KeyPress) {
                 HandlePress(event.xkey);
+            } else if (event.type == GenericEvent && event.xcookie.extension == xiOpcode_) {
+                HandleRawEvent(event);
             }
         });
     }
@@ -95,6 +108,11 @@ public:
     ~X11GlobalHotkeys() override {
         x_->Unsubscribe(subscription_);
         XErrorTrap trap(*x_); // ends once the server has released every grab
+        if (xiOpcode_ >= 0) {
+            std::array<unsigned char, XIMaskLen(XI_LASTEVENT)> none{};
+            XIEventMask events{XIAllMasterDevices, static_cast<int>(none.size()), none.data()};
+            XISelectEvents(display_, root_, &events, 1);
+        }
         for (const auto& [id, grab] : grabs_) {
             Ungrab(grab);
         }
@@ -171,8 +189,7 @@ public:
         }
         // The frozen press is processed again as if our grab did not exist: it reaches the
         // focused client, and so does the release that follows.
-        XAllowEvents(display_, ReplayKeyboard, pressTime_);
-        XFlush(display_);
+        Release(pressTime_, true);
         passed_ = true;
         return true;
     }
@@ -224,6 +241,65 @@ private:
         }
     }
 
+    // The server repeats a held key as more key presses, the same as a new press of the key to
+    // a core client. Its raw device events (XInput 2, sent to the root window whatever grabs
+    // the keyboard) come from the keyboard only: one raw press for each time the key goes down,
+    // with the time of the core press it makes, and none for a repeat.
+    void WatchPhysicalPresses() {
+        int event = 0;
+        int error = 0;
+        if (!XQueryExtension(display_, "XInputExtension", &xiOpcode_, &event, &error)) {
+            xiOpcode_ = -1;
+            return;
+        }
+        int major = 2;
+        int minor = 2;
+        if (XIQueryVersion(display_, &major, &minor) != Success || major < 2) {
+            xiOpcode_ = -1;
+            return;
+        }
+        std::array<unsigned char, XIMaskLen(XI_LASTEVENT)> mask{};
+        XISetMask(mask.data(), XI_RawKeyPress);
+        XIEventMask events{XIAllMasterDevices, static_cast<int>(mask.size()), mask.data()};
+        XErrorTrap trap(*x_);
+        XISelectEvents(display_, root_, &events, 1);
+        if (trap.Sync() != Success) {
+            xiOpcode_ = -1;
+        }
+    }
+
+    void HandleRawEvent(const XEvent& event) {
+        XEvent copy = event; // the cookie's data is fetched into the copy and freed with it
+        if (!XGetEventData(display_, &copy.xcookie)) {
+            return;
+        }
+        if (copy.xcookie.evtype == XI_RawKeyPress) {
+            const auto* raw = static_cast<const XIRawEvent*>(copy.xcookie.data);
+            physicalPresses_.emplace_back(static_cast<unsigned>(raw->detail), raw->time);
+            rawPressSeen_ = true;
+            if (physicalPresses_.size() > kRememberedPresses) {
+                physicalPresses_.pop_front();
+            }
+        }
+        XFreeEventData(display_, &copy.xcookie);
+    }
+
+    // True when the key went down for this press; false for the server's repeat of a held key.
+    // Without XInput 2, or while no raw press has come at all (a server that sends none), every
+    // press counts.
+    bool PhysicalPress(const XKeyEvent& key) {
+        if (xiOpcode_ < 0 || !rawPressSeen_) {
+            return true;
+        }
+        const auto it = std::find(physicalPresses_.begin(), physicalPresses_.end(),
+                                  std::pair<unsigned, Time>(key.keycode, key.time));
+        if (it == physicalPresses_.end()) {
+            return false;
+        }
+        physicalPresses_.erase(physicalPresses_.begin(), it + 1); // older ones had no core press
+        return true;
+    }
+
     void HandlePress(const XKeyEvent& key) {
         int id = -1;
         const unsigned mods = key.state & kComboMods;
@@ -233,17 +309,42 @@ private:
                 break;
             }
         }
+        if (id < 0) {
+            Release(key.time, false);
+            return;
+        }
+        if (!PhysicalPress(key)) {
+            // A held key acts once: its repeats go where its first press went.
+            const auto last = lastPassed_.find(id);
+            Release(key.time, last == lastPassed_.end() || last->second);
+            return;
+        }
+        // The receivers run from the event loop, not from inside this read of the connection, so
+        // that while an action waits for a device the next presses are still read, passed on and
+        // handed to the receivers (which join them to the waiting request). The keyboard stays
+        // frozen on this press until the receivers have decided whether to pass it on.
+        QTimer::singleShot(0, this, [this, id, time = key.time] { Fire(id, time); });
+    }
+
+    void Fire(int id, Time time) {
         firing_ = id;
         passed_ = false;
-        pressTime_ = key.time;
-        if (id >= 0) {
-            emit activated(id);
-        }
+        pressTime_ = time;
+        emit activated(id);
         firing_ = -1;
+        lastPassed_[id] = passed_;
         if (!passed_) {
-            XAllowEvents(display_, AsyncKeyboard, pressTime_);
-            XFlush(display_);
+            Release(time, false);
         }
+        // Xlib may have read the next presses while it sent the answer; outside the connection's
+        // own read they would wait there unseen until some other event arrived.
+        x_->Sync();
+    }
+
+    // Lets the frozen keyboard go on: the press replayed to the focused client, or dropped.
+    void Release(Time time, bool replay) {
+        XAllowEvents(display_, replay ? ReplayKeyboard : AsyncKeyboard, time);
+        XFlush(display_);
     }
 
     std::shared_ptr<XConnection> x_;
@@ -255,6 +356,10 @@ private:
     int firing_ = -1;
     bool passed_ = false;
     Time pressTime_ = CurrentTime;
+    std::map<int, bool> lastPassed_; // per id: whether its last press was passed on
+    int xiOpcode_ = -1;              // XInput's major opcode; -1 without XInput 2
+    bool rawPressSeen_ = false;      // XInput 2 has sent a raw key press
+    std::deque<std::pair<unsigned, Time>> physicalPresses_; // keycode and time of raw presses
 };
 
 } // namespace

@@ -4,6 +4,9 @@
 
 #include <QTimer>
 
+#include <algorithm>
+#include <functional>
+
 namespace coretest {
 namespace {
 
@@ -39,6 +42,91 @@ TEST(ExchangeGuardUnit, FreeChannelDefersNothing) {
     ExchangeGuard guard;
     EXPECT_FALSE(guard.DeferIfBusy(Channel::Indicator, [] { FAIL() << "must not run"; }));
     EXPECT_EQ(guard.Pending(Channel::Indicator), 0u);
+}
+
+// Every queued work ends its own exchange, as a command does, and some queue more while they
+// hold the channel, as presses do that arrive during an exchange. However long the queue, no
+// work may run inside another one: the queue is run by one loop, not by the end of the exchange
+// before.
+TEST(ExchangeGuardUnit, ALongQueueRunsInOrderWithoutNesting) {
+    constexpr int kWorks = 10000;
+    ExchangeGuard guard;
+    int depth = 0;   // works on the stack now
+    int deepest = 0; // the most ever on the stack at once
+    std::vector<int> order;
+    std::function<void(int)> queue = [&](int n) {
+        guard.DeferIfBusy(Channel::Tracker, [&, n] {
+            ++depth;
+            deepest = std::max(deepest, depth);
+            {
+                ExchangeGuard::Scope exchange(guard, Channel::Tracker);
+                order.push_back(n);
+                if (n % 2 == 0 && n + 1 < kWorks)
+                    queue(n + 1); // arrives while this one holds the channel
+            }
+            --depth;
+        });
+    };
+    {
+        ExchangeGuard::Scope exchange(guard, Channel::Tracker);
+        for (int n = 0; n < kWorks; n += 2)
+            queue(n);
+    }
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(guard.Pending(Channel::Tracker), 0u);
+    EXPECT_FALSE(guard.Busy(Channel::Tracker));
+    ASSERT_EQ(order.size(), static_cast<std::size_t>(kWorks));
+    // The evens in the order queued, each odd right after the evens queued before it.
+    EXPECT_EQ(order[0], 0);
+    EXPECT_EQ(order[kWorks / 2 - 1], kWorks - 2);
+    EXPECT_EQ(order[kWorks / 2], 1);
+    EXPECT_EQ(order.back(), kWorks - 1);
+}
+
+// A request made again while one of its kind waits joins it; once it has started, a new one
+// waits afresh; other kinds and unkeyed works are never merged.
+TEST(ExchangeGuardUnit, RepeatedRequestsJoinTheOneThatWaits) {
+    struct Case {
+        const char* name;
+        std::vector<int> keys; // queued in this order while the channel is busy
+        std::vector<int> ran;  // what ran after the exchange
+    };
+    const Case cases[] = {
+        {"one key many times", {1, 1, 1, 1}, {1}},
+        {"two keys interleaved", {1, 2, 1, 2, 2}, {1, 2}},
+        {"unkeyed works all run", {0, 0, 0}, {0, 0, 0}},
+        {"keyed among unkeyed", {0, 3, 0, 3}, {0, 3, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExchangeGuard guard;
+        std::vector<int> ran;
+        {
+            ExchangeGuard::Scope exchange(guard, Channel::Tracker);
+            for (int key : c.keys)
+                EXPECT_TRUE(
+                    guard.DeferMerged(Channel::Tracker, key, [&ran, key] { ran.push_back(key); }));
+        }
+        EXPECT_EQ(ran, c.ran);
+    }
+}
+
+TEST(ExchangeGuardUnit, ARequestMadeWhileItsLikeRunsWaitsAgain) {
+    ExchangeGuard guard;
+    int runs = 0;
+    std::function<void()> request = [&] {
+        ++runs;
+        ExchangeGuard::Scope exchange(guard, Channel::Tracker);
+        if (runs == 1) {
+            // Presses while the first request holds the channel: one more run, not three.
+            for (int i = 0; i < 3; ++i)
+                guard.DeferMerged(Channel::Tracker, 7, request);
+        }
+    };
+    EXPECT_FALSE(guard.DeferMerged(Channel::Tracker, 7, request)) << "free: the caller runs it";
+    request();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(guard.Pending(Channel::Tracker), 0u);
 }
 
 class GuardTest : public CoreTest {
@@ -135,6 +223,54 @@ TEST_F(GuardTest, QueuedCommandsKeepTheirOrder) {
     }
     EXPECT_EQ(Codes("tracker"), (std::vector<int>{0x1D, 0x1E, 0x19}));
     EXPECT_FALSE(core->TrackerOnState());
+}
+
+// Thousands of controller presses while the tracker is busy: each slot's action runs once more
+// after the exchange, not once per press, and a request made after the flood is answered right
+// after those.
+TEST_F(GuardTest, AFloodOfPressesBecomesOneRequestPerSlot) {
+    Start();
+    const QString pad = QStringLiteral("Flood Pad");
+    const auto bind = [&](int n, int button, std::function<void()> action) {
+        HotKeyRec& slot = core->Bindings.HotKeys[static_cast<std::size_t>(n - 1)];
+        slot.InputType = pad;
+        slot.Key = button;
+        slot.Active = true;
+        slot.Action = std::move(action);
+    };
+    core->SetActiveButtons(true);
+    bind(1, 4, [this] { core->TrackerSetCenter(); });
+    bind(2, 5, [this] { core->TrackerResetCenter(); });
+    const int centres = sim->tracker().centreCount;
+    const int resets = sim->tracker().resetCentreCount;
+    int histogramAnswer = -1;
+    int centresWhenAnswered = -1;
+    int resetsWhenAnswered = -1;
+    {
+        ExchangeGuard::Scope exchange(core->Exchanges(), Channel::Tracker);
+        for (int i = 0; i < 7000; ++i) {
+            core->Bindings.DispatchControllerButton(pad, 4);
+            core->Bindings.DispatchControllerButton(pad, 5);
+        }
+        EXPECT_EQ(core->Exchanges().Pending(Channel::Tracker), 2u);
+        // What a status request on the bus does: it waits for the tracker, then asks it.
+        core->Exchanges().RunOrDefer(Channel::Tracker, [&] {
+            centresWhenAnswered = sim->tracker().centreCount;
+            resetsWhenAnswered = sim->tracker().resetCentreCount;
+            int value = 0;
+            if (core->TrackerReadHistogram(value))
+                histogramAnswer = value;
+        });
+    }
+    EXPECT_GE(histogramAnswer, 0) << "the status request was not answered";
+    EXPECT_EQ(centresWhenAnswered, centres + 1);
+    EXPECT_EQ(resetsWhenAnswered, resets + 1);
+    EXPECT_EQ(sim->tracker().centreCount, centres + 1);
+    EXPECT_EQ(sim->tracker().resetCentreCount, resets + 1);
+    EXPECT_EQ(core->Exchanges().Pending(Channel::Tracker), 0u);
+    // The next press after the flood acts at once again.
+    core->Bindings.DispatchControllerButton(pad, 4);
+    EXPECT_EQ(sim->tracker().centreCount, centres + 2);
 }
 
 TEST_F(GuardTest, UnplugDuringAnExchangeFreesTheChannelAfterIt) {

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -138,6 +139,65 @@ TEST_F(X11Hotkeys, UnknownKeysAndDuplicatesAreRefused) {
     EXPECT_TRUE(service->Register(8, kF9));
 }
 
+// The server's key repeat on, at a fast rate, for the object's lifetime (the settings before it
+// come back at its end); keys held and let go through XTest.
+class RepeatingKeyboard {
+public:
+    RepeatingKeyboard() : display_(XOpenDisplay(nullptr)) {
+        if (!display_) {
+            return;
+        }
+        XKeyboardState state{};
+        XGetKeyboardControl(display_, &state);
+        wasOn_ = state.global_auto_repeat == AutoRepeatModeOn;
+        XkbGetAutoRepeatRate(display_, XkbUseCoreKbd, &delay_, &interval_);
+        XAutoRepeatOn(display_);
+        XkbSetAutoRepeatRate(display_, XkbUseCoreKbd, 150, 20);
+        XSync(display_, False);
+    }
+    ~RepeatingKeyboard() {
+        if (!display_) {
+            return;
+        }
+        XkbSetAutoRepeatRate(display_, XkbUseCoreKbd, delay_, interval_);
+        if (!wasOn_) {
+            XAutoRepeatOff(display_);
+        }
+        XCloseDisplay(display_);
+    }
+    RepeatingKeyboard(const RepeatingKeyboard&) = delete;
+    RepeatingKeyboard& operator=(const RepeatingKeyboard&) = delete;
+    bool ok() const { return display_ != nullptr; }
+
+    void Hold(KeySym key, bool down) {
+        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), down ? True : False, 0);
+        XSync(display_, False);
+    }
+
+private:
+    Display* display_;
+    bool wasOn_ = true;
+    unsigned delay_ = 660;
+    unsigned interval_ = 40;
+};
+
+// The server repeats a held key as more presses; the hotkey acts on the first one only, as a
+// controller button does, while the repeats still go where the first press went.
+TEST_F(X11Hotkeys, AHeldKeyFiresOnceAndItsRepeatsReachTheClient) {
+    RepeatingKeyboard keyboard;
+    ASSERT_TRUE(keyboard.ok());
+    ASSERT_TRUE(service->Register(1, kF9)) << service->lastError().toStdString();
+    keyboard.Hold(XK_F9, true);
+    const bool repeated = WaitFor([&] { return client->PressesOf(XK_F9) >= 5; });
+    keyboard.Hold(XK_F9, false);
+    ASSERT_TRUE(repeated) << "the server did not repeat the held key";
+    EXPECT_EQ(fired, std::vector<int>{1});
+    // A new press acts again; it comes after every repeat, so nothing more may have fired.
+    ASSERT_TRUE(Press(QStringLiteral("F9")));
+    ASSERT_TRUE(WaitFor([&] { return fired.size() >= 2; }));
+    EXPECT_EQ(fired, (std::vector<int>{1, 1}));
+}
+
 // Keys of the server's core keyboard (evdev numbering) pressed by their place through XTest, and
 // the server's layouts switched with setxkbmap; "us" comes back when it goes.
 class Keyboard {
@@ -252,6 +312,43 @@ TEST_F(AppHotkeys, SetCentreRunsAndTheKeyStillReachesTheForegroundApplication) {
     ASSERT_TRUE(Press(QStringLiteral("F9")));
     ASSERT_TRUE(WaitFor([&] { return sim->tracker().centreCount == before + 1; }));
     EXPECT_TRUE(WaitFor([&] { return client->PressesOf(XK_F9) == 1; }));
+}
+
+// A flood of presses of the bound key while the tracker is busy: each press reaches the focused
+// client and fires the hotkey (none is taken for a repeat), but together they ask for one more
+// set centre, and a status request made after the last press is answered right after it.
+TEST_F(AppHotkeys, AFloodOfPressesDuringAnExchangeCentresOnceMore) {
+    constexpr int kPresses = 2000;
+    core->SetActiveButtons(true);
+    int activations = 0;
+    QObject::connect(&main->Hotkeys(), &platform::GlobalHotkeys::activated, main,
+                     [&activations](int id) { activations += id == 1 ? 1 : 0; });
+    const int before = sim->tracker().centreCount;
+    int centresWhenAnswered = -1;
+    bool answered = false;
+    {
+        core::ExchangeGuard::Scope exchange(core->Exchanges(), core::Channel::Tracker);
+        QStringList args{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0")};
+        for (int i = 0; i < kPresses; ++i) {
+            args << QStringLiteral("F9");
+        }
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), args);
+        const bool allArrived =
+            WaitFor([&] { return client->PressesOf(XK_F9) == kPresses; }, 120000);
+        xdotool.waitForFinished(10000);
+        ASSERT_TRUE(allArrived) << client->PressesOf(XK_F9) << " of " << kPresses;
+        EXPECT_EQ(activations, kPresses);
+        EXPECT_EQ(core->Exchanges().Pending(core::Channel::Tracker), 1u);
+        core->Exchanges().RunOrDefer(core::Channel::Tracker, [&] {
+            centresWhenAnswered = sim->tracker().centreCount;
+            int value = 0;
+            answered = core->TrackerReadHistogram(value);
+        });
+    }
+    EXPECT_TRUE(answered) << "the status request was not answered";
+    EXPECT_EQ(centresWhenAnswered, before + 1);
+    EXPECT_EQ(sim->tracker().centreCount, before + 1);
 }
 
 TEST_F(AppHotkeys, WithTheBindingsOffTheKeyOnlyPassesThrough) {

@@ -223,25 +223,26 @@ TEST_F(JoystickSourceTest, InputPendingOnceUntilReadAndOnlyForChanges) {
         {"a button pressed", [this] { hid->pressGamepadButton(2, true); }, 1, 0, false},
         {"another one before any read", [this] { hid->pressGamepadButton(4, true); }, 1, 0, true},
         {"released after the read", [this] { hid->pressGamepadButton(2, false); }, 2, 0, true},
+        // A quick click: the read shows the press, and the release is told after that read.
         {"pressed and released in one turn",
          [this] {
              hid->pressGamepadButton(5, true);
              hid->pressGamepadButton(5, false);
          },
-         2, 0, false},
-        {"the head moves while the tracker is off", [this] { hid->setHead(40.0, 10.0); }, 2, 0,
+         3, 0, true},
+        {"the head moves while the tracker is off", [this] { hid->setHead(40.0, 10.0); }, 4, 0,
          false},
-        {"switched on: the axes take the head", [this] { command(tracker, kOn); }, 2, 1, true},
-        {"a histogram request changes no axis", [this] { command(tracker, 0x1B); }, 2, 1, false},
-        {"the head moves", [this] { hid->setHead(-40.0, 0.0); }, 2, 2, false},
-        {"and again before the read", [this] { hid->setHead(-20.0, 5.0); }, 2, 2, true},
+        {"switched on: the axes take the head", [this] { command(tracker, kOn); }, 4, 1, true},
+        {"a histogram request changes no axis", [this] { command(tracker, 0x1B); }, 4, 1, false},
+        {"the head moves", [this] { hid->setHead(-40.0, 0.0); }, 4, 2, false},
+        {"and again before the read", [this] { hid->setHead(-20.0, 5.0); }, 4, 2, true},
         {"set centre: the axes go to the centre",
          [this] {
              command(tracker, kSetCentre, {1, 2, 3, 4});
          },
-         2, 3, true},
+         4, 3, true},
         {"off returning to the centre, already there",
-         [this] { command(tracker, kOffReturnCentre); }, 2, 3, false},
+         [this] { command(tracker, kOffReturnCentre); }, 4, 3, false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -259,13 +260,57 @@ TEST_F(JoystickSourceTest, InputPendingOnceUntilReadAndOnlyForChanges) {
     pad->Unacquire();
     hid->pressGamepadButton(7, true);
     pump();
-    EXPECT_EQ(padPending.count, 2);
+    EXPECT_EQ(padPending.count, 4);
     ASSERT_TRUE(pad->Acquire());
     pump();
-    EXPECT_EQ(padPending.count, 2);
+    EXPECT_EQ(padPending.count, 4);
     hid->pressGamepadButton(8, true);
     pump();
-    EXPECT_EQ(padPending.count, 3);
+    EXPECT_EQ(padPending.count, 5);
+}
+
+// A press let go before the reader comes (a click between two polls) is read once as pressed,
+// then as released; a press the reader already holds is let go before a new one shows.
+TEST_F(JoystickSourceTest, EveryPressIsReadEvenWhenLetGoBeforeTheRead) {
+    constexpr int kButton = 5;
+    struct Case {
+        const char* name;
+        std::vector<std::function<void(platform::Joystick&)>> before; // acts and reads first
+        std::vector<bool> reads; // then button kButton in each following read
+    };
+    const auto press = [this](bool down) {
+        return [this, down](platform::Joystick&) { hid->pressGamepadButton(kButton, down); };
+    };
+    const auto readOnce = [](platform::Joystick& pad) { read(pad); };
+    const Case cases[] = {
+        {"a quick click", {press(true), press(false)}, {true, false, false}},
+        {"two quick clicks count once",
+         {press(true), press(false), press(true), press(false)},
+         {true, false, false}},
+        {"held across reads", {press(true)}, {true, true, true}},
+        {"a quick click while the reader holds the last press",
+         {press(true), readOnce, press(false), press(true), press(false)},
+         {false, true, false, false}},
+        {"let go and pressed again while the reader holds the press",
+         {press(true), readOnce, press(false), press(true)},
+         {false, true, true}},
+    };
+    hid->plugGamepad(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hid->pressGamepadButton(kButton, false);
+        std::unique_ptr<platform::Joystick> pad = acquire(gamepadName);
+        ASSERT_TRUE(pad);
+        PendingCounter pending(*pad);
+        for (const auto& step : c.before)
+            step(*pad);
+        pump();
+        EXPECT_EQ(pending.count, 1) << "the reader is told once";
+        std::vector<bool> seen;
+        for (std::size_t i = 0; i < c.reads.size(); ++i)
+            seen.push_back(read(*pad).buttons[kButton] != 0);
+        EXPECT_EQ(seen, c.reads);
+    }
 }
 
 TEST_F(JoystickSourceTest, NotificationsComeFromTheEventLoop) {

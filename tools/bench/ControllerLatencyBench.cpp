@@ -4,11 +4,18 @@
 // the press, and the bound slot runs set centre against the simulated tracker. A second thread
 // presses (writes a byte into a pipe) at random moments and waits until the report went out.
 //
-//   qcc_bench_controller_latency [presses]     (default 2000)
+// Then a flood: 7,000 presses of the bound key arrive as a desktop's shortcut service delivers
+// them, each one an event of its own that may come in while the tracker answers an earlier one.
+// Right after the last press a status request asks the tracker; the time from that press to the
+// tracker's answer shows that the flood left no queue behind.
 //
-// Prints the median, the 90th and 99th percentile and the worst case, in milliseconds.
+//   qcc_bench_controller_latency [presses] [flood presses]     (default 2000 and 7000)
+//
+// Prints the median, the 90th and 99th percentile and the worst case, in milliseconds, then the
+// flood's figures.
 
 #include "core/CplData.h"
+#include "core/ExchangeGuard.h"
 #include "platform/joystick/JoystickSource.h"
 #include "sim/SimHid.h"
 
@@ -100,12 +107,55 @@ double Percentile(const std::vector<double>& sorted, double p) {
     return sorted[static_cast<size_t>(p * last)];
 }
 
+struct FloodFigures {
+    long centres = 0;       // set-centre commands the tracker received during the flood
+    double answerMs = -1.0; // from the last press to the status request's answer
+};
+
+// `count` presses of slot 1's key posted from another thread, each its own event, as a signal
+// from a desktop service arrives; they are handled whenever the event loop runs, also inside the
+// reply waits of the set centres they start. The last one asks for the tracker's status.
+FloodFigures RunFlood(QCoreApplication& app, TDmTrackCpl& core, sim::SimHidController& sim,
+                      long count) {
+    FloodFigures figures;
+    const int centresBefore = sim.tracker().centreCount;
+    std::atomic<qint64> lastPressNs{0};
+    QObject receiver;
+    const auto press = [&core] {
+        core.Bindings.RequestSlotAction(1, [&core] { core.TrackerSetCenter(); });
+    };
+    const auto lastPress = [&] {
+        press();
+        core.Exchanges().RunOrDefer(core::Channel::Tracker, [&] {
+            int value = 0;
+            core.TrackerReadHistogram(value);
+            figures.answerMs = double(sim.elapsedNs() - lastPressNs.load()) / 1e6;
+            figures.centres = sim.tracker().centreCount - centresBefore;
+            app.quit();
+        });
+    };
+    std::thread presser([&] {
+        std::mt19937 random(54321);
+        std::uniform_int_distribution<int> gapUs(0, 200);
+        for (long i = 0; i + 1 < count; ++i) {
+            QMetaObject::invokeMethod(&receiver, press, Qt::QueuedConnection);
+            std::this_thread::sleep_for(std::chrono::microseconds(gapUs(random)));
+        }
+        lastPressNs.store(sim.elapsedNs());
+        QMetaObject::invokeMethod(&receiver, lastPress, Qt::QueuedConnection);
+    });
+    app.exec();
+    presser.join();
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const long presses = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 2000;
-    if (presses < 1) {
+    const long floodPresses = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 7000;
+    if (presses < 1 || floodPresses < 1) {
         std::fprintf(stderr, "qcc_bench_controller_latency: presses must be a positive number\n");
         return 2;
     }
@@ -202,6 +252,21 @@ int main(int argc, char** argv) {
     std::printf("  median %.3f ms   p90 %.3f ms   p99 %.3f ms   max %.3f ms\n",
                 Percentile(latenciesMs, 0.5), Percentile(latenciesMs, 0.9),
                 Percentile(latenciesMs, 0.99), latenciesMs.back());
+
+    // One set centre from start to end, for scale: the flood's answer waits for the exchange
+    // under way and the one request its later presses joined.
+    std::vector<double> exchangeMs;
+    for (int i = 0; i < 50; ++i) {
+        const qint64 start = sim->elapsedNs();
+        core.TrackerSetCenter();
+        exchangeMs.push_back(double(sim->elapsedNs() - start) / 1e6);
+    }
+    std::sort(exchangeMs.begin(), exchangeMs.end());
+    const FloodFigures flood = RunFlood(app, core, *sim, floodPresses);
+    std::printf("flood of %ld key presses (%ld set-centre exchanges ran for them; one takes "
+                "%.3f ms at the median):\n",
+                floodPresses, flood.centres, Percentile(exchangeMs, 0.5));
+    std::printf("  last press -> tracker's answer to a status request  %.3f ms\n", flood.answerMs);
     corePtr.reset(); // its controllers watch the pipe
     ::close(fds[0]);
     ::close(fds[1]);

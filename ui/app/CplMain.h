@@ -109,9 +109,9 @@ public:
     void JvApplicationHotKey3HotKey();
     void JvApplicationHotKey4HotKey();
     void JvApplicationHotKey5HotKey();
-    // The action of binding slot 1, 2 or 3 (set centre, reset centre, tracker on/off) as its
-    // hotkey runs it: only while the master switch ActiveButtons is on. False when it did not
-    // run (switch off, no core, another slot number).
+    // The action of binding slot 1-5 (set centre, reset centre, tracker on/off, off with return
+    // to centre, off keeping the value) as its hotkey runs it: only while the master switch
+    // ActiveButtons is on. False when it did not run (switch off, no core, another slot number).
     bool RunSlotAction(int slot);
     // Hands the key that fired `Sender` on to the application in the foreground.
     void PassHotKeyOn(TJvApplicationHotKey* Sender);
@@ -179,6 +179,7 @@ private:
     void BuildFooter();
     void BuildTray();
     void BuildHotKeys();
+    void HotKeyPressed(int slot, TJvApplicationHotKey* Sender);
     void SwitchPage(QWidget* page, TJvImage* inactive, TJvImage* active, bool indicator);
     void SayNoTray();
     void CreateTrayIcon();

@@ -17,6 +17,7 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QUrl>
 
@@ -186,38 +187,52 @@ bool TfmnoxQuivraCplMain::RunSlotAction(int slot) {
         }
         buttons_->acOnOff->trigger();
         return true;
+    case 4:
+        core_->TrackerOffReturnCenter();
+        return true;
+    case 5:
+        core_->TrackerOffCurrentValue();
+        return true;
     default:
         return false;
     }
 }
 
+// A press of hotkey `slot`. The key goes on to the application first, so that the keyboard is
+// not held while the tracker answers; then the slot's action is asked for: at once, or, while
+// the tracker is busy, as the one waiting request of this slot that later presses join. The
+// master switch is looked at when the action runs.
+void TfmnoxQuivraCplMain::HotKeyPressed(int slot, TJvApplicationHotKey* Sender) {
+    PassHotKeyOn(Sender);
+    if (!core_) {
+        return;
+    }
+    const QPointer<TfmnoxQuivraCplMain> self(this);
+    core_->Bindings.RequestSlotAction(slot, [self, slot] {
+        if (self) {
+            self->RunSlotAction(slot);
+        }
+    });
+}
+
 void TfmnoxQuivraCplMain::JvApplicationHotKey1HotKey() {
-    RunSlotAction(1);
-    PassHotKeyOn(JvApplicationHotKey1);
+    HotKeyPressed(1, JvApplicationHotKey1);
 }
 
 void TfmnoxQuivraCplMain::JvApplicationHotKey2HotKey() {
-    RunSlotAction(2);
-    PassHotKeyOn(JvApplicationHotKey2);
+    HotKeyPressed(2, JvApplicationHotKey2);
 }
 
 void TfmnoxQuivraCplMain::JvApplicationHotKey3HotKey() {
-    RunSlotAction(3);
-    PassHotKeyOn(JvApplicationHotKey3);
+    HotKeyPressed(3, JvApplicationHotKey3);
 }
 
 void TfmnoxQuivraCplMain::JvApplicationHotKey4HotKey() {
-    if (core_ && core_->ActiveButtons()) {
-        core_->TrackerOffReturnCenter();
-    }
-    PassHotKeyOn(JvApplicationHotKey4);
+    HotKeyPressed(4, JvApplicationHotKey4);
 }
 
 void TfmnoxQuivraCplMain::JvApplicationHotKey5HotKey() {
-    if (core_ && core_->ActiveButtons()) {
-        core_->TrackerOffCurrentValue();
-    }
-    PassHotKeyOn(JvApplicationHotKey5);
+    HotKeyPressed(5, JvApplicationHotKey5);
 }
 
 void TfmnoxQuivraCplMain::PassHotKeyOn(TJvApplicationHotKey* Sender) {
