@@ -534,8 +534,14 @@ void NoteOwnSimulator(const Options& o) {
     const QString& c = o.command;
     if (!o.simulate || c == QLatin1String("profiles"))
         return;
-    const platform::bus::ProgramBus program;
-    if (!program.ProgramRunning() || !program.Property(QStringLiteral("Simulated")).toBool())
+    // Only the running instance itself counts, as for the commands it answers.
+    const platform::SingleInstance gui(
+        platform::SingleInstance::InstanceNameFor(QString::fromLatin1(kGuiProgram)));
+    platform::bus::ProgramBus program;
+    bool simulated = false;
+    if (program.Check(gui.RunningInstancePid(), nullptr, &simulated) !=
+            platform::bus::ProgramBus::Trust::Trusted ||
+        !simulated)
         return;
     Tell(CliText::tr("запущен quivra-cc --simulate: команда действует на собственные "
                      "симулированные устройства quivractl, а не на устройства программы"));
