@@ -535,7 +535,7 @@ void NoteOwnSimulator(const Options& o) {
     if (!o.simulate || c == QLatin1String("profiles"))
         return;
     // Only the running instance itself counts, as for the commands it answers.
-    const platform::SingleInstance gui(
+    platform::SingleInstance gui(
         platform::SingleInstance::InstanceNameFor(QString::fromLatin1(kGuiProgram)));
     platform::bus::ProgramBus program;
     bool simulated = false;
