@@ -18,6 +18,10 @@ struct GuardCase {
     std::function<void(WriteGuardTest&)> spoil;
 };
 
+void PrintTo(const GuardCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class WriteGuardTest : public CoreTest, public ::testing::WithParamInterface<GuardCase> {
 public:
     void SetUp() override {
