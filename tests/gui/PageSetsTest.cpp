@@ -460,6 +460,7 @@ TEST_F(SetsPage, ReadErrorsShowAWarningAndTheWriteWorksAgainAfterAGoodRead) {
     EXPECT_EQ(page->lbStatus->text(),
               QStringLiteral("Параметры не считаны. Показаны последние считанные."));
     EXPECT_TRUE(AllEnabled()) << "the last block read stays on show, and Write says why it waits";
+    EXPECT_FALSE(guitest::SaveScreenshot(*page, QStringLiteral("sets_page_read_failed")).isEmpty());
 
     text.clear();
     page->JvBtn_YNQ_Set_EEPROMClick();
@@ -585,6 +586,8 @@ TEST(SetsPageEnglish, StatusAndRefusalInEnglish) {
               QStringLiteral("Parameters not written: the last parameter read failed. Writing "
                              "becomes possible after a successful read (\"Read parameters\")."));
     EXPECT_EQ(page->lbStatus->text(), QStringLiteral("Parameters not written."));
+    EXPECT_FALSE(
+        guitest::SaveScreenshot(*page, QStringLiteral("sets_page_write_refused_en")).isEmpty());
 }
 
 TEST_F(SetsPage, WithoutTheIndicatorThePageStaysDisabledAndNeverReads) {
