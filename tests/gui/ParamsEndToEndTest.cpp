@@ -124,6 +124,8 @@ TEST(ParamsEndToEnd, AFailedReadNeverLetsTheWriteChangeTheTracker) {
     ASSERT_TRUE(Click(page.JvBtn_YNQ_Get_EEPROM));
     ASSERT_TRUE(WaitFor(
         [&] { return page.lbStatus->text() == QStringLiteral("Параметры считаны."); }, 10000));
+    EXPECT_TRUE(page.JvBtn_YNQ_Get_EEPROM->hasFocus())
+        << "the focus is back on the button pressed, which was disabled meanwhile";
     ASSERT_TRUE(Click(page.YNQ_CMN_dbx));
     ASSERT_TRUE(WaitFor([&] { return page.YNQ_CMN_dbx->hasFocus(); }));
     ASSERT_TRUE(

@@ -339,10 +339,17 @@ void TfmnoxQuivraCplSets::EnableAfterExchange() {
     // Write stays enabled after a failed read, so that pressing it says why nothing is written.
     JvBtn_YNQ_Get_EEPROM->setEnabled(ready);
     JvBtn_YNQ_Set_EEPROM->setEnabled(ready);
+    // A keyboard user who pressed a button finds the focus on it again.
+    if (focusBeforeExchange_ && focusBeforeExchange_->isEnabled() && isVisible()) {
+        focusBeforeExchange_->setFocus();
+    }
+    focusBeforeExchange_ = nullptr;
 }
 
 void TfmnoxQuivraCplSets::BeginExchange(const QString& status) {
     busy_ = true;
+    // Disabling the focused button moves the focus on; it comes back when the exchange ends.
+    focusBeforeExchange_ = focusWidget();
     JvBtn_YNQ_Get_EEPROM->setEnabled(false);
     JvBtn_YNQ_Set_EEPROM->setEnabled(false);
     lbStatus->setText(status);

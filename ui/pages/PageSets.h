@@ -5,6 +5,7 @@
 
 #include "devicelink/ParamBlock.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -113,4 +114,6 @@ private:
     std::optional<std::array<uint8_t, ynq::kParamBlockSize>> lastGood_;
     // A write went out; the read that follows the tracker's restart confirms it.
     bool written_ = false;
+    // The page's focused control when its exchange began.
+    QPointer<QWidget> focusBeforeExchange_;
 };
