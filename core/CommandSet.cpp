@@ -232,6 +232,7 @@ void TCommandSet::ReadBlock(uint8_t code, int attempts, bool retrySleep, bool to
         core::ExchangeGuard::Scope exchange(core_.Exchanges(), core::Channel::Tracker);
         while (!ok && attempts > 0) {
             core_.Raw.fill(0);
+            rawFromEeprom_ = false;
             if (!core_.Devices.TrackerReady()) {
                 lastCommandOk_ = false;
                 return; // a device went meanwhile: no message, nothing else changes
@@ -255,6 +256,7 @@ void TCommandSet::ReadBlock(uint8_t code, int attempts, bool retrySleep, bool to
     lastReadOk_ = ok;
     lastReadError_ = errText;
     lastCommandOk_ = ok;
+    rawFromEeprom_ = ok && code == cmd::kReadEeprom;
     if (!ok)
         core_.ShowMessage(core::kReadErrorPrefix + errText + QLatin1Char(']'));
     if (touchNeedRead)
@@ -288,11 +290,22 @@ void TCommandSet::TrackerSetEEPROM() {
     lastCommandOk_ = false;
     if (!core_.Devices.TrackerReady())
         return;
+    if (!BlockReadIntact()) {
+        // Zeros of a failed read, a partial one, or the block of a tracker that has been
+        // unplugged since would overwrite the device's parameters: refuse.
+        core_.LogMessage(QStringLiteral("TrackerSetEEPROM: nothing written, the parameter block "
+                                        "was not read intact from the tracker attached now"));
+        return;
+    }
     core::ExchangeGuard::Scope exchange(core_.Exchanges(), core::Channel::Tracker);
     lastWriteOk_ =
         core_.Devices.TrackYnqHid->SetLongData(ynq::kReportId, cmd::kWriteEeprom, core_.Raw,
                                                static_cast<uint16_t>(ynq::kParamBlockSize), 0);
     lastCommandOk_ = lastWriteOk_;
+}
+
+bool TCommandSet::BlockReadIntact() const {
+    return rawFromEeprom_ && !core_.Track_Need_Read;
 }
 
 // ---- Maintenance --------------------------------------------------------------------------

@@ -47,7 +47,10 @@ public:
     // attempts.
     void TrackerGetEEPROM();
     void TrackerGetRAM();
-    // Writes Raw[0..123] to the EEPROM. Outcome in LastEEPROMWriteOk().
+    // Writes Raw[0..123] to the EEPROM. Outcome in LastEEPROMWriteOk(). Sends nothing (and logs
+    // why) unless Raw holds a block that an EEPROM read brought in intact from the tracker
+    // attached now (BlockReadIntact()): a cleared or partly filled image, or one read from a
+    // tracker that has been found again since, never reaches the device's EEPROM.
     void TrackerSetEEPROM();
 
     void TrackRestart();
@@ -69,6 +72,10 @@ public:
     bool LastEEPROMReadOk() const { return lastReadOk_; }
     QString LastReadErrorText() const { return lastReadError_; }
     bool LastEEPROMWriteOk() const { return lastWriteOk_; }
+    // Raw holds the block the last successful EEPROM read brought in (edited since, perhaps),
+    // no read has cleared it since, and no device scan has found the tracker again since
+    // (Track_Need_Read is clear).
+    bool BlockReadIntact() const;
     // Outcome of the last command that ran (false when its device was missing): the reply was
     // read (on, off, reset centre), no error text (set centre), every report was written
     // (LEDs, restarts, clear, calibration, bootloader), the block was read or written.
@@ -89,4 +96,5 @@ private:
     QString lastReadError_;
     bool lastWriteOk_ = false;
     bool lastCommandOk_ = false;
+    bool rawFromEeprom_ = false; // Raw was filled by a successful EEPROM read, not cleared since
 };

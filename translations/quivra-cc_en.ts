@@ -693,6 +693,46 @@ Continue?</translation>
         <source>Ось Y:</source>
         <translation>Y axis:</translation>
     </message>
+    <message>
+        <source>Чтение параметров…</source>
+        <translation>Reading the parameters…</translation>
+    </message>
+    <message>
+        <source>Параметры считаны.</source>
+        <translation>Parameters read.</translation>
+    </message>
+    <message>
+        <source>Параметры записаны.</source>
+        <translation>Parameters written.</translation>
+    </message>
+    <message>
+        <source>Чтение прервано: трекер отключен.</source>
+        <translation>Reading interrupted: the tracker was disconnected.</translation>
+    </message>
+    <message>
+        <source>Параметры не считаны. Показаны последние считанные.</source>
+        <translation>Parameters not read. The last ones read are shown.</translation>
+    </message>
+    <message>
+        <source>Параметры не считаны.</source>
+        <translation>Parameters not read.</translation>
+    </message>
+    <message>
+        <source>Запись параметров…</source>
+        <translation>Writing the parameters…</translation>
+    </message>
+    <message>
+        <source>Параметры не записаны.</source>
+        <translation>Parameters not written.</translation>
+    </message>
+    <message>
+        <source>Параметры не записаны: последнее чтение параметров не удалось. Запись станет возможна после успешного чтения (&quot;%1&quot;).</source>
+        <translation>Parameters not written: the last parameter read failed. Writing becomes possible after a successful read (&quot;%1&quot;).</translation>
+    </message>
+    <message>
+        <source>Параметры не записаны: поля не содержат параметров, считанных с подключенного трекера. Сначала считайте их (&quot;%1&quot;).</source>
+        <translation>Parameters not written: the fields do not hold parameters read from the tracker connected now. Read them first (&quot;%1&quot;).</translation>
+    </message>
 </context>
 <context>
     <name>TfmnoxSaveQuery2b</name>

@@ -41,6 +41,7 @@ struct CommandCase {
     const char* target;     // device the command goes to
     bool needsPartner;      // the other device must be attached too
     QByteArray firstReport; // bytes 0..3 of the first report to the target
+    bool readFirst = false; // sends only a block read before (the parameter write)
 };
 
 class PresenceTest : public CommandTest,
@@ -50,6 +51,11 @@ TEST_P(PresenceTest, SendsOnlyWithTheRequiredDevices) {
     const auto& [c, partnerPlugged] = GetParam();
     const bool toTracker = QByteArray(c.target) == "tracker";
     StartClean();
+    if (c.readFirst) {
+        core->TrackerGetEEPROM();
+        ASSERT_TRUE(core->Commands.LastEEPROMReadOk());
+        sim->clearWire();
+    }
     if (!partnerPlugged)
         Unplug(!toTracker);
     (core.get()->*c.run)();
@@ -70,7 +76,7 @@ const CommandCase kCommands[] = {
     {"TrackClbrReset", &TDmTrackCpl::TrackClbrReset, "tracker", true, "59 a5 5a 04"},
     {"TrackerGetEEPROM", &TDmTrackCpl::TrackerGetEEPROM, "tracker", true, "59 a5 c5 7c"},
     {"TrackerGetRAM", &TDmTrackCpl::TrackerGetRAM, "tracker", true, "59 a5 c6 7c"},
-    {"TrackerSetEEPROM", &TDmTrackCpl::TrackerSetEEPROM, "tracker", true, "59 a5 87 7c"},
+    {"TrackerSetEEPROM", &TDmTrackCpl::TrackerSetEEPROM, "tracker", true, "59 a5 87 7c", true},
     {"TrackerGotoBoot", &TDmTrackCpl::TrackerGotoBoot, "tracker", true, "59 a5 5a 3b"},
     {"RavadOroraRestart", &TDmTrackCpl::RavadOroraRestart, "indicator", true, "59 a5 5a 00"},
     {"RavadOroraGotoBoot", &TDmTrackCpl::RavadOroraGotoBoot, "indicator", true, "59 a5 5a 3b"},

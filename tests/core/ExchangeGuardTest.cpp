@@ -144,11 +144,13 @@ TEST_F(GuardTest, ParameterWriteWithHistogramPollReachesTheEepromIntact) {
     Start();
     ShowIndicatorPage(true);
     ASSERT_TRUE(WaitFor([&] { return sim->tracker().histogramRequests >= 2; }));
-    core->TrackerGetEEPROM();
-    ASSERT_TRUE(core->Commands.LastEEPROMReadOk());
-    for (int i : {5, 6, 20, 60, 123})
-        core->Raw[static_cast<std::size_t>(i)] = static_cast<uint8_t>(0xA0 + i);
     for (int round = 0; round < 3; ++round) {
+        // Each write sends a block read from the tracker as it is attached now (it restarts
+        // after every stored write).
+        core->TrackerGetEEPROM();
+        ASSERT_TRUE(core->Commands.LastEEPROMReadOk());
+        for (int i : {5, 6, 20, 60, 123})
+            core->Raw[static_cast<std::size_t>(i)] = static_cast<uint8_t>(0xA0 + i);
         sim->clearWire();
         const int accepted = sim->tracker().acceptedWrites;
         core->Raw[7] = static_cast<uint8_t>(round);

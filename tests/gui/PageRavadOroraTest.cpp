@@ -88,9 +88,10 @@ TEST_F(IndicatorPage, LayoutAndTexts) {
     EXPECT_EQ(page->JvLabel1->pos(), QPoint(52, 15));
     EXPECT_EQ(page->JvLabel1->text(), QStringLiteral("Индикатор"));
     EXPECT_EQ(page->JvLabel2->text(), QStringLiteral("Трекер"));
-    EXPECT_EQ(page->JvxSliderBlue->geometry(), QRect(52, 55, 557, 30));
-    EXPECT_EQ(page->JvxSliderRed->geometry(), QRect(52, 94, 557, 30));
-    EXPECT_EQ(page->JvxSliderIR->geometry(), QRect(52, 133, 557, 30));
+    // The sliders leave room for their values before the test buttons.
+    EXPECT_EQ(page->JvxSliderBlue->geometry(), QRect(52, 55, 525, 30));
+    EXPECT_EQ(page->JvxSliderRed->geometry(), QRect(52, 94, 525, 30));
+    EXPECT_EQ(page->JvxSliderIR->geometry(), QRect(52, 133, 525, 30));
     EXPECT_EQ(page->JvBtnTestBlue->geometry(), QRect(631, 55, 80, 30));
     EXPECT_EQ(page->JvBtnTestRed->geometry(), QRect(631, 91, 80, 30));
     EXPECT_EQ(page->JvBtnTestIR->geometry(), QRect(631, 127, 80, 30));
@@ -165,8 +166,57 @@ TEST_F(IndicatorPage, SlidersStartAtTheCoreValuesAndOnlyTheUserChangesThem) {
     QTest::mouseClick(page->JvxSliderBlue, Qt::LeftButton, {}, QPoint(11, 15)); // the left end
     EXPECT_EQ(core->Profile.BrightLedBlue, 0);
     QTest::mouseClick(page->JvxSliderRed, Qt::LeftButton, {},
-                      QPoint(557 - 11, 15)); // the right end
+                      QPoint(page->JvxSliderRed->width() - 11, 15)); // the right end
     EXPECT_EQ(core->Profile.BrightLedRed, 255);
+}
+
+// Each slider shows its value beside it, whoever moves it; the LED itself changes only on
+// "Тест".
+TEST_F(IndicatorPage, EachSliderShowsItsValueBesideIt) {
+    struct Row {
+        TJvxSlider* slider;
+        QLabel* value;
+        TJvImgBtn* test;
+        const char* name;
+        int start;
+    };
+    const Row rows[] = {
+        {page->JvxSliderBlue, page->lbBlueValue, page->JvBtnTestBlue, "Синий", 255},
+        {page->JvxSliderRed, page->lbRedValue, page->JvBtnTestRed, "Красный", 255},
+        {page->JvxSliderIR, page->lbIRValue, page->JvBtnTestIR, "ИК", 125},
+    };
+    running.app->MainWindow()->ShowApplication();
+    running.app->MainWindow()->JvImageTrackClick();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_NE(r.value, nullptr);
+        EXPECT_EQ(r.slider->accessibleName(), QString::fromUtf8(r.name)) << "the name is kept";
+        EXPECT_EQ(r.value->text(), QString::number(r.start)) << "the start-up value";
+        // Beside the slider, on its row, before the test button, with room for "255".
+        const QRect label = r.value->geometry();
+        EXPECT_GT(label.left(), r.slider->geometry().right());
+        EXPECT_LT(label.right(), r.test->geometry().left());
+        EXPECT_EQ(label.center().y(), r.slider->geometry().center().y());
+        EXPECT_LE(r.value->fontMetrics().horizontalAdvance(QStringLiteral("255")), label.width());
+        EXPECT_TRUE(r.value->isVisible());
+
+        const int ledCommands = sim->indicator().ledCommands;
+        r.slider->setFocus();
+        QTest::keyClick(r.slider, Qt::Key_End);
+        EXPECT_EQ(r.value->text(), QStringLiteral("255"));
+        QTest::keyClick(r.slider, Qt::Key_Home);
+        EXPECT_EQ(r.value->text(), QStringLiteral("0"));
+        QTest::keyClick(r.slider, Qt::Key_Right);
+        EXPECT_EQ(r.value->text(), QStringLiteral("1"));
+        QTest::mouseClick(r.slider, Qt::LeftButton, {}, QPoint(r.slider->width() - 11, 15));
+        EXPECT_EQ(r.value->text(), QStringLiteral("255"));
+        EXPECT_EQ(sim->indicator().ledCommands, ledCommands) << "no LED command on a change";
+    }
+    // Positions set by the program show too (as after start-up).
+    page->SetBrightnessSliders(10, 20, 30);
+    EXPECT_EQ(page->lbBlueValue->text(), QStringLiteral("10"));
+    EXPECT_EQ(page->lbRedValue->text(), QStringLiteral("20"));
+    EXPECT_EQ(page->lbIRValue->text(), QStringLiteral("30"));
 }
 
 TEST_F(IndicatorPage, LedTestsReachTheIndicator) {

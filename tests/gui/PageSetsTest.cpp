@@ -9,15 +9,18 @@
 #include "ui/app/GuiView.h"
 #include "ui/skin/SkinWidgets.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -307,15 +310,284 @@ TEST_F(SetsPage, FailedFreshReadShowsTheErrorAndWritesNothing) {
     ASSERT_TRUE(WaitFor([&] { return sim->tracker().eeprom[7] == 12; }, 5000));
 }
 
-TEST_F(SetsPage, FailedReadShowsTheClearedBlockEnabled) {
+// What a failed or cut-short read leaves, and what a write does then. Each case spoils a read
+// (with or without a good read before it), takes the fault away again so that a write could
+// succeed, and presses "Записать параметры": the tracker's EEPROM stays byte for byte as it was.
+struct SpoiledRead {
+    const char* name;
+    bool readBefore;     // a good read came first: its block stays on show
+    sim::ReportFault at; // a one-report fault at the read's first reply, or None
+    std::function<void(sim::Faults&)> arm;
+    bool replug;                  // the tracker is unplugged and plugged in again after the read
+    const char* status = nullptr; // lbStatus after the read (null: depends on when the unplug
+                                  // was noticed)
+};
+
+constexpr const char* kNotRead = "Параметры не считаны.";
+constexpr const char* kLastShown = "Параметры не считаны. Показаны последние считанные.";
+
+void PrintTo(const SpoiledRead& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SpoiledReadTest : public SetsPage, public ::testing::WithParamInterface<SpoiledRead> {};
+
+TEST_P(SpoiledReadTest, WriteLeavesTheEepromAsItWas) {
+    const SpoiledRead& c = GetParam();
     Start();
-    sim->faults().getFails = -1;
+    sim->faults().target = sim::FaultTarget::Tracker;
+    QStringList shownBefore; // the fields' texts after the good read
+    if (c.readBefore) {
+        AutoRead();
+        for (QWidget* w : page->Inputs()) {
+            auto* edit = qobject_cast<QLineEdit*>(w);
+            shownBefore << (edit ? edit->text()
+                                 : QString::number(qobject_cast<QComboBox*>(w)->currentIndex()));
+        }
+        page->YNQ_CMN_dbx->setText(QStringLiteral("99")); // an edit the failed read drops
+    }
+
     guitest::ModalAnswerer answerer;
+    if (c.arm) {
+        c.arm(sim->faults());
+    }
+    if (c.at != sim::ReportFault::None) {
+        sim->faults().reportFault = c.at;
+        sim->faults().reportFaultAt = 1;
+    }
+    if (c.readBefore) {
+        QTest::mouseClick(page->JvBtn_YNQ_Get_EEPROM, Qt::LeftButton);
+    } else {
+        page->JvTimer1Timer(); // the automatic read: the buttons are not enabled yet
+    }
+    ASSERT_TRUE(WaitFor([&] { return !page->ExchangeUnderWay(); }, 10000));
+    if (c.status) {
+        EXPECT_EQ(page->lbStatus->text(), QString::fromUtf8(c.status));
+    }
+    sim->faults() = sim::Faults{};
+    if (c.replug || !sim->trackerPlugged()) {
+        sim->plugTracker(false);
+        ASSERT_TRUE(WaitFor([&] { return !Core().Devices.TrackerPresent(); }, 10000));
+        // The tracker found now holds other parameters than the block on show.
+        sim->tracker().eeprom[7] = static_cast<uint8_t>(sim->tracker().eeprom[7] ^ 0x11);
+        sim->plugTracker(true);
+        ASSERT_TRUE(WaitFor([&] { return Core().Devices.TrackerReady(); }, 10000));
+    }
+    guitest::Pump(100);
+
+    // The fields: the last block read intact, or empty and disabled when there is none.
+    const auto inputs = page->Inputs();
+    if (c.readBefore) {
+        QStringList shown;
+        for (QWidget* w : inputs) {
+            auto* edit = qobject_cast<QLineEdit*>(w);
+            shown << (edit ? edit->text()
+                           : QString::number(qobject_cast<QComboBox*>(w)->currentIndex()));
+        }
+        EXPECT_EQ(shown, shownBefore);
+    } else {
+        for (QWidget* w : inputs) {
+            SCOPED_TRACE(w->objectName().toStdString());
+            EXPECT_FALSE(w->isEnabled());
+            if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+                EXPECT_EQ(edit->text(), QString());
+            } else {
+                EXPECT_EQ(qobject_cast<QComboBox*>(w)->currentIndex(), -1);
+            }
+        }
+    }
+    EXPECT_FALSE(page->WriteAllowed());
+
+    const std::array<uint8_t, 124> before = sim->tracker().eeprom;
+    sim->clearWire();
+    const qsizetype messagesBefore = answerer.texts.size();
+    page->JvBtn_YNQ_Set_EEPROMClick();
+    EXPECT_TRUE(WaitFor([&] { return answerer.texts.size() > messagesBefore; }, 10000))
+        << "the refusal says why";
+    ASSERT_TRUE(WaitFor([&] { return !page->ExchangeUnderWay(); }, 10000));
+    guitest::Pump(300);
+    EXPECT_TRUE(answerer.texts.last().startsWith(QStringLiteral("Параметры не записаны: ")))
+        << answerer.texts.last().toStdString();
+    EXPECT_EQ(page->lbStatus->text(), QStringLiteral("Параметры не записаны."));
+    EXPECT_EQ(LongWrites(), 0);
+    EXPECT_EQ(sim->tracker().eeprom, before) << "the EEPROM changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SpoiledReadTest,
+    ::testing::Values(
+        SpoiledRead{"no_reply_first_read", false, sim::ReportFault::None,
+                    [](sim::Faults& f) { f.getFails = -1; }, false, kNotRead},
+        SpoiledRead{"no_reply", true, sim::ReportFault::None,
+                    [](sim::Faults& f) { f.getFails = -1; }, false, kLastShown},
+        SpoiledRead{"wrong_crc_first_read", false, sim::ReportFault::None,
+                    [](sim::Faults& f) { f.wrongCrc = -1; }, false, kNotRead},
+        SpoiledRead{"wrong_crc", true, sim::ReportFault::None,
+                    [](sim::Faults& f) { f.wrongCrc = -1; }, false, kLastShown},
+        SpoiledRead{"zero_length_chunk_first_read", false, sim::ReportFault::None,
+                    [](sim::Faults& f) { f.zeroChunk = -1; }, false, kNotRead},
+        SpoiledRead{"zero_length_chunk", true, sim::ReportFault::None,
+                    [](sim::Faults& f) { f.zeroChunk = -1; }, false, kLastShown},
+        SpoiledRead{"unplug_mid_read_first_read", false, sim::ReportFault::Unplug, {}, true},
+        SpoiledRead{"unplug_mid_read", true, sim::ReportFault::Unplug, {}, true},
+        // The read succeeds; then the tracker is found again, holding other parameters.
+        SpoiledRead{"replug", true, sim::ReportFault::None, {}, true, "Параметры считаны."}),
+    [](const auto& instance) { return std::string(instance.param.name); });
+
+TEST_F(SetsPage, ReadErrorsShowAWarningAndTheWriteWorksAgainAfterAGoodRead) {
+    Start();
+    AutoRead();
+    sim->faults().target = sim::FaultTarget::Tracker;
+    sim->faults().getFails = -1;
+    // The message box of the failed read, as it is shown.
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            text = box->text();
+            icon = box->icon();
+            box->accept();
+        }
+    });
+    poll.start();
+    QTest::mouseClick(page->JvBtn_YNQ_Get_EEPROM, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !text.isEmpty() && !page->ExchangeUnderWay(); }, 10000));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Ошибка чтения параметров [")))
+        << text.toStdString();
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_EQ(page->lbStatus->text(),
+              QStringLiteral("Параметры не считаны. Показаны последние считанные."));
+    EXPECT_TRUE(AllEnabled()) << "the last block read stays on show, and Write says why it waits";
+    EXPECT_FALSE(guitest::SaveScreenshot(*page, QStringLiteral("sets_page_read_failed")).isEmpty());
+
+    text.clear();
+    page->JvBtn_YNQ_Set_EEPROMClick();
+    ASSERT_TRUE(WaitFor([&] { return !text.isEmpty(); }, 10000));
+    EXPECT_TRUE(text.contains(QStringLiteral("последнее чтение параметров не удалось")))
+        << text.toStdString();
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    poll.stop();
+
+    // Once a read succeeds the write goes out.
+    sim->faults().getFails = 0;
+    QTest::mouseClick(page->JvBtn_YNQ_Get_EEPROM, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !page->ExchangeUnderWay(); }, 10000));
+    EXPECT_TRUE(page->WriteAllowed());
+    page->YNQ_CMN_dbx->setText(QStringLiteral("42"));
+    page->JvBtn_YNQ_Set_EEPROMClick();
+    ASSERT_TRUE(WaitFor([&] { return sim->tracker().eeprom[7] == 42; }, 10000));
+}
+
+// While a read or a write is under way the page says so and its buttons start nothing else;
+// when it ends the page says how.
+TEST_F(SetsPage, ReadAndWriteSayWhatTheyDoAndStartNothingElseMeanwhile) {
+    Start();
+    AutoRead();
+    // What the page shows whenever a report of the exchange reaches the tracker.
+    struct Sample {
+        QString status;
+        bool buttonsEnabled;
+        bool underWay;
+    };
+    std::vector<Sample> samples;
+    uint8_t watched = 0xC5;
+    bool pressedAgain = false;
+    QObject::connect(sim, &sim::SimHidController::modelChanged, page, [&] {
+        const auto& wire = sim->wire();
+        if (wire.empty() || wire.back().kind != sim::WireRecord::Kind::Set ||
+            wire.back().device != QStringLiteral("tracker") || wire.back().bytes.size() < 3 ||
+            uint8_t(wire.back().bytes[2]) != watched) {
+            return;
+        }
+        samples.push_back(
+            {page->lbStatus->text(),
+             page->JvBtn_YNQ_Get_EEPROM->isEnabled() || page->JvBtn_YNQ_Set_EEPROM->isEnabled(),
+             page->ExchangeUnderWay()});
+        if (!pressedAgain) {
+            pressedAgain = true;
+            // Both handlers once more while the exchange runs, as a timer tick or a queued
+            // click would run them.
+            QTimer::singleShot(0, page, [&] {
+                page->JvBtn_YNQ_Get_EEPROMClick();
+                page->JvBtn_YNQ_Set_EEPROMClick();
+            });
+        }
+    });
+    const auto requests = [&](uint8_t code) {
+        int n = 0;
+        for (const sim::WireRecord& r : sim->wire()) {
+            n += r.kind == sim::WireRecord::Kind::Set && r.device == QStringLiteral("tracker") &&
+                 r.bytes.size() > 2 && uint8_t(r.bytes[2]) == code;
+        }
+        return n;
+    };
+
+    sim->clearWire();
+    QTest::mouseClick(page->JvBtn_YNQ_Get_EEPROM, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !page->ExchangeUnderWay(); }, 10000));
+    guitest::Pump(200); // anything the second presses might have queued
+    ASSERT_FALSE(samples.empty());
+    for (const Sample& sample : samples) {
+        EXPECT_EQ(sample.status, QStringLiteral("Чтение параметров…"));
+        EXPECT_FALSE(sample.buttonsEnabled);
+        EXPECT_TRUE(sample.underWay);
+    }
+    EXPECT_TRUE(pressedAgain);
+    EXPECT_EQ(requests(0xC5), 1) << "one read, no second one";
+    EXPECT_EQ(requests(0x87), 0) << "no write meanwhile";
+    EXPECT_EQ(page->lbStatus->text(), QStringLiteral("Параметры считаны."));
+    EXPECT_TRUE(AllEnabled());
+
+    samples.clear();
+    watched = 0x87;
+    pressedAgain = false;
+    sim->clearWire();
+    const int opensBefore = sim->openCount();
+    page->YNQ_CMN_dbx->setText(QStringLiteral("33"));
+    QTest::mouseClick(page->JvBtn_YNQ_Set_EEPROM, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !page->ExchangeUnderWay(); }, 10000));
+    ASSERT_FALSE(samples.empty());
+    for (const Sample& sample : samples) {
+        EXPECT_EQ(sample.status, QStringLiteral("Запись параметров…"));
+        EXPECT_FALSE(sample.buttonsEnabled);
+        EXPECT_TRUE(sample.underWay);
+    }
+    EXPECT_EQ(requests(0xC5), 1) << "the write's own fresh read only";
+    EXPECT_EQ(page->lbStatus->text(), QStringLiteral("Параметры записаны."));
+    EXPECT_EQ(sim->tracker().eeprom[7], 33);
+    // The read after the tracker's restart keeps the confirmation on show.
+    AwaitRestartAndAutoRead(opensBefore);
+    EXPECT_EQ(page->lbStatus->text(), QStringLiteral("Параметры записаны."));
+    EXPECT_EQ(page->YNQ_CMN_dbx->text(), QStringLiteral("33"));
+    QObject::disconnect(sim, &sim::SimHidController::modelChanged, page, nullptr);
+}
+
+// The page's own texts follow the interface's language like the rest.
+TEST(SetsPageEnglish, StatusAndRefusalInEnglish) {
+    guitest::LocaleScope scope(QLocale(QLocale::English, QLocale::UnitedStates));
+    guitest::RunningApp running = guitest::StartApp({}, guitest::ConfigWithReadSettings(1, 20));
+    TfmnoxQuivraCplSets* page = running.app->View()->Sets();
+    ASSERT_NE(page, nullptr);
+    page->JvTimer1Timer();
+    ASSERT_TRUE(WaitFor([&] { return page->JvBtn_YNQ_Get_EEPROM->isEnabled(); }, 10000));
+    EXPECT_EQ(page->lbStatus->text(), QStringLiteral("Parameters read."));
+
+    guitest::ModalAnswerer answerer;
+    running.app->Simulator()->faults().wrongCrc = -1;
     page->JvBtn_YNQ_Get_EEPROMClick();
-    ASSERT_TRUE(WaitFor([&] { return !answerer.texts.isEmpty() && AllEnabled(); }, 10000));
-    EXPECT_TRUE(answerer.texts.first().startsWith(QStringLiteral("Ошибка чтения параметров [")));
-    EXPECT_EQ(page->YNQ_LA1_prcs->text(), QStringLiteral("0")); // the cleared block
-    EXPECT_EQ(page->YNQ_CMN_rotate->text(), QStringLiteral("0"));
+    ASSERT_TRUE(WaitFor([&] { return !page->ExchangeUnderWay(); }, 10000));
+    EXPECT_EQ(page->lbStatus->text(),
+              QStringLiteral("Parameters not read. The last ones read are shown."));
+    page->JvBtn_YNQ_Set_EEPROMClick();
+    ASSERT_TRUE(WaitFor([&] { return answerer.texts.size() >= 2; }, 10000));
+    EXPECT_EQ(answerer.texts.last(),
+              QStringLiteral("Parameters not written: the last parameter read failed. Writing "
+                             "becomes possible after a successful read (\"Read parameters\")."));
+    EXPECT_EQ(page->lbStatus->text(), QStringLiteral("Parameters not written."));
+    EXPECT_FALSE(
+        guitest::SaveScreenshot(*page, QStringLiteral("sets_page_write_refused_en")).isEmpty());
 }
 
 TEST_F(SetsPage, WithoutTheIndicatorThePageStaysDisabledAndNeverReads) {

@@ -150,8 +150,12 @@ void TGuiView::ShowMessage(const QString& text) {
     QWidget* parent = main_.isVisible() ? &main_ : nullptr;
     QString shown = lang::CoreMessageText(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Quivra Control Center"), shown,
-                    QMessageBox::Ok, parent);
+    // Every message of the core and the pages reports an error or a refusal; the ones after
+    // which the program ends (a fatal start-up error, a device in its bootloader) are critical.
+    const bool ending = text == core::kBootModeMessage ||
+                        (core_ && !core_->ErrMsg.isEmpty() && text == core_->ErrMsg);
+    QMessageBox box(ending ? QMessageBox::Critical : QMessageBox::Warning,
+                    QStringLiteral("Quivra Control Center"), shown, QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("CoreMessage"));
     box.setTextFormat(Qt::PlainText); // the messages name files and devices
     box.exec();

@@ -12,6 +12,12 @@
 
 namespace {
 
+// The sliders end this much short of the designed 557 pixels, to leave room for their values
+// (three digits) before the test buttons at x = 631.
+constexpr int kSliderWidth = 525;
+constexpr int kValueGap = 6;
+constexpr int kValueWidth = 40;
+
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QPoint at, int px,
                   bool bold) {
     auto* label = new QLabel(text, parent);
@@ -54,13 +60,13 @@ TfmnoxQuivraCplRavadOrora::TfmnoxQuivraCplRavadOrora(TDmTrackCpl& core, QWidget*
     // Created in tab order: red, blue, infrared.
     JvxSliderRed = new TJvxSlider(QStringLiteral("JvxSliderRed"), QStringLiteral("thumb_red"),
                                   QColor(0xF0, 0x33, 0x2A), this);
-    JvxSliderRed->setGeometry(52, 94, 557, 30);
+    JvxSliderRed->setGeometry(52, 94, kSliderWidth, 30);
     JvxSliderBlue = new TJvxSlider(QStringLiteral("JvxSliderBlue"), QStringLiteral("thumb_blue"),
                                    QColor(0x2A, 0x7B, 0xFF), this);
-    JvxSliderBlue->setGeometry(52, 55, 557, 30);
+    JvxSliderBlue->setGeometry(52, 55, kSliderWidth, 30);
     JvxSliderIR = new TJvxSlider(QStringLiteral("JvxSliderIR"), QStringLiteral("thumb_ir"),
                                  QColor(0x8E, 0x1F, 0x6B), this);
-    JvxSliderIR->setGeometry(52, 133, 557, 30);
+    JvxSliderIR->setGeometry(52, 133, kSliderWidth, 30);
     setTabOrder(JvxSliderRed, JvxSliderBlue);
     setTabOrder(JvxSliderBlue, JvxSliderIR);
     // The sliders have no captions; their thumb pictures mark the LED, and the name tells a
@@ -70,6 +76,25 @@ TfmnoxQuivraCplRavadOrora::TfmnoxQuivraCplRavadOrora(TDmTrackCpl& core, QWidget*
     for (const auto& [slider, name] : sliderNames) {
         slider->setToolTip(name);
         slider->setAccessibleName(name);
+    }
+    // Each slider's value beside it, in the room the sliders leave before the test buttons.
+    const struct {
+        TJvxSlider* slider;
+        QLabel** label;
+        const char* name;
+    } valueLabels[] = {{JvxSliderBlue, &lbBlueValue, "lbBlueValue"},
+                       {JvxSliderRed, &lbRedValue, "lbRedValue"},
+                       {JvxSliderIR, &lbIRValue, "lbIRValue"}};
+    for (const auto& v : valueLabels) {
+        auto* label = new QLabel(QString::number(v.slider->value()), this);
+        label->setObjectName(QString::fromLatin1(v.name));
+        label->setFont(Skin::FormFont(13, true));
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setGeometry(v.slider->x() + kSliderWidth + kValueGap, v.slider->y(), kValueWidth,
+                           v.slider->height());
+        connect(v.slider, &QAbstractSlider::valueChanged, label,
+                [label](int value) { label->setText(QString::number(value)); });
+        *v.label = label;
     }
 
     const QString face = QStringLiteral("button_80x30");

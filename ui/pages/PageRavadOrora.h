@@ -44,6 +44,10 @@ public:
     TJvxSlider* JvxSliderBlue = nullptr;
     TJvxSlider* JvxSliderRed = nullptr;
     TJvxSlider* JvxSliderIR = nullptr;
+    // Beside each slider: its value, 0-255, as the slider moves (by the user or the program).
+    QLabel* lbBlueValue = nullptr;
+    QLabel* lbRedValue = nullptr;
+    QLabel* lbIRValue = nullptr;
     TJvImgBtn* JvBtnTestBlue = nullptr;
     TJvImgBtn* JvBtnTestRed = nullptr;
     TJvImgBtn* JvBtnTestIR = nullptr;

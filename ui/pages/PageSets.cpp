@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -225,6 +226,9 @@ TfmnoxQuivraCplSets::TfmnoxQuivraCplSets(TDmTrackCpl& core, QWidget* parent)
     JvBtn_YNQ_Set_EEPROM =
         new TJvImgBtn(QStringLiteral("JvBtn_YNQ_Set_EEPROM"), tr("Записать параметры"), face, this);
     JvBtn_YNQ_Set_EEPROM->move(544, 215);
+    lbStatus = AddLabel(this, QStringLiteral("lbStatus"), QString(), {361, 252, 360, 34},
+                        Qt::AlignLeft | Qt::AlignTop);
+    lbStatus->setWordWrap(true);
     setTabOrder(YNQ_CMN_ddz, JvBtn_YNQ_Get_EEPROM);
     setTabOrder(JvBtn_YNQ_Get_EEPROM, JvBtn_YNQ_Set_EEPROM);
     connect(JvBtn_YNQ_Get_EEPROM, &TJvImgBtn::clicked, this,
@@ -238,6 +242,13 @@ TfmnoxQuivraCplSets::TfmnoxQuivraCplSets(TDmTrackCpl& core, QWidget* parent)
     connect(&core_, &TDmTrackCpl::shutdownStarted, this, [this] {
         coreEnding_ = true;
         JvTimer1.stop();
+    });
+    // A scan that found the tracker (again) makes the block shown stale: the tracker attached
+    // now may hold other parameters.
+    connect(&core_, &TDmTrackCpl::statusLinesChanged, this, [this] {
+        if (core_.Track_Need_Read && block_ == Block::Read) {
+            block_ = Block::Stale;
+        }
     });
     FormCreate();
 }
@@ -320,6 +331,41 @@ void TfmnoxQuivraCplSets::SetControlsEnabled(bool enabled) {
     JvBtn_YNQ_Set_EEPROM->setEnabled(enabled);
 }
 
+void TfmnoxQuivraCplSets::EnableAfterExchange() {
+    const bool ready = core_.Devices.TrackerReady();
+    for (QWidget* input : Inputs()) {
+        input->setEnabled(ready && lastGood_.has_value());
+    }
+    // Write stays enabled after a failed read, so that pressing it says why nothing is written.
+    JvBtn_YNQ_Get_EEPROM->setEnabled(ready);
+    JvBtn_YNQ_Set_EEPROM->setEnabled(ready);
+    // A keyboard user who pressed a button finds the focus on it again.
+    if (focusBeforeExchange_ && focusBeforeExchange_->isEnabled() && isVisible()) {
+        focusBeforeExchange_->setFocus();
+    }
+    focusBeforeExchange_ = nullptr;
+}
+
+void TfmnoxQuivraCplSets::BeginExchange(const QString& status) {
+    busy_ = true;
+    // Disabling the focused button moves the focus on; it comes back when the exchange ends.
+    focusBeforeExchange_ = focusWidget();
+    JvBtn_YNQ_Get_EEPROM->setEnabled(false);
+    JvBtn_YNQ_Set_EEPROM->setEnabled(false);
+    lbStatus->setText(status);
+    setCursor(Qt::BusyCursor);
+}
+
+void TfmnoxQuivraCplSets::EndExchange(const QString& status) {
+    busy_ = false;
+    lbStatus->setText(status);
+    unsetCursor();
+}
+
+bool TfmnoxQuivraCplSets::WriteAllowed() const {
+    return block_ == Block::Read && !core_.Track_Need_Read;
+}
+
 void TfmnoxQuivraCplSets::JvTimer1Timer() {
     JvTimer1.stop();
     if (!core_.Devices.TrackerReady()) {
@@ -333,6 +379,10 @@ void TfmnoxQuivraCplSets::JvTimer1Timer() {
 }
 
 void TfmnoxQuivraCplSets::JvBtn_YNQ_Get_EEPROMClick() {
+    if (busy_) {
+        return; // this page's read or write is already queued or running
+    }
+    BeginExchange(tr("Чтение параметров…"));
     // The whole sequence waits for the tracker's channel, so that the block shown is the one
     // this read brought in.
     core_.WhenChannelFree(core::Channel::Tracker, [this] { ReadAndShow(); });
@@ -340,15 +390,43 @@ void TfmnoxQuivraCplSets::JvBtn_YNQ_Get_EEPROMClick() {
 
 void TfmnoxQuivraCplSets::ReadAndShow() {
     core_.TrackerGetEEPROM();
-    ShowBlock();
-    SetControlsEnabled(true);
+    const bool ok = core_.Commands.LastEEPROMReadOk();
+    const bool ready = core_.Devices.TrackerReady();
+    QString status;
+    if (ok) {
+        std::array<uint8_t, ynq::kParamBlockSize> block{};
+        std::copy_n(core_.Raw.begin(), block.size(), block.begin());
+        lastGood_ = block;
+        block_ = Block::Read;
+        ShowBlock(block);
+        status = written_ ? tr("Параметры записаны.") : tr("Параметры считаны.");
+    } else {
+        // The image now holds zeros or a partial block: the fields never show it, so that
+        // nothing the page did not read can be written back.
+        block_ = Block::Failed;
+        if (lastGood_) {
+            ShowBlock(*lastGood_);
+        } else {
+            ShowUnread();
+        }
+        if (!ready) {
+            status = tr("Чтение прервано: трекер отключен.");
+        } else if (lastGood_) {
+            status = tr("Параметры не считаны. Показаны последние считанные.");
+        } else {
+            status = tr("Параметры не считаны.");
+        }
+    }
+    written_ = false;
+    EndExchange(status);
+    EnableAfterExchange();
 }
 
-void TfmnoxQuivraCplSets::ShowBlock() {
+void TfmnoxQuivraCplSets::ShowBlock(const std::array<uint8_t, ynq::kParamBlockSize>& block) {
     const int modeIndex = YNQ_CMN_mode->currentIndex();
     const std::optional<int> previousMode =
         modeIndex >= 0 ? std::optional<int>(modeIndex) : std::nullopt;
-    const ynq::TrackerParams params = ynq::DecodeParams(core_.Raw, previousMode);
+    const ynq::TrackerParams params = ynq::DecodeParams(block, previousMode);
     YNQ_CMN_mode->setCurrentIndex(params.mode.value_or(modeIndex));
     if (params.ddz) {
         YNQ_CMN_ddz->setCurrentIndex(*params.ddz);
@@ -361,6 +439,14 @@ void TfmnoxQuivraCplSets::ShowBlock() {
         if (auto* edit = findChild<QLineEdit*>(name)) {
             edit->setText(QString::number(params.*field.value));
         }
+    }
+}
+
+void TfmnoxQuivraCplSets::ShowUnread() {
+    YNQ_CMN_mode->setCurrentIndex(-1);
+    YNQ_CMN_ddz->setCurrentIndex(-1);
+    for (const EditDef& def : kEdits) {
+        (this->*def.member)->clear();
     }
 }
 
@@ -383,14 +469,37 @@ void TfmnoxQuivraCplSets::InputControl() {
 }
 
 void TfmnoxQuivraCplSets::JvBtn_YNQ_Set_EEPROMClick() {
+    if (busy_) {
+        return;
+    }
+    if (!WriteAllowed()) {
+        RefuseWrite();
+        return;
+    }
     InputControl();
+    BeginExchange(tr("Запись параметров…"));
     core_.WhenChannelFree(core::Channel::Tracker, [this] { WriteSequence(); });
+}
+
+void TfmnoxQuivraCplSets::RefuseWrite() {
+    const QString readButton = JvBtn_YNQ_Get_EEPROM->text();
+    lbStatus->setText(tr("Параметры не записаны."));
+    if (block_ == Block::Failed) {
+        core_.ShowMessage(tr("Параметры не записаны: последнее чтение параметров не удалось. "
+                             "Запись станет возможна после успешного чтения (\"%1\").")
+                              .arg(readButton));
+    } else {
+        core_.ShowMessage(tr("Параметры не записаны: поля не содержат параметров, считанных с "
+                             "подключенного трекера. Сначала считайте их (\"%1\").")
+                              .arg(readButton));
+    }
 }
 
 void TfmnoxQuivraCplSets::WriteSequence() {
     if (!core_.Devices.TrackerReady()) {
         // Nothing can go to the device; the page waits for the next device scan and read.
         SetControlsEnabled(false);
+        EndExchange(tr("Параметры не записаны."));
         return;
     }
     // Read afresh so that every byte the page does not own goes back as the device holds it.
@@ -400,9 +509,17 @@ void TfmnoxQuivraCplSets::WriteSequence() {
         // must never be written over the device's parameters: stop here and keep the entries.
         core_.LogMessage(QStringLiteral("TfmnoxQuivraCplSets: parameters not written, the "
                                         "fresh read before the write failed"));
+        EndExchange(tr("Параметры не записаны."));
+        EnableAfterExchange();
         return;
     }
     YnqUtils::Delay(100);
+    // Another exchange may have taken the channel during the pause: the merge and the write
+    // wait for it, so that they use the block as it is right before the write.
+    core_.WhenChannelFree(core::Channel::Tracker, [this] { EncodeAndWrite(); });
+}
+
+void TfmnoxQuivraCplSets::EncodeAndWrite() {
     ynq::TrackerParams params;
     const int mode = YNQ_CMN_mode->currentIndex();
     params.mode = mode >= 0 ? std::optional<int>(mode) : std::nullopt;
@@ -416,5 +533,14 @@ void TfmnoxQuivraCplSets::WriteSequence() {
     }
     core_.EncodeParams(params);
     SetControlsEnabled(false);
+    // The core sends nothing unless its image holds a block read intact from this tracker.
     core_.TrackerSetEEPROM();
+    if (core_.Commands.LastEEPROMWriteOk()) {
+        // The page stays disabled until the tracker has been found again and read.
+        written_ = true;
+        EndExchange(tr("Параметры записаны."));
+    } else {
+        EndExchange(tr("Параметры не записаны."));
+        EnableAfterExchange();
+    }
 }
