@@ -176,11 +176,12 @@ INSTANTIATE_TEST_SUITE_P(
 // as it was given, of a key registered now.
 TEST(PortalActivations, OnlyTheConfirmedIdsOfRegisteredKeysFire) {
     const std::unique_ptr<Background> portal =
-        StartPortal({QStringLiteral("BindShortcuts=ids:hotkey3,hotkey1,hotkey03")});
+        StartPortal({QStringLiteral("BindShortcuts=ids:hotkey1,hotkey2,hotkey3,hotkey5,hotkey03")});
     ASSERT_TRUE(portal);
     PortalLog log;
     Keys keys(kPatientMs);
     ASSERT_TRUE(keys.service->Register(3, kCtrlO));
+    ASSERT_TRUE(keys.service->Register(1, 0x2000 | 0x7B));
     ASSERT_TRUE(keys.Decide());
     ASSERT_TRUE(keys.service->DesktopDelivers())
         << log.Lines().join(QLatin1Char('\n')).toStdString();
@@ -191,32 +192,39 @@ TEST(PortalActivations, OnlyTheConfirmedIdsOfRegisteredKeysFire) {
                     .contains(QStringLiteral("portal's global shortcuts are in use")));
 
     QSignalSpy fired(keys.service.get(), &platform::GlobalHotkeys::activated);
-    // Each odd id, then the right one: the desktop's signals arrive in order, so once the right
-    // one fired every odd one before it was seen (and did nothing).
-    const char* const odd[] = {"hotkey03", "hotkey 3", "hotkey3 ", "Hotkey3", "hotkey+3",
-                               "hotkey4",  "hotkey1",  "hotkey",   ""};
-    for (const char* id : odd) {
-        SCOPED_TRACE(id);
-        ASSERT_EQ(AskPortal(QStringLiteral("EmitActivated"), {QLatin1String(id)}).exitCode, 0);
-        ASSERT_EQ(AskPortal(QStringLiteral("EmitActivated"), {QStringLiteral("hotkey3")}).exitCode,
+    // Each odd id, then slot 1's: the desktop's signals arrive in order, so once slot 1 fired
+    // every odd id before it was seen, and must have fired nothing.
+    const auto oddThenOne = [&fired](const QString& odd) {
+        SCOPED_TRACE(odd.toStdString());
+        ASSERT_EQ(AskPortal(QStringLiteral("EmitActivated"), {odd}).exitCode, 0);
+        ASSERT_EQ(AskPortal(QStringLiteral("EmitActivated"), {QStringLiteral("hotkey1")}).exitCode,
                   0);
-        ASSERT_TRUE(guitest::WaitFor([&fired] { return fired.count() == 1; }, kPatientMs));
-        EXPECT_EQ(fired.takeFirst().at(0).toInt(), 3);
-    }
-    // Released (its slot cleared): its activation does nothing either.
-    keys.service->Unregister(3);
+        ASSERT_TRUE(guitest::WaitFor([&fired] { return fired.count() > 0; }, kPatientMs));
+        EXPECT_EQ(fired.takeFirst().at(0).toInt(), 1);
+        EXPECT_EQ(fired.count(), 0);
+        fired.clear();
+    };
+    // Not as given, not confirmed, or confirmed without a key registered now.
+    for (const char* odd : {"hotkey03", "hotkey 3", "hotkey3 ", " hotkey3", "Hotkey3", "hotkey+3",
+                            "hotkey4", "hotkey2", "hotkey", ""})
+        oddThenOne(QLatin1String(odd));
     ASSERT_EQ(AskPortal(QStringLiteral("EmitActivated"), {QStringLiteral("hotkey3")}).exitCode, 0);
-    ASSERT_TRUE(keys.service->Register(1, 0x7B));
-    // Something new for the desktop: bound again, then the next activation is delivered.
+    ASSERT_TRUE(guitest::WaitFor([&fired] { return fired.count() > 0; }, kPatientMs));
+    EXPECT_EQ(fired.takeFirst().at(0).toInt(), 3);
+    // Released (its slot cleared): the desktop still has it, its activation does nothing.
+    keys.service->Unregister(3);
+    oddThenOne(QStringLiteral("hotkey3"));
+    // Something new for the desktop is bound again, and its activation is delivered then.
+    ASSERT_TRUE(keys.service->Register(5, 0x7B));
     ASSERT_TRUE(guitest::WaitFor(
         [] {
             return AskPortal(QStringLiteral("Calls")).out.count(QStringLiteral("BindShortcuts")) ==
                    2;
         },
         kPatientMs));
-    ASSERT_EQ(AskPortal(QStringLiteral("EmitActivated"), {QStringLiteral("hotkey1")}).exitCode, 0);
-    ASSERT_TRUE(guitest::WaitFor([&fired] { return fired.count() == 1; }, kPatientMs));
-    EXPECT_EQ(fired.takeFirst().at(0).toInt(), 1);
+    ASSERT_EQ(AskPortal(QStringLiteral("EmitActivated"), {QStringLiteral("hotkey5")}).exitCode, 0);
+    ASSERT_TRUE(guitest::WaitFor([&fired] { return fired.count() > 0; }, kPatientMs));
+    EXPECT_EQ(fired.takeFirst().at(0).toInt(), 5);
 }
 
 // The program behind a portal that never answers: the notice that the keys reach X11 windows
