@@ -135,6 +135,12 @@ TEST_P(PortalAnswers, TheKeysStayWithTheFallbackAndTheLogSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Odd, PortalAnswers,
     testing::Values(
+        OddPortal{"VersionAText", "Version=string", kPatientMs,
+                  "answered the version question with an unexpected reply"},
+        OddPortal{"VersionZero", "Version=zero", kPatientMs,
+                  "answered the version question with an unexpected reply"},
+        OddPortal{"VersionMissing", "Version=none", kPatientMs,
+                  "offers no global shortcuts (no such property)"},
         OddPortal{"SessionRefusedByError", "CreateSession=error", kPatientMs,
                   "refused a shortcuts session"},
         OddPortal{"SessionCallNeverAnswered", "CreateSession=no-reply", kImpatientMs,

@@ -4,7 +4,8 @@ test's private session bus: org.freedesktop.portal.Desktop with org.freedesktop.
 (version 1), whose requests are answered by a Response signal of any shape, or not at all.
 
 Arguments: one `method=answer` per method (CreateSession, ListShortcuts, BindShortcuts); a method
-not named answers as a working desktop does. Answers:
+not named answers as a working desktop does. `Version=string`, `Version=zero` or `Version=none`
+make the interface's version property a text, 0, or missing. Answers:
   ok          Response (0, results) as the interface describes
   refuse      Response (2, {})
   error       the call itself fails with a D-Bus error
@@ -102,7 +103,13 @@ class Portal(dbus.service.Object):
     @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="ss", out_signature="v")
     def Get(self, interface, name):
         if interface == PORTAL and name == "version":
-            return dbus.UInt32(1)
+            answer = self.answers.get("Version", "ok")
+            if answer == "string":
+                return dbus.String("1")
+            if answer == "zero":
+                return dbus.UInt32(0)
+            if answer == "ok":
+                return dbus.UInt32(1)
         raise dbus.exceptions.DBusException("no such property",
                                             name="org.freedesktop.DBus.Error.UnknownProperty")
 
