@@ -395,7 +395,9 @@ private:
     // 2. A session for our shortcuts, given every shortcut known so far: some desktops register
     // shortcuts only from here and open their settings for BindShortcuts.
     void CreateSession() {
-        QVariantMap options{{QStringLiteral("session_handle_token"), NextToken()}};
+        // The same token at every start: some desktops name the shortcuts' group after it, and
+        // a new name each time would lose what the user set there. One session per run.
+        QVariantMap options{{QStringLiteral("session_handle_token"), QStringLiteral("quivra_cc")}};
         const std::map<int, uint16_t> given = wanted_;
         if (!given.empty())
             options.insert(QStringLiteral("shortcuts"), QVariant::fromValue(ShortcutList(given)));
