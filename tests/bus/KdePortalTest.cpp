@@ -13,6 +13,7 @@
 #include "ui/app/CplMain.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
@@ -145,6 +146,8 @@ protected:
         running = guitest::StartApp(std::move(options));
         platform::GlobalHotkeys& keys = running.app->MainWindow()->Hotkeys();
         ASSERT_TRUE(guitest::WaitFor([&keys] { return !keys.RouteDeciding(); }, kPatientMs));
+        // The tracker found, so that a slot that runs would show.
+        ASSERT_TRUE(guitest::WaitFor([this] { return core().Devices.TrackerReady(); }, 60000));
         HotKeyRec& slot = running.app->Core()->Bindings.HotKeys[2];
         slot.InputType = QStringLiteral("Keyboard");
         slot.Key = kCtrlO;
@@ -183,6 +186,9 @@ protected:
         ASSERT_TRUE(
             guitest::WaitFor([this, before] { return activations.count > before; }, kPatientMs))
             << "the portal did not pass the activation on";
+        // The program's receiver got the same signal queued beside the counter's: deliver it.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
 
     QTemporaryDir portals, home, state;
@@ -218,6 +224,12 @@ TEST_F(KdePortal, ShortcutsLandInKGlobalAccelAndRunTheSlotUnderTheMasterSwitch) 
     // Bindings off (as after every start): the invocation runs nothing.
     ASSERT_FALSE(core().ActiveButtons());
     Invoke(component, QStringLiteral("hotkey3"));
+    // A command of the test's after it: once the tracker answered that, anything the invocation
+    // had started was done too.
+    core().TrackerSetCenter();
+    ASSERT_TRUE(guitest::WaitFor(
+        [this] { return running.app->Simulator()->tracker().centreCount == 1; }, kPatientMs));
+    EXPECT_FALSE(running.app->Simulator()->tracker().on);
     EXPECT_FALSE(core().TrackerOnState());
     running.app->MainWindow()->TrayOnOff->trigger();
     ASSERT_TRUE(core().ActiveButtons());

@@ -15,6 +15,7 @@
 #include "ui/pages/PageButtons.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
@@ -153,6 +154,8 @@ protected:
     void Start() {
         running = StartInWayland(&fallback);
         ASSERT_TRUE(guitest::WaitFor([this] { return !keys().RouteDeciding(); }, 60000));
+        // The tracker found, so that a slot that runs would show.
+        ASSERT_TRUE(guitest::WaitFor([this] { return core().Devices.TrackerReady(); }, 60000));
         ASSERT_TRUE(keys().DesktopDelivers()) << "the portal was not taken";
         // Slot 3 on Ctrl+O, to be bound when the bindings go on.
         HotKeyRec& slot = core().Bindings.HotKeys[2];
@@ -184,6 +187,9 @@ protected:
         ASSERT_EQ(fired.exitCode, 0) << fired.err.toStdString();
         ASSERT_TRUE(guitest::WaitFor([this, before] { return counter.count > before; }))
             << "the portal did not pass the activation on";
+        // The program's receiver got the same signal queued beside the counter's: deliver it.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
 
     QTemporaryDir portals;
@@ -201,6 +207,11 @@ TEST_F(PortalHotkeys, ActivationRunsTheSlotUnderTheMasterSwitch) {
     // Bindings off: the desktop's activation changes nothing.
     ASSERT_FALSE(core().ActiveButtons());
     Activate();
+    // A command of the test's after it: once the tracker answered that, anything the activation
+    // had started was done too.
+    core().TrackerSetCenter();
+    ASSERT_TRUE(
+        guitest::WaitFor([this] { return running.app->Simulator()->tracker().centreCount == 1; }));
     EXPECT_FALSE(core().TrackerOnState());
     EXPECT_FALSE(running.app->Simulator()->tracker().on);
 
