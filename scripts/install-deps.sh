@@ -19,6 +19,7 @@ packages=(
     qemu-system-x86 linux-image-amd64 busybox-static udev kmod cpio at-spi2-core python3-dbus
     qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     dbus dbus-daemon xdg-desktop-portal python3-dbusmock python3-dbus python3-gi libglib2.0-bin
+    xdg-desktop-portal-kde libkf5globalaccel-bin
 )
 
 missing=()
