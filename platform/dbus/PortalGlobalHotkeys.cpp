@@ -132,6 +132,9 @@ public:
             Fall(QStringLiteral("there is no session bus"));
             return;
         }
+        // Every request's answer, whichever request object it comes on (see Request()).
+        bus_.connect(kPortalService, QString(), kRequestInterface, QStringLiteral("Response"), this,
+                     SLOT(OnResponseMessage(QDBusMessage)));
         AskVersion();
     }
 
@@ -214,10 +217,32 @@ private slots:
 
     void OnResponseMessage(const QDBusMessage& signal) {
         const auto it = pending_.find(signal.path());
-        if (it == pending_.end())
+        if (it == pending_.end()) {
+            // Perhaps the answer on a request object the portal named itself, before its call
+            // returned that name: kept (a few) until then.
+            if (signal.path().startsWith(RequestPath(QString())) && route_ != Route::Fallback) {
+                if (early_.size() >= 8)
+                    early_.erase(early_.begin());
+                early_[signal.path()] = signal;
+            }
             return;
+        }
         const Pending request = std::move(it->second);
-        Forget(it);
+        pending_.erase(it);
+        Answer(request, signal);
+    }
+
+private:
+    enum class Route { Deciding, Portal, Fallback };
+    using Handler = std::function<void(const QVariantMap&)>;
+    struct Pending {
+        int id = 0;
+        QString what; // for the log: "a shortcuts session", ...
+        Handler handler;
+        std::shared_ptr<QTimer> deadline;
+    };
+
+    void Answer(const Pending& request, const QDBusMessage& signal) {
         // Anything but (response, results) is not an answer we can read: reading it as one
         // would take the program down with it.
         if (signal.signature() != QLatin1String("ua{sv}")) {
@@ -238,15 +263,6 @@ private slots:
         request.handler(results);
     }
 
-private:
-    enum class Route { Deciding, Portal, Fallback };
-    using Handler = std::function<void(const QVariantMap&)>;
-    struct Pending {
-        QString what; // for the log: "a shortcuts session", ...
-        Handler handler;
-        std::shared_ptr<QTimer> deadline;
-    };
-
     static QString Signature(const QDBusMessage& message) {
         return message.signature().isEmpty()
                    ? QStringLiteral("no arguments")
@@ -260,7 +276,7 @@ private:
     }
 
     // The portal answers requests with a Response signal on a path made of our unique name and
-    // a token of ours; it is subscribed before the call so that no answer is missed.
+    // a token of ours (every such signal is subscribed from the start, so no answer is missed).
     QString RequestPath(const QString& token) const {
         QString sender = bus_.baseService().mid(1);
         sender.replace(QLatin1Char('.'), QLatin1Char('_'));
@@ -268,17 +284,6 @@ private:
     }
 
     QString NextToken() { return QStringLiteral("quivra%1").arg(++tokens_); }
-
-    void Listen(const QString& path) {
-        bus_.connect(kPortalService, path, kRequestInterface, QStringLiteral("Response"), this,
-                     SLOT(OnResponseMessage(QDBusMessage)));
-    }
-
-    void Forget(std::map<QString, Pending>::iterator it) {
-        bus_.disconnect(kPortalService, it->first, kRequestInterface, QStringLiteral("Response"),
-                        this, SLOT(OnResponseMessage(QDBusMessage)));
-        pending_.erase(it);
-    }
 
     // Calls `method` with `arguments` whose last one is the options (a handle_token is added);
     // `handler` gets the results of a successful Response. Whatever else comes (an error, a
@@ -293,15 +298,16 @@ private:
         arguments << options;
         auto deadline = std::make_shared<QTimer>();
         deadline->setSingleShot(true);
-        connect(deadline.get(), &QTimer::timeout, this, [this, what, path] {
-            const auto it = pending_.find(path);
+        const int id = ++requests_;
+        connect(deadline.get(), &QTimer::timeout, this, [this, what, id] {
+            const auto it = std::find_if(pending_.begin(), pending_.end(),
+                                         [id](const auto& entry) { return entry.second.id == id; });
             if (it == pending_.end())
                 return;
-            Forget(it);
+            pending_.erase(it);
             Fall(NoAnswer(what));
         });
-        pending_[path] = Pending{what, std::move(handler), deadline};
-        Listen(path);
+        pending_[path] = Pending{id, what, std::move(handler), deadline};
         deadline->start(answerTimeoutMs_);
         QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath,
                                                            kShortcutsInterface, method);
@@ -326,7 +332,7 @@ private:
                                                  "unexpected reply (%2)")
                                       .arg(what, Signature(reply));
                     if (!problem.isEmpty()) {
-                        Forget(it);
+                        pending_.erase(it);
                         Fall(problem);
                         return;
                     }
@@ -334,9 +340,15 @@ private:
                     const QString handle = reply.arguments().at(0).value<QDBusObjectPath>().path();
                     if (handle != path && !handle.isEmpty() && pending_.count(handle) == 0) {
                         Pending request = std::move(it->second);
-                        Forget(it);
-                        pending_[handle] = std::move(request);
-                        Listen(handle);
+                        pending_.erase(it);
+                        const auto early = early_.find(handle);
+                        if (early == early_.end()) {
+                            pending_[handle] = std::move(request);
+                        } else {
+                            const QDBusMessage signal = early->second;
+                            early_.erase(early);
+                            Answer(request, signal);
+                        }
                     }
                 });
     }
@@ -560,8 +572,8 @@ private:
         const bool wasPortal = route_ == Route::Portal;
         route_ = Route::Fallback;
         syncTimer_.stop();
-        while (!pending_.empty())
-            Forget(pending_.begin());
+        pending_.clear();
+        early_.clear();
         if (!session_.isEmpty())
             Remember(); // the keys wanted are given to the next run's session
         CloseSession();
@@ -598,7 +610,9 @@ private:
     RememberedShortcuts remembered_;   // as the state file holds them
     std::map<int, QString> descriptions_;
     std::map<int, QString> triggers_;
-    std::map<QString, Pending> pending_; // request path -> what waits for its Response
+    std::map<QString, Pending> pending_;    // request path -> what waits for its Response
+    std::map<QString, QDBusMessage> early_; // answers on paths no request holds yet
+    int requests_ = 0;
 };
 
 } // namespace

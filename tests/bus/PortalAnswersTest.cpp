@@ -233,6 +233,22 @@ TEST(PortalActivations, OnlyTheConfirmedIdsOfRegisteredKeysFire) {
     EXPECT_EQ(fired.takeFirst().at(0).toInt(), 5);
 }
 
+// A portal that answers on request objects of its own naming (the handle its call returns) is
+// understood all the same.
+TEST(PortalActivations, AnswersOnTheRequestObjectThePortalNamed) {
+    const std::unique_ptr<Background> portal = StartPortal(
+        {QStringLiteral("CreateSession=own-path"), QStringLiteral("ListShortcuts=own-path"),
+         QStringLiteral("BindShortcuts=own-path")});
+    ASSERT_TRUE(portal);
+    PortalLog log;
+    Keys keys(kPatientMs);
+    ASSERT_TRUE(keys.service->Register(3, kCtrlO));
+    ASSERT_TRUE(keys.Decide());
+    EXPECT_TRUE(keys.service->DesktopDelivers())
+        << log.Lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(keys.service->AssignedTrigger(3), QStringLiteral("Desktop+CTRL+o"));
+}
+
 // The program behind a portal that never answers: the notice that the keys reach X11 windows
 // only is shown, as with no portal at all.
 TEST(PortalActivations, ASilentPortalLeavesTheNotice) {

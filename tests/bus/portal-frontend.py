@@ -7,6 +7,7 @@ Arguments: one `method=answer` per method (CreateSession, ListShortcuts, BindSho
 not named answers as a working desktop does. `Version=string`, `Version=zero` or `Version=none`
 make the interface's version property a text, 0, or missing. Answers:
   ok          Response (0, results) as the interface describes
+  own-path    as ok, on a request object of the portal's own naming (as older portals do)
   refuse      Response (2, {})
   error       the call itself fails with a D-Bus error
   no-reply    the call is never answered
@@ -65,6 +66,8 @@ class Portal(dbus.service.Object):
         if answer == "no-reply":
             self.held.append((reply, error))
             return
+        if answer == "own-path":
+            path += "_own"
         reply(dbus.ObjectPath(path))
         if answer == "silent":
             return
