@@ -365,6 +365,11 @@ private:
                     w->deleteLater();
                     if (route_ == Route::Fallback)
                         return;
+                    if (w->isError() && (w->error().type() == QDBusError::NoReply ||
+                                         w->error().type() == QDBusError::Timeout)) {
+                        Fall(NoAnswer(QStringLiteral("the version question")));
+                        return;
+                    }
                     if (w->isError()) {
                         Fall(QStringLiteral("the desktop portal offers no global shortcuts (%1)")
                                  .arg(w->error().message()));

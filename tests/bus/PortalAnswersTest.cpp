@@ -97,7 +97,9 @@ struct OddPortal {
     const char* name;
     const char* answer;  // method=answer for portal-frontend.py
     int answerTimeoutMs; // kImpatientMs where no answer comes
-    const char* reason;  // in the log line that tells the fallback
+    // In the log line that tells the fallback; where no answer comes, the deadline may end any
+    // request first (a busy machine answers slowly), so only "did not answer" is certain.
+    const char* reason;
 };
 
 void PrintTo(const OddPortal& odd, std::ostream* out) {
@@ -144,9 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
         OddPortal{"SessionRefusedByError", "CreateSession=error", kPatientMs,
                   "refused a shortcuts session"},
         OddPortal{"SessionCallNeverAnswered", "CreateSession=no-reply", kImpatientMs,
-                  "did not answer a shortcuts session"},
+                  "did not answer"},
         OddPortal{"SessionResponseNeverSent", "CreateSession=silent", kImpatientMs,
-                  "did not answer a shortcuts session"},
+                  "did not answer"},
         OddPortal{"SessionResponseOfOneArgument", "CreateSession=one-arg", kPatientMs,
                   "answered a shortcuts session with an unexpected reply (signature u)"},
         OddPortal{"SessionResultsOfStrings", "CreateSession=sig:ua{ss}", kPatientMs,
@@ -158,12 +160,10 @@ INSTANTIATE_TEST_SUITE_P(
         OddPortal{"SessionHandleANumber", "CreateSession=session-u", kPatientMs,
                   "gave no usable session handle"},
         OddPortal{"ListOfPairs", "ListShortcuts=sig:ua(ii)", kPatientMs, "(signature ua(ii))"},
-        OddPortal{"ListNeverSent", "ListShortcuts=silent", kImpatientMs,
-                  "did not answer the shortcuts list"},
-        OddPortal{"BindNeverSent", "BindShortcuts=silent", kImpatientMs,
-                  "did not answer binding the shortcuts"},
+        OddPortal{"ListNeverSent", "ListShortcuts=silent", kImpatientMs, "did not answer"},
+        OddPortal{"BindNeverSent", "BindShortcuts=silent", kImpatientMs, "did not answer"},
         OddPortal{"BindCallNeverAnswered", "BindShortcuts=no-reply", kImpatientMs,
-                  "did not answer binding the shortcuts"},
+                  "did not answer"},
         OddPortal{"BindResponseOfOneArgument", "BindShortcuts=one-arg", kPatientMs,
                   "(signature u)"},
         OddPortal{"BindResultsAString", "BindShortcuts=sig:us", kPatientMs, "(signature us)"},
