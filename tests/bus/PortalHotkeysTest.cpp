@@ -2,7 +2,11 @@
 // private session bus with a small desktop backend (portal-backend.py) that implements
 // org.freedesktop.impl.portal.GlobalShortcuts: the keyboard slots are bound with their
 // descriptions and keys, an activation runs what the key runs (under the master switch), the
-// bindings page shows the desktop's trigger; without the portal the X11 path and the notice stay.
+// bindings page shows the desktop's trigger; a cleared slot's activation runs nothing, a changed
+// key is bound again, a later refusal hands the keys back to the X11 grabs (a recording service
+// stands in for them); a desktop that, like Plasma 5.27, registers only the shortcuts given with
+// the session is given them and not asked to bind again at the next start; without the portal
+// the X11 path and the notice stay.
 #include "BusTestSupport.h"
 #include "GuiTestSupport.h"
 
