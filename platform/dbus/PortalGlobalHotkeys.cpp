@@ -1,5 +1,6 @@
 #include "platform/dbus/PortalGlobalHotkeys.h"
 
+#include "platform/dbus/PortalRemembered.h"
 #include "platform/dbus/PortalShortcuts.h"
 #include "platform/keys/KeyCodes.h"
 
@@ -10,9 +11,7 @@
 #include <QDBusVariant>
 #include <QDebug>
 #include <QDir>
-#include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSettings>
 #include <QTimer>
 
 #include <algorithm>
@@ -32,80 +31,6 @@ const QString kShortcutsInterface = QStringLiteral("org.freedesktop.portal.Globa
 const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
 
 constexpr uint16_t kShift = 0x2000, kCtrl = 0x4000, kAlt = 0x8000;
-
-// The shortcut id the desktop knows a registration by.
-QString ShortcutId(int id) {
-    return QStringLiteral("hotkey%1").arg(id);
-}
-
-// The registration id of a shortcut id exactly as ShortcutId() writes it; 0 when it is none of
-// ours ("hotkey03" and "hotkey 3" are not).
-int IdOf(const QString& shortcutId) {
-    if (!shortcutId.startsWith(QLatin1String("hotkey")))
-        return 0;
-    bool ok = false;
-    const int id = shortcutId.mid(6).toInt(&ok);
-    return ok && id > 0 && ShortcutId(id) == shortcutId ? id : 0;
-}
-
-// What the desktop was given, kept between runs: the keys wanted and their descriptions (given
-// to a new session before the pages have said anything) and the keys it confirmed (nothing new
-// to bind while they stay the same).
-struct RememberedShortcuts {
-    std::map<int, uint16_t> wanted;
-    std::map<int, uint16_t> bound;
-    std::map<int, QString> descriptions;
-};
-
-std::map<int, uint16_t> ReadKeys(QSettings& settings, const QString& group) {
-    std::map<int, uint16_t> keys;
-    settings.beginGroup(group);
-    for (const QString& name : settings.childKeys()) {
-        bool ok = false;
-        const uint value = settings.value(name).toString().toUInt(&ok);
-        if (const int id = IdOf(name); id != 0 && ok && value != 0 && value <= 0xFFFF)
-            keys[id] = static_cast<uint16_t>(value);
-    }
-    settings.endGroup();
-    return keys;
-}
-
-RememberedShortcuts ReadRemembered(const QString& path) {
-    QSettings settings(path, QSettings::IniFormat);
-    RememberedShortcuts remembered{ReadKeys(settings, QStringLiteral("wanted")),
-                                   ReadKeys(settings, QStringLiteral("bound")),
-                                   {}};
-    settings.beginGroup(QStringLiteral("descriptions"));
-    for (const QString& name : settings.childKeys()) {
-        if (const int id = IdOf(name))
-            remembered.descriptions[id] = settings.value(name).toString().left(200);
-    }
-    settings.endGroup();
-    return remembered;
-}
-
-void WriteRemembered(const QString& path, const RememberedShortcuts& remembered) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSettings settings(path, QSettings::IniFormat);
-    settings.clear();
-    for (const auto& [group, keys] : {std::pair{QStringLiteral("wanted"), &remembered.wanted},
-                                      std::pair{QStringLiteral("bound"), &remembered.bound}}) {
-        settings.beginGroup(group);
-        for (const auto& [id, key] : *keys)
-            settings.setValue(ShortcutId(id), static_cast<uint>(key));
-        settings.endGroup();
-    }
-    settings.beginGroup(QStringLiteral("descriptions"));
-    for (const auto& [id, text] : remembered.descriptions)
-        settings.setValue(ShortcutId(id), text);
-    settings.endGroup();
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
-        qCWarning(lcPortal).noquote()
-            << QStringLiteral("global keys: %1 cannot be written; the desktop will be asked to "
-                              "bind the shortcuts again at the next start")
-                   .arg(path);
-}
 
 class PortalGlobalHotkeys : public GlobalHotkeys {
     Q_OBJECT
@@ -538,7 +463,11 @@ private:
             remembered_.descriptions == descriptions_)
             return;
         remembered_ = {wanted_, given_, descriptions_};
-        WriteRemembered(statePath_, remembered_);
+        if (!WriteRemembered(statePath_, remembered_))
+            qCWarning(lcPortal).noquote()
+                << QStringLiteral("global keys: %1 cannot be written; the desktop will be asked "
+                                  "to bind the shortcuts again at the next start")
+                       .arg(statePath_);
     }
 
     void TakeTriggers(const PortalShortcutList& list) {
