@@ -21,6 +21,7 @@ packages=(
     qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     dbus dbus-daemon xdg-desktop-portal python3-dbusmock python3-dbus python3-gi libglib2.0-bin
     qt6-wayland
+    xdg-desktop-portal-kde libkf5globalaccel-bin
 )
 
 missing=()

@@ -1,16 +1,23 @@
 #include "platform/dbus/PortalGlobalHotkeys.h"
 
+#include "platform/dbus/PortalRemembered.h"
 #include "platform/dbus/PortalShortcuts.h"
 #include "platform/keys/KeyCodes.h"
 
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QDebug>
+#include <QDir>
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <memory>
 
 namespace platform::portal {
 
@@ -25,59 +32,50 @@ const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request
 
 constexpr uint16_t kShift = 0x2000, kCtrl = 0x4000, kAlt = 0x8000;
 
-// The shortcut id the desktop knows a registration by.
-QString ShortcutId(int id) {
-    return QStringLiteral("hotkey%1").arg(id);
-}
-
-// The registration id of a shortcut id; 0 when it is none of ours.
-int IdOf(const QString& shortcutId) {
-    if (!shortcutId.startsWith(QLatin1String("hotkey")))
-        return 0;
-    bool ok = false;
-    const int id = shortcutId.mid(6).toInt(&ok);
-    return ok && id > 0 ? id : 0;
-}
-
 class PortalGlobalHotkeys : public GlobalHotkeys {
     Q_OBJECT
 public:
     PortalGlobalHotkeys(std::unique_ptr<GlobalHotkeys> fallback, QDBusConnection bus,
-                        QObject* parent)
-        : GlobalHotkeys(parent), fallback_(std::move(fallback)), bus_(std::move(bus)) {
+                        QObject* parent, PortalOptions options)
+        : GlobalHotkeys(parent), fallback_(std::move(fallback)), bus_(std::move(bus)),
+          answerTimeoutMs_(options.answerTimeoutMs),
+          statePath_(options.statePath.isEmpty() ? DefaultPortalStatePath() : options.statePath) {
         RegisterPortalShortcutTypes();
         lastError_ = fallback_->lastError();
+        remembered_ = ReadRemembered(statePath_);
+        wanted_ = remembered_.wanted;
+        given_ = remembered_.bound;
+        descriptions_ = remembered_.descriptions;
         connect(fallback_.get(), &GlobalHotkeys::activated, this, [this](int id) {
             if (route_ != Route::Portal)
                 emit activated(id);
         });
-        bindTimer_.setSingleShot(true);
-        bindTimer_.setInterval(0); // a page's rows re-register one by one: bind once after them
-        connect(&bindTimer_, &QTimer::timeout, this, [this] { Bind(); });
+        syncTimer_.setSingleShot(true);
+        syncTimer_.setInterval(0); // a page's rows re-register one by one: bind once after them
+        connect(&syncTimer_, &QTimer::timeout, this, [this] { Sync(); });
         if (!bus_.isConnected()) {
             Fall(QStringLiteral("there is no session bus"));
             return;
         }
+        // Every request's answer, whichever request object it comes on (see Request()).
+        bus_.connect(kPortalService, QString(), kRequestInterface, QStringLiteral("Response"), this,
+                     SLOT(OnResponseMessage(QDBusMessage)));
         AskVersion();
     }
 
-    ~PortalGlobalHotkeys() override {
-        if (!session_.isEmpty()) {
-            bus_.asyncCall(QDBusMessage::createMethodCall(
-                kPortalService, session_, QStringLiteral("org.freedesktop.portal.Session"),
-                QStringLiteral("Close")));
-        }
-    }
+    ~PortalGlobalHotkeys() override { CloseSession(); }
 
     bool Register(int id, uint16_t shortcut) override {
         keys_[id] = shortcut;
+        wanted_[id] = shortcut;
         if (route_ != Route::Portal) {
             const bool ok = fallback_->Register(id, shortcut);
             lastError_ = fallback_->lastError();
+            if (!session_.isEmpty())
+                syncTimer_.start();
             return ok;
         }
-        if (bound_.count(id) == 0 || bound_[id] != shortcut)
-            bindTimer_.start();
+        syncTimer_.start();
         return true;
     }
 
@@ -115,40 +113,95 @@ public:
     }
 
     void SetDescription(int id, const QString& text) override {
-        if (descriptions_[id] == text)
-            return;
+        // Given with the next binding; a description alone is nothing new for the desktop.
         descriptions_[id] = text;
-        if (route_ == Route::Portal && keys_.count(id) != 0)
-            bindTimer_.start();
     }
 
 private slots:
-    void OnActivated(const QDBusObjectPath& session, const QString& shortcutId, qulonglong time,
-                     const QVariantMap& options) {
-        (void)time;
-        (void)options;
-        if (route_ != Route::Portal || session.path() != session_)
+    void OnActivated(const QDBusMessage& signal) {
+        const QVariantList args = signal.arguments();
+        if (route_ != Route::Portal || signal.signature() != QLatin1String("osta{sv}"))
             return;
-        const int id = IdOf(shortcutId);
+        if (args.at(0).value<QDBusObjectPath>().path() != session_)
+            return;
+        const QString shortcutId = args.at(1).toString();
         qCDebug(lcPortal).noquote() << "activated:" << shortcutId;
-        if (id != 0 && keys_.count(id) != 0)
-            emit activated(id);
+        // Only an id the desktop confirmed, exactly as it was given, of a key registered now.
+        const auto it = confirmed_.find(shortcutId);
+        if (it != confirmed_.end() && keys_.count(it->second) != 0)
+            emit activated(it->second);
     }
 
-    void OnShortcutsChanged(const QDBusObjectPath& session, const QDBusArgument& shortcuts) {
-        if (session.path() != session_)
+    void OnShortcutsChanged(const QDBusMessage& signal) {
+        const QVariantList args = signal.arguments();
+        if (signal.signature() != QLatin1String("oa(sa{sv})") ||
+            args.at(0).value<QDBusObjectPath>().path() != session_)
             return;
-        PortalShortcutList list;
-        shortcuts >> list;
-        TakeTriggers(list);
+        TakeTriggers(ShortcutsFromVariant(args.at(1)));
+    }
+
+    void OnResponseMessage(const QDBusMessage& signal) {
+        const auto it = pending_.find(signal.path());
+        if (it == pending_.end()) {
+            // Perhaps the answer on a request object the portal named itself, before its call
+            // returned that name: kept (a few) until then.
+            if (signal.path().startsWith(RequestPath(QString())) && route_ != Route::Fallback) {
+                if (early_.size() >= 8)
+                    early_.erase(early_.begin());
+                early_[signal.path()] = signal;
+            }
+            return;
+        }
+        const Pending request = std::move(it->second);
+        pending_.erase(it);
+        Answer(request, signal);
     }
 
 private:
     enum class Route { Deciding, Portal, Fallback };
-    using Handler = std::function<void(uint, const QVariantMap&)>;
+    using Handler = std::function<void(const QVariantMap&)>;
+    struct Pending {
+        int id = 0;
+        QString what; // for the log: "a shortcuts session", ...
+        Handler handler;
+        std::shared_ptr<QTimer> deadline;
+    };
+
+    void Answer(const Pending& request, const QDBusMessage& signal) {
+        // Anything but (response, results) is not an answer we can read: reading it as one
+        // would take the program down with it.
+        if (signal.signature() != QLatin1String("ua{sv}")) {
+            Fall(QStringLiteral("the desktop portal answered %1 with an unexpected reply (%2)")
+                     .arg(request.what, Signature(signal)));
+            return;
+        }
+        const QVariantList args = signal.arguments();
+        const uint response = args.at(0).toUInt();
+        if (response != 0) {
+            Fall(QStringLiteral("the desktop portal refused %1 (response %2)")
+                     .arg(request.what)
+                     .arg(response));
+            return;
+        }
+        QVariantMap results;
+        args.at(1).value<QDBusArgument>() >> results;
+        request.handler(results);
+    }
+
+    static QString Signature(const QDBusMessage& message) {
+        return message.signature().isEmpty()
+                   ? QStringLiteral("no arguments")
+                   : QStringLiteral("signature %1").arg(message.signature());
+    }
+
+    QString NoAnswer(const QString& what) const {
+        return QStringLiteral("the desktop portal did not answer %1 within %2 ms")
+            .arg(what)
+            .arg(answerTimeoutMs_);
+    }
 
     // The portal answers requests with a Response signal on a path made of our unique name and
-    // a token of ours; it is subscribed before the call so that no answer is missed.
+    // a token of ours (every such signal is subscribed from the start, so no answer is missed).
     QString RequestPath(const QString& token) const {
         QString sender = bus_.baseService().mid(1);
         sender.replace(QLatin1Char('.'), QLatin1Char('_'));
@@ -158,181 +211,307 @@ private:
     QString NextToken() { return QStringLiteral("quivra%1").arg(++tokens_); }
 
     // Calls `method` with `arguments` whose last one is the options (a handle_token is added);
-    // `handler` gets the Response. A call the portal rejects at once ends in `failed`.
-    void Request(const QString& method, QVariantList arguments,
-                 const std::function<void(uint, const QVariantMap&)>& handler,
-                 const std::function<void(const QString&)>& failed) {
+    // `handler` gets the results of a successful Response. Whatever else comes (an error, a
+    // reply or Response of another shape, a refusal, no answer within the deadline) ends in the
+    // fallback, with `what` in the log line.
+    void Request(const QString& what, const QString& method, QVariantList arguments,
+                 Handler handler) {
         const QString token = NextToken();
         const QString path = RequestPath(token);
         QVariantMap options = arguments.takeLast().toMap();
         options.insert(QStringLiteral("handle_token"), token);
         arguments << options;
-        pending_[path] = handler;
-        bus_.connect(kPortalService, path, kRequestInterface, QStringLiteral("Response"), this,
-                     SLOT(OnResponseMessage(QDBusMessage)));
+        auto deadline = std::make_shared<QTimer>();
+        deadline->setSingleShot(true);
+        const int id = ++requests_;
+        connect(deadline.get(), &QTimer::timeout, this, [this, what, id] {
+            const auto it = std::find_if(pending_.begin(), pending_.end(),
+                                         [id](const auto& entry) { return entry.second.id == id; });
+            if (it == pending_.end())
+                return;
+            pending_.erase(it);
+            Fall(NoAnswer(what));
+        });
+        pending_[path] = Pending{id, what, std::move(handler), deadline};
+        deadline->start(answerTimeoutMs_);
         QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath,
                                                            kShortcutsInterface, method);
         call.setArguments(arguments);
-        auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+        auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, answerTimeoutMs_), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this,
-                [this, path, failed](QDBusPendingCallWatcher* w) {
+                [this, path, what](QDBusPendingCallWatcher* w) {
                     w->deleteLater();
-                    if (!w->isError())
+                    auto it = pending_.find(path);
+                    if (it == pending_.end())
+                        return; // answered already, or given up
+                    const QDBusMessage reply = w->reply();
+                    QString problem;
+                    if (w->isError() && (w->error().type() == QDBusError::NoReply ||
+                                         w->error().type() == QDBusError::Timeout))
+                        problem = NoAnswer(what);
+                    else if (w->isError())
+                        problem = QStringLiteral("the desktop portal refused %1 (%2)")
+                                      .arg(what, w->error().message());
+                    else if (reply.signature() != QLatin1String("o"))
+                        problem = QStringLiteral("the desktop portal answered %1 with an "
+                                                 "unexpected reply (%2)")
+                                      .arg(what, Signature(reply));
+                    if (!problem.isEmpty()) {
+                        pending_.erase(it);
+                        Fall(problem);
                         return;
-                    pending_.erase(path);
-                    bus_.disconnect(kPortalService, path, kRequestInterface,
-                                    QStringLiteral("Response"), this,
-                                    SLOT(OnResponseMessage(QDBusMessage)));
-                    failed(w->error().message());
+                    }
+                    // An older portal may answer on a request object of its own naming.
+                    const QString handle = reply.arguments().at(0).value<QDBusObjectPath>().path();
+                    if (handle != path && !handle.isEmpty() && pending_.count(handle) == 0) {
+                        Pending request = std::move(it->second);
+                        pending_.erase(it);
+                        const auto early = early_.find(handle);
+                        if (early == early_.end()) {
+                            pending_[handle] = std::move(request);
+                        } else {
+                            const QDBusMessage signal = early->second;
+                            early_.erase(early);
+                            Answer(request, signal);
+                        }
+                    }
                 });
     }
 
-private slots:
-    void OnResponseMessage(const QDBusMessage& signal) {
-        const QVariantList args = signal.arguments();
-        if (args.size() < 2)
-            return;
-        const auto it = pending_.find(signal.path());
-        if (it == pending_.end())
-            return;
-        const Handler handler = std::move(it->second);
-        pending_.erase(it);
-        bus_.disconnect(kPortalService, signal.path(), kRequestInterface,
-                        QStringLiteral("Response"), this, SLOT(OnResponseMessage(QDBusMessage)));
-        QVariantMap results;
-        const QVariant& second = args.at(1);
-        if (second.canConvert<QDBusArgument>())
-            second.value<QDBusArgument>() >> results;
-        else
-            results = second.toMap();
-        handler(args.at(0).toUInt(), results);
-    }
-
-private:
     // 1. Does the portal offer global shortcuts at all? (Asking starts it when the bus can.)
     void AskVersion() {
         QDBusMessage get = QDBusMessage::createMethodCall(
             kPortalService, kPortalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
             QStringLiteral("Get"));
         get.setArguments({kShortcutsInterface, QStringLiteral("version")});
-        auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(get), this);
+        auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(get, answerTimeoutMs_), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this,
                 [this](QDBusPendingCallWatcher* w) {
                     w->deleteLater();
+                    if (route_ == Route::Fallback)
+                        return;
+                    if (w->isError() && (w->error().type() == QDBusError::NoReply ||
+                                         w->error().type() == QDBusError::Timeout)) {
+                        Fall(NoAnswer(QStringLiteral("the version question")));
+                        return;
+                    }
                     if (w->isError()) {
                         Fall(QStringLiteral("the desktop portal offers no global shortcuts (%1)")
                                  .arg(w->error().message()));
+                        return;
+                    }
+                    const QDBusMessage reply = w->reply();
+                    const QVariant version =
+                        reply.signature() == QLatin1String("v")
+                            ? reply.arguments().at(0).value<QDBusVariant>().variant()
+                            : QVariant();
+                    if (version.typeId() != QMetaType::UInt || version.toUInt() == 0) {
+                        Fall(QStringLiteral("the desktop portal answered the version question "
+                                            "with an unexpected reply (%1)")
+                                 .arg(Signature(reply)));
                         return;
                     }
                     CreateSession();
                 });
     }
 
-    // 2. A session for our shortcuts.
-    void CreateSession() {
-        const QVariantMap options{{QStringLiteral("session_handle_token"), NextToken()}};
-        Request(
-            QStringLiteral("CreateSession"), {options},
-            [this](uint response, const QVariantMap& results) {
-                const QString session = results.value(QStringLiteral("session_handle")).toString();
-                if (response != 0 || session.isEmpty()) {
-                    Fall(QStringLiteral("the desktop portal refused a shortcuts session "
-                                        "(response %1)")
-                             .arg(response));
-                    return;
-                }
-                session_ = session;
-                bus_.connect(kPortalService, kPortalPath, kShortcutsInterface,
-                             QStringLiteral("Activated"), this,
-                             SLOT(OnActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
-                bus_.connect(kPortalService, kPortalPath, kShortcutsInterface,
-                             QStringLiteral("ShortcutsChanged"), this,
-                             SLOT(OnShortcutsChanged(QDBusObjectPath, QDBusArgument)));
-                // The keys move from the fallback to the desktop.
-                for (const auto& [id, key] : keys_)
-                    fallback_->Unregister(id);
-                route_ = Route::Portal;
-                Bind();
-            },
-            [this](const QString& error) {
-                Fall(QStringLiteral("the desktop portal refused a shortcuts session (%1)")
-                         .arg(error));
-            });
-    }
-
-    // 3. Our shortcuts, with the key of each as the preferred trigger.
-    void Bind() {
-        if (route_ != Route::Portal)
-            return;
-        if (binding_) {
-            rebind_ = true;
-            return;
-        }
-        if (keys_.empty() && bound_.empty()) {
-            Decided(); // nothing to bind yet: the desktop is asked once there is
-            return;
-        }
+    // Our shortcuts as the portal takes them: the id, the description and the key as the
+    // preferred trigger.
+    PortalShortcutList ShortcutList(const std::map<int, uint16_t>& keys) const {
         PortalShortcutList list;
-        for (const auto& [id, key] : keys_) {
+        for (const auto& [id, key] : keys) {
             QVariantMap properties;
-            const QString description = descriptions_.count(id) ? descriptions_.at(id) : QString();
+            const auto description = descriptions_.find(id);
             properties.insert(QStringLiteral("description"),
-                              description.isEmpty() ? ShortcutId(id) : description);
+                              description == descriptions_.end() || description->second.isEmpty()
+                                  ? ShortcutId(id)
+                                  : description->second);
             const QString trigger = PreferredTrigger(key);
             if (!trigger.isEmpty())
                 properties.insert(QStringLiteral("preferred_trigger"), trigger);
             list.append({ShortcutId(id), properties});
         }
-        binding_ = true;
-        const std::map<int, uint16_t> asked = keys_;
-        Request(
-            QStringLiteral("BindShortcuts"),
-            {QVariant::fromValue(QDBusObjectPath(session_)), QVariant::fromValue(list), QString(),
-             QVariantMap()},
-            [this, asked](uint response, const QVariantMap& results) {
-                binding_ = false;
-                if (response != 0) {
-                    Fall(QStringLiteral("the desktop did not bind the shortcuts (response %1)")
-                             .arg(response));
-                    return;
-                }
-                bound_ = asked;
-                TakeTriggers(ShortcutsFromVariant(results.value(QStringLiteral("shortcuts"))));
-                Decided();
-                if (rebind_) {
-                    rebind_ = false;
-                    Bind();
-                }
-            },
-            [this](const QString& error) {
-                binding_ = false;
-                Fall(QStringLiteral("the desktop did not bind the shortcuts (%1)").arg(error));
-            });
+        return list;
     }
 
-    // The portal is in use: said once.
-    void Decided() {
-        if (decided_)
+    // 2. A session for our shortcuts, given every shortcut known so far: some desktops register
+    // shortcuts only from here and open their settings for BindShortcuts.
+    void CreateSession() {
+        // The same token at every start: some desktops name the shortcuts' group after it, and
+        // a new name each time would lose what the user set there. One session per run.
+        QVariantMap options{{QStringLiteral("session_handle_token"), QStringLiteral("quivra_cc")}};
+        const std::map<int, uint16_t> given = wanted_;
+        if (!given.empty())
+            options.insert(QStringLiteral("shortcuts"), QVariant::fromValue(ShortcutList(given)));
+        Request(QStringLiteral("a shortcuts session"), QStringLiteral("CreateSession"), {options},
+                [this, given](const QVariantMap& results) {
+                    const QVariant handle = results.value(QStringLiteral("session_handle"));
+                    QString session;
+                    if (handle.typeId() == QMetaType::QString)
+                        session = handle.toString();
+                    else if (handle.canConvert<QDBusObjectPath>())
+                        session = handle.value<QDBusObjectPath>().path();
+                    if (!session.startsWith(QLatin1Char('/'))) {
+                        Fall(QStringLiteral("the desktop portal gave no usable session handle"));
+                        return;
+                    }
+                    session_ = session;
+                    // What the new session was given counts as given once the desktop lists it.
+                    for (const auto& [id, key] : given)
+                        offered_[id] = key;
+                    bus_.connect(kPortalService, kPortalPath, kShortcutsInterface,
+                                 QStringLiteral("Activated"), this,
+                                 SLOT(OnActivated(QDBusMessage)));
+                    bus_.connect(kPortalService, kPortalPath, kShortcutsInterface,
+                                 QStringLiteral("ShortcutsChanged"), this,
+                                 SLOT(OnShortcutsChanged(QDBusMessage)));
+                    listing_ = true;
+                    ListShortcuts();
+                });
+    }
+
+    // 3. What the desktop holds for the session already.
+    void ListShortcuts() {
+        Request(QStringLiteral("the shortcuts list"), QStringLiteral("ListShortcuts"),
+                {QVariant::fromValue(QDBusObjectPath(session_)), QVariantMap()},
+                [this](const QVariantMap& results) {
+                    listing_ = false;
+                    listed_ = ShortcutsFromVariant(results.value(QStringLiteral("shortcuts")));
+                    for (const auto& [id, key] : offered_)
+                        if (Lists(listed_, id))
+                            given_[id] = key;
+                    Sync();
+                });
+    }
+
+    static bool Lists(const PortalShortcutList& list, int id) {
+        return std::any_of(list.begin(), list.end(), [id](const PortalShortcut& shortcut) {
+            return shortcut.id == ShortcutId(id);
+        });
+    }
+
+    // 4. Binds what is new for the desktop (an id it does not list, a key other than the one it
+    // was given); with nothing new, what it lists is confirmed as it is.
+    void Sync() {
+        if (session_.isEmpty() || route_ == Route::Fallback || listing_)
             return;
-        decided_ = true;
+        if (binding_) {
+            rebind_ = true;
+            return;
+        }
+        const std::map<int, uint16_t> wanted = wanted_;
+        const bool fresh = std::any_of(wanted.begin(), wanted.end(), [this](const auto& entry) {
+            const auto given = given_.find(entry.first);
+            return !Lists(listed_, entry.first) || given == given_.end() ||
+                   given->second != entry.second;
+        });
+        if (!fresh) {
+            Confirm(listed_);
+            return;
+        }
+        binding_ = true;
+        Request(QStringLiteral("binding the shortcuts"), QStringLiteral("BindShortcuts"),
+                {QVariant::fromValue(QDBusObjectPath(session_)),
+                 QVariant::fromValue(ShortcutList(wanted)), QString(), QVariantMap()},
+                [this, wanted](const QVariantMap& results) {
+                    binding_ = false;
+                    const PortalShortcutList list =
+                        ShortcutsFromVariant(results.value(QStringLiteral("shortcuts")));
+                    QStringList missing;
+                    for (const auto& [id, key] : wanted)
+                        if (!Lists(list, id))
+                            missing << ShortcutId(id);
+                    if (!missing.isEmpty()) {
+                        // Some desktops answer without binding anything (and open their
+                        // settings instead): the keys stay where they work.
+                        Fall(QStringLiteral("the desktop did not bind the shortcuts (its answer "
+                                            "lacks %1)")
+                                 .arg(missing.join(QStringLiteral(", "))));
+                        return;
+                    }
+                    for (const auto& [id, key] : wanted)
+                        given_[id] = key;
+                    listed_ = list;
+                    Confirm(list);
+                    if (rebind_) {
+                        rebind_ = false;
+                        Sync();
+                    }
+                });
+    }
+
+    // The desktop holds `list`: its ids of ours are what activations may name, and the keys go
+    // to the desktop (said once).
+    void Confirm(const PortalShortcutList& list) {
+        confirmed_.clear();
+        for (const PortalShortcut& shortcut : list)
+            if (const int id = IdOf(shortcut.id))
+                confirmed_[shortcut.id] = id;
+        Remember();
+        TakeTriggers(list);
+        if (route_ == Route::Portal)
+            return;
+        for (const auto& [id, key] : keys_)
+            fallback_->Unregister(id);
+        route_ = Route::Portal;
         qCInfo(lcPortal).noquote() << QStringLiteral("global keys: %1").arg(HotkeyRoute(*this));
         emit routeDecided();
     }
 
+    void Remember() {
+        if (remembered_.wanted == wanted_ && remembered_.bound == given_ &&
+            remembered_.descriptions == descriptions_)
+            return;
+        remembered_ = {wanted_, given_, descriptions_};
+        if (!WriteRemembered(statePath_, remembered_))
+            qCWarning(lcPortal).noquote()
+                << QStringLiteral("global keys: %1 cannot be written; the desktop will be asked "
+                                  "to bind the shortcuts again at the next start")
+                       .arg(statePath_);
+    }
+
     void TakeTriggers(const PortalShortcutList& list) {
         for (const PortalShortcut& shortcut : list) {
-            if (const int id = IdOf(shortcut.id))
+            const int id = IdOf(shortcut.id);
+            const QVariant trigger =
+                shortcut.properties.value(QStringLiteral("trigger_description"));
+            if (id != 0)
                 triggers_[id] =
-                    shortcut.properties.value(QStringLiteral("trigger_description")).toString();
+                    trigger.typeId() == QMetaType::QString ? trigger.toString() : QString();
         }
         emit triggersChanged();
     }
 
-    // The portal is missing or refused: the fallback keeps (or takes back) every key.
+    void CloseSession() {
+        if (session_.isEmpty())
+            return;
+        QDBusMessage close = QDBusMessage::createMethodCall(
+            kPortalService, session_, QStringLiteral("org.freedesktop.portal.Session"),
+            QStringLiteral("Close"));
+        close.setAutoStartService(false); // a portal that is gone has no session to close
+        bus_.asyncCall(close);
+        bus_.disconnect(kPortalService, kPortalPath, kShortcutsInterface,
+                        QStringLiteral("Activated"), this, SLOT(OnActivated(QDBusMessage)));
+        bus_.disconnect(kPortalService, kPortalPath, kShortcutsInterface,
+                        QStringLiteral("ShortcutsChanged"), this,
+                        SLOT(OnShortcutsChanged(QDBusMessage)));
+        session_.clear();
+    }
+
+    // The portal is missing, refused or answered oddly: the fallback keeps (or takes back) every
+    // key, for good; said once.
     void Fall(const QString& reason) {
+        if (route_ == Route::Fallback)
+            return;
         const bool wasPortal = route_ == Route::Portal;
         route_ = Route::Fallback;
-        bindTimer_.stop();
+        syncTimer_.stop();
+        pending_.clear();
+        early_.clear();
+        if (!session_.isEmpty())
+            Remember(); // the keys wanted are given to the next run's session
+        CloseSession();
+        confirmed_.clear();
         triggers_.clear();
         if (wasPortal) {
             for (const auto& [id, key] : keys_)
@@ -342,27 +521,42 @@ private:
         lastError_ = fallback_->lastError();
         qCInfo(lcPortal).noquote()
             << QStringLiteral("global keys: %1; %2").arg(reason, HotkeyRoute(*fallback_));
-        decided_ = true;
         emit routeDecided();
     }
 
     std::unique_ptr<GlobalHotkeys> fallback_;
     QDBusConnection bus_;
+    const int answerTimeoutMs_;
+    const QString statePath_;
     Route route_ = Route::Deciding;
-    bool decided_ = false;
     bool binding_ = false;
     bool rebind_ = false;
+    bool listing_ = false;
     QString session_;
     int tokens_ = 0;
-    QTimer bindTimer_;
-    std::map<int, uint16_t> keys_;  // registered now
-    std::map<int, uint16_t> bound_; // as the desktop last bound them
+    QTimer syncTimer_;
+    std::map<int, uint16_t> keys_;     // registered now
+    std::map<int, uint16_t> wanted_;   // the last key of every id, kept when released
+    std::map<int, uint16_t> offered_;  // given to this session when it was created
+    std::map<int, uint16_t> given_;    // the keys the desktop confirmed, per id
+    PortalShortcutList listed_;        // what the desktop holds for the session
+    std::map<QString, int> confirmed_; // shortcut ids the desktop confirmed -> id
+    RememberedShortcuts remembered_;   // as the state file holds them
     std::map<int, QString> descriptions_;
     std::map<int, QString> triggers_;
-    std::map<QString, Handler> pending_; // request path -> its Response handler
+    std::map<QString, Pending> pending_;    // request path -> what waits for its Response
+    std::map<QString, QDBusMessage> early_; // answers on paths no request holds yet
+    int requests_ = 0;
 };
 
 } // namespace
+
+QString DefaultPortalStatePath() {
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    return base + QStringLiteral("/quivra-cc/portal-shortcuts.ini");
+}
 
 QString PreferredTrigger(uint16_t shortcut) {
     const auto vk = static_cast<uint8_t>(shortcut & 0xFF);
@@ -390,8 +584,10 @@ QString PreferredTrigger(uint16_t shortcut) {
 }
 
 std::unique_ptr<GlobalHotkeys> CreatePortalGlobalHotkeys(std::unique_ptr<GlobalHotkeys> fallback,
-                                                         QDBusConnection bus, QObject* parent) {
-    return std::make_unique<PortalGlobalHotkeys>(std::move(fallback), std::move(bus), parent);
+                                                         QDBusConnection bus, QObject* parent,
+                                                         PortalOptions options) {
+    return std::make_unique<PortalGlobalHotkeys>(std::move(fallback), std::move(bus), parent,
+                                                 std::move(options));
 }
 
 } // namespace platform::portal

@@ -4,6 +4,18 @@
 
 namespace platform::portal {
 
+QString ShortcutId(int id) {
+    return QStringLiteral("hotkey%1").arg(id);
+}
+
+int IdOf(const QString& shortcutId) {
+    if (!shortcutId.startsWith(QLatin1String("hotkey")))
+        return 0;
+    bool ok = false;
+    const int id = shortcutId.mid(6).toInt(&ok);
+    return ok && id > 0 && ShortcutId(id) == shortcutId ? id : 0;
+}
+
 void RegisterPortalShortcutTypes() {
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<PortalShortcutList>();

@@ -16,6 +16,12 @@ struct PortalShortcut {
 };
 using PortalShortcutList = QList<PortalShortcut>;
 
+// The shortcut id the desktop knows a registration by ("hotkey3").
+QString ShortcutId(int id);
+// The registration id of a shortcut id exactly as ShortcutId() writes it; 0 when it is none of
+// ours ("hotkey03" and "hotkey 3" are not).
+int IdOf(const QString& shortcutId);
+
 // Registers the types with Qt's D-Bus marshalling; safe to call more than once.
 void RegisterPortalShortcutTypes();
 

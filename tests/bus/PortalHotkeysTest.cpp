@@ -2,7 +2,11 @@
 // private session bus with a small desktop backend (portal-backend.py) that implements
 // org.freedesktop.impl.portal.GlobalShortcuts: the keyboard slots are bound with their
 // descriptions and keys, an activation runs what the key runs (under the master switch), the
-// bindings page shows the desktop's trigger; without the portal the X11 path and the notice stay.
+// bindings page shows the desktop's trigger; a cleared slot's activation runs nothing, a changed
+// key is bound again, a later refusal hands the keys back to the X11 grabs (a recording service
+// stands in for them); a desktop that, like Plasma 5.27, registers only the shortcuts given with
+// the session is given them and not asked to bind again at the next start; without the portal
+// the X11 path and the notice stay.
 #include "BusTestSupport.h"
 #include "GuiTestSupport.h"
 
@@ -15,6 +19,7 @@
 #include "ui/pages/PageButtons.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
@@ -37,7 +42,22 @@ QProcessEnvironment WaylandSession() {
     return environment;
 }
 
-// The program with the hotkey service a Wayland session gets.
+// The program in a Wayland session with the portal's hotkey service; a recording service stands
+// in for the X11 grabs behind it (`fallback`, owned by the service).
+guitest::RunningApp StartInWayland(guitest::RecordingHotkeys** fallback) {
+    TStartOptions options;
+    options.Environment = WaylandSession();
+    options.HotkeysFactory = [fallback] {
+        auto recording = std::make_unique<guitest::RecordingHotkeys>();
+        *fallback = recording.get();
+        return platform::portal::CreatePortalGlobalHotkeys(
+            std::move(recording), QDBusConnection::sessionBus(), nullptr,
+            platform::portal::PortalOptions{60000, {}});
+    };
+    return guitest::StartApp(std::move(options));
+}
+
+// The hotkey service a Wayland session gets from the platform services.
 guitest::RunningApp StartInWayland() {
     TStartOptions options;
     options.Environment = WaylandSession();
@@ -115,35 +135,71 @@ protected:
             20000))
             << "xdg-desktop-portal offers no GlobalShortcuts: " << portal->Errors().toStdString();
 
-        running = StartInWayland();
-        ASSERT_TRUE(guitest::WaitFor([this] { return !keys().RouteDeciding(); }, 20000));
-        ASSERT_TRUE(keys().DesktopDelivers()) << "the portal was not taken";
-        // Slot 3 on Ctrl+O, and the bindings on from the tray.
-        HotKeyRec& slot = core().Bindings.HotKeys[2];
-        slot.InputType = QStringLiteral("Keyboard");
-        slot.Key = kCtrlO;
-        core().SetHotkeyActive(slot);
         QDBusConnection::sessionBus().connect(
             QString(), QStringLiteral("/org/freedesktop/portal/desktop"),
             QStringLiteral("org.freedesktop.portal.GlobalShortcuts"), QStringLiteral("Activated"),
             &counter, SLOT(Count()));
+        // What the program remembers of the desktop between runs stays in the test's folder.
+        ASSERT_TRUE(state.isValid());
+        previousState = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
+        PrepareDesktop();
+        Start();
     }
+
+    void TearDown() override {
+        running = {};
+        qputenv("XDG_STATE_HOME", previousState);
+    }
+
+    // Before the program starts: the desktop's behaviour, what the program remembers.
+    virtual void PrepareDesktop() {}
+
+    void Start() {
+        running = StartInWayland(&fallback);
+        ASSERT_TRUE(guitest::WaitFor([this] { return !keys().RouteDeciding(); }, 60000));
+        // The tracker found, so that a slot that runs would show.
+        ASSERT_TRUE(guitest::WaitFor([this] { return core().Devices.TrackerReady(); }, 60000));
+        ASSERT_TRUE(keys().DesktopDelivers()) << "the portal was not taken";
+        // Slot 3 on Ctrl+O, to be bound when the bindings go on.
+        HotKeyRec& slot = core().Bindings.HotKeys[2];
+        slot.InputType = QStringLiteral("Keyboard");
+        slot.Key = kCtrlO;
+        core().SetHotkeyActive(slot);
+    }
+
+    // Bindings on from the tray; returns once the desktop bound slot 3.
+    void BindingsOn() {
+        main().TrayOnOff->trigger();
+        ASSERT_TRUE(core().ActiveButtons());
+        ASSERT_TRUE(guitest::WaitFor([] {
+            return AskDesktop(QStringLiteral("Bound")).out.contains(QStringLiteral("hotkey3"));
+        }));
+        ASSERT_TRUE(guitest::WaitFor([this] { return keys().DesktopDelivers(); }));
+    }
+
+    TfmnoxQuivraCplButtons& page() const { return *running.app->View()->Buttons(); }
 
     TDmTrackCpl& core() const { return *running.app->Core(); }
     TfmnoxQuivraCplMain& main() const { return *running.app->MainWindow(); }
     platform::GlobalHotkeys& keys() const { return main().Hotkeys(); }
 
-    // The desktop fires slot 3's shortcut; returns once the program got it.
-    void Activate() {
+    // The desktop fires a slot's shortcut; returns once the program got it.
+    void Activate(const QString& shortcutId = QStringLiteral("hotkey3")) {
         const int before = counter.count;
-        const ToolResult fired =
-            AskDesktop(QStringLiteral("EmitActivated"), {QStringLiteral("hotkey3")});
+        const ToolResult fired = AskDesktop(QStringLiteral("EmitActivated"), {shortcutId});
         ASSERT_EQ(fired.exitCode, 0) << fired.err.toStdString();
         ASSERT_TRUE(guitest::WaitFor([this, before] { return counter.count > before; }))
             << "the portal did not pass the activation on";
+        // The program's receiver got the same signal queued beside the counter's: deliver it.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
 
     QTemporaryDir portals;
+    QTemporaryDir state;
+    QByteArray previousState;
+    guitest::RecordingHotkeys* fallback = nullptr;
     std::unique_ptr<Background> backend;
     std::unique_ptr<Background> portal;
     guitest::ModalAnswerer boxes;
@@ -155,6 +211,11 @@ TEST_F(PortalHotkeys, ActivationRunsTheSlotUnderTheMasterSwitch) {
     // Bindings off: the desktop's activation changes nothing.
     ASSERT_FALSE(core().ActiveButtons());
     Activate();
+    // A command of the test's after it: once the tracker answered that, anything the activation
+    // had started was done too.
+    core().TrackerSetCenter();
+    ASSERT_TRUE(
+        guitest::WaitFor([this] { return running.app->Simulator()->tracker().centreCount == 1; }));
     EXPECT_FALSE(core().TrackerOnState());
     EXPECT_FALSE(running.app->Simulator()->tracker().on);
 
@@ -198,6 +259,112 @@ TEST_F(PortalHotkeys, SlotsAreBoundWithTheirDescriptionAndKey) {
     })) << AskDesktop(QStringLiteral("Bound")).out.toStdString();
     EXPECT_TRUE(guitest::WaitFor(
         [page] { return page->lbOnBtn->text() == QStringLiteral("Desktop+CTRL+ALT+a"); }));
+}
+
+// A slot cleared while the bindings are on: the desktop keeps its shortcut, and an activation
+// of it runs nothing, while another slot's still runs.
+TEST_F(PortalHotkeys, AnActivationOfAClearedSlotRunsNothing) {
+    HotKeyRec& centre = core().Bindings.HotKeys[0];
+    centre.InputType = QStringLiteral("Keyboard");
+    centre.Key = 0x2000 | 0x7B; // Shift+F12
+    core().SetHotkeyActive(centre);
+    BindingsOn();
+    ASSERT_TRUE(guitest::WaitFor([] {
+        return AskDesktop(QStringLiteral("Bound")).out.contains(QStringLiteral("hotkey1"));
+    }));
+    HotKeyRec& onOff = core().Bindings.HotKeys[2];
+    onOff.Key = 0;
+    core().SetHotkeyActive(onOff);
+    page().UpdateSettings(false);
+    ASSERT_FALSE(keys().IsRegistered(3));
+    Activate(QStringLiteral("hotkey3"));
+    // The slot still bound runs; what the cleared one would have done came before it.
+    Activate(QStringLiteral("hotkey1"));
+    ASSERT_TRUE(
+        guitest::WaitFor([this] { return running.app->Simulator()->tracker().centreCount == 1; }));
+    EXPECT_FALSE(core().TrackerOnState());
+    EXPECT_FALSE(running.app->Simulator()->tracker().on);
+}
+
+// Only the key of an already bound slot changes: the desktop is asked to bind it again.
+TEST_F(PortalHotkeys, AKeyChangedOnABoundSlotIsBoundAgain) {
+    BindingsOn();
+    core().Bindings.HotKeys[2].Key = 0xC041; // Ctrl+Alt+A
+    page().UpdateSettings(false);
+    EXPECT_TRUE(guitest::WaitFor([] {
+        return AskDesktop(QStringLiteral("Bound")).out.trimmed() ==
+               QStringLiteral("(['hotkey3=Вкл. / Выкл.=CTRL+ALT+a'],)");
+    })) << AskDesktop(QStringLiteral("Bound")).out.toStdString();
+    EXPECT_TRUE(guitest::WaitFor([this] {
+        return page().lbOnBtn->text() == QStringLiteral("Desktop+CTRL+ALT+a");
+    })) << page().lbOnBtn->text().toStdString();
+    EXPECT_TRUE(keys().DesktopDelivers());
+}
+
+// The desktop refuses a later binding: the keys go back to the X11 grabs, which then run the
+// slots, and the notice says so.
+TEST_F(PortalHotkeys, ARefusalAfterThePortalWasInUseHandsTheKeysBack) {
+    BindingsOn();
+    ASSERT_TRUE(fallback->keys.empty()) << "the grabs were not released for the desktop";
+    ASSERT_EQ(AskDesktop(QStringLiteral("SetBehaviour"), {QStringLiteral("refuse")}).exitCode, 0);
+    core().Bindings.HotKeys[2].Key = 0xC041; // Ctrl+Alt+A
+    page().UpdateSettings(false);
+    ASSERT_TRUE(guitest::WaitFor([this] { return !keys().DesktopDelivers(); }));
+    EXPECT_EQ(fallback->keys, (std::map<int, uint16_t>{{3, 0xC041}}));
+    EXPECT_TRUE(keys().IsRegistered(3));
+    EXPECT_TRUE(guitest::WaitFor(
+        [this] { return main().lbNotice->text() == TQuivraApp::WaylandNotice(); }));
+    // The desktop's trigger is gone from the page: the key is the grab's again.
+    EXPECT_TRUE(guitest::WaitFor([this] {
+        return !page().lbOnBtn->text().startsWith(QStringLiteral("Desktop+"));
+    })) << page().lbOnBtn->text().toStdString();
+    fallback->Fire(3);
+    EXPECT_TRUE(guitest::WaitFor([this] { return core().TrackerOnState(); }));
+}
+
+// A desktop like Plasma 5.27's: it registers only the shortcuts given when the session is
+// created, and its BindShortcuts binds nothing and opens its settings.
+class PortalHotkeysLikePlasma : public PortalHotkeys {
+protected:
+    void PrepareDesktop() override {
+        ASSERT_EQ(AskDesktop(QStringLiteral("SetBehaviour"), {QStringLiteral("kde")}).exitCode, 0);
+    }
+    int Count(const QString& method) const {
+        return AskDesktop(QStringLiteral("Calls")).out.count(method);
+    }
+};
+
+TEST_F(PortalHotkeysLikePlasma, NotBoundFirstThenRegisteredWithTheSessionAtTheNextStart) {
+    // First run: the keys are new when the session exists already; the desktop's answer lacks
+    // them, so they stay with the X11 grabs and the notice says so.
+    main().TrayOnOff->trigger();
+    ASSERT_TRUE(guitest::WaitFor([this] { return !keys().DesktopDelivers(); }));
+    EXPECT_EQ(fallback->keys, (std::map<int, uint16_t>{{3, kCtrlO}}));
+    EXPECT_TRUE(guitest::WaitFor(
+        [this] { return main().lbNotice->text() == TQuivraApp::WaylandNotice(); }));
+    EXPECT_EQ(AskDesktop(QStringLiteral("SettingsOpened")).out.trimmed(),
+              QStringLiteral("(uint32 1,)"));
+
+    // Next start: the session is given the shortcut and registers it; nothing is new, so the
+    // desktop is not asked to bind (its settings stay closed), and the shortcut works.
+    running = {};
+    Start();
+    EXPECT_EQ(AskDesktop(QStringLiteral("Bound")).out.trimmed(),
+              QStringLiteral("(['hotkey3=Вкл. / Выкл.=CTRL+o'],)"));
+    main().TrayOnOff->trigger();
+    ASSERT_TRUE(core().ActiveButtons());
+    EXPECT_TRUE(keys().DesktopDelivers());
+    EXPECT_TRUE(fallback->keys.empty());
+    EXPECT_TRUE(guitest::WaitFor([this] {
+        return page().lbOnBtn->text() == QStringLiteral("Desktop+CTRL+o");
+    })) << page().lbOnBtn->text().toStdString();
+    Activate();
+    EXPECT_TRUE(guitest::WaitFor([this] { return core().TrackerOnState(); }));
+    EXPECT_EQ(Count(QStringLiteral("BindShortcuts")), 1);
+    EXPECT_EQ(AskDesktop(QStringLiteral("SettingsOpened")).out.trimmed(),
+              QStringLiteral("(uint32 1,)"));
+    EXPECT_FALSE(main().lbNotice->isVisible() &&
+                 main().lbNotice->text() == TQuivraApp::WaylandNotice());
 }
 
 TEST_F(PortalHotkeys, NoNoticeWhileTheDesktopDeliversTheKeys) {

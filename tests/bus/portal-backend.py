@@ -2,9 +2,16 @@
 """A desktop's side of global shortcuts for the tests: implements
 org.freedesktop.impl.portal.GlobalShortcuts for xdg-desktop-portal on the test's private session
 bus under the name given as the first argument. Every bound shortcut gets the trigger
-"Desktop+<preferred trigger>". The test drives it through org.example.quivra.TestDesktop on the
-same object: EmitActivated(id) sends Activated for that shortcut of the last session, Bound()
-lists the shortcuts bound last as "id=description=preferred trigger" lines."""
+"Desktop+<preferred trigger>". It behaves as one of these desktops (SetBehaviour):
+  standard  BindShortcuts binds the shortcuts it is given, for the session; ListShortcuts lists them
+  kde       as Plasma 5.27's portal: only the shortcuts given in CreateSession's options are
+            registered; BindShortcuts registers nothing, answers an empty list and "opens the
+            system settings" (counted)
+  refuse    BindShortcuts is refused (response 2, the user cancelled)
+The test drives it through org.example.quivra.TestDesktop on the same object: EmitActivated(id)
+sends Activated for that shortcut of the last session, Bound() lists the shortcuts bound last as
+"id=description=preferred trigger" lines, Calls() the methods called, SettingsOpened() how often
+the settings would have opened."""
 import sys
 
 import dbus
@@ -22,6 +29,7 @@ class Session(dbus.service.Object):
     def __init__(self, bus, path, owner):
         super().__init__(bus, path)
         self.owner = owner
+        self.shortcuts = []  # bound: (id, description, preferred trigger)
 
     @dbus.service.method(SESSION, in_signature="", out_signature="")
     def Close(self):
@@ -40,30 +48,59 @@ class Desktop(dbus.service.Object):
         self.sessions = {}
         self.last = None
         self.bound = []
+        self.behaviour = "standard"
+        self.calls = []
+        self.settings_opened = 0
+
+    def _register(self, session, shortcuts):
+        session.shortcuts = []
+        self.bound = []
+        for shortcut_id, props in shortcuts:
+            entry = (str(shortcut_id), str(props.get("description", "")),
+                     str(props.get("preferred_trigger", "")))
+            session.shortcuts.append(entry)
+            self.bound.append("%s=%s=%s" % entry)
+
+    @staticmethod
+    def _described(session):
+        return dbus.Array([dbus.Struct((i, dbus.Dictionary({
+            "description": description,
+            "trigger_description": "Desktop+" + trigger,
+        }, signature="sv"))) for i, description, trigger in session.shortcuts],
+            signature="(sa{sv})")
 
     @dbus.service.method(IMPL, in_signature="oosa{sv}", out_signature="ua{sv}")
     def CreateSession(self, handle, session_handle, app_id, options):
-        self.sessions[str(session_handle)] = Session(self.bus, session_handle, self)
+        self.calls.append("CreateSession")
+        session = Session(self.bus, session_handle, self)
+        self.sessions[str(session_handle)] = session
         self.last = str(session_handle)
+        if self.behaviour == "kde" and "shortcuts" in options:
+            self._register(session, options["shortcuts"])
         return dbus.UInt32(0), dbus.Dictionary({"session_handle": session_handle}, signature="sv")
 
     @dbus.service.method(IMPL, in_signature="ooa(sa{sv})sa{sv}", out_signature="ua{sv}")
     def BindShortcuts(self, handle, session_handle, shortcuts, parent_window, options):
-        result = []
-        self.bound = []
-        for shortcut_id, props in shortcuts:
-            trigger = str(props.get("preferred_trigger", ""))
-            self.bound.append("%s=%s=%s" % (shortcut_id, props.get("description", ""), trigger))
-            result.append(dbus.Struct((shortcut_id, dbus.Dictionary({
-                "description": props.get("description", ""),
-                "trigger_description": "Desktop+" + trigger,
-            }, signature="sv"))))
-        return dbus.UInt32(0), dbus.Dictionary(
-            {"shortcuts": dbus.Array(result, signature="(sa{sv})")}, signature="sv")
+        self.calls.append("BindShortcuts")
+        session = self.sessions.get(str(session_handle))
+        if session is None or self.behaviour == "refuse":
+            return dbus.UInt32(2), dbus.Dictionary({}, signature="sv")
+        if self.behaviour == "kde":
+            self.settings_opened += 1
+            return dbus.UInt32(0), dbus.Dictionary(
+                {"shortcuts": dbus.Array([], signature="(sa{sv})")}, signature="sv")
+        self._register(session, shortcuts)
+        return dbus.UInt32(0), dbus.Dictionary({"shortcuts": self._described(session)},
+                                               signature="sv")
 
     @dbus.service.method(IMPL, in_signature="oo", out_signature="ua{sv}")
     def ListShortcuts(self, handle, session_handle):
-        return dbus.UInt32(0), dbus.Dictionary({}, signature="sv")
+        self.calls.append("ListShortcuts")
+        session = self.sessions.get(str(session_handle))
+        if session is None:
+            return dbus.UInt32(2), dbus.Dictionary({}, signature="sv")
+        return dbus.UInt32(0), dbus.Dictionary({"shortcuts": self._described(session)},
+                                               signature="sv")
 
     @dbus.service.signal(IMPL, signature="osta{sv}")
     def Activated(self, session_handle, shortcut_id, timestamp, options):
@@ -86,6 +123,18 @@ class Desktop(dbus.service.Object):
     @dbus.service.method(CONTROL, in_signature="", out_signature="as")
     def Bound(self):
         return dbus.Array(self.bound, signature="s")
+
+    @dbus.service.method(CONTROL, in_signature="s", out_signature="")
+    def SetBehaviour(self, behaviour):
+        self.behaviour = str(behaviour)
+
+    @dbus.service.method(CONTROL, in_signature="", out_signature="as")
+    def Calls(self):
+        return dbus.Array(self.calls, signature="s")
+
+    @dbus.service.method(CONTROL, in_signature="", out_signature="u")
+    def SettingsOpened(self):
+        return dbus.UInt32(self.settings_opened)
 
 
 def main():

@@ -1,0 +1,277 @@
+// The portal's global shortcuts against a portal that answers oddly (portal-frontend.py in place
+// of xdg-desktop-portal on the test's private bus): whatever shape or silence comes back, the
+// program keeps running, the keys stay with the fallback (the X11 grabs), the log says why and
+// never claims the portal's shortcuts; and only the shortcut ids the desktop confirmed fire.
+#include "BusTestSupport.h"
+#include "GuiTestSupport.h"
+
+#include "platform/dbus/PortalGlobalHotkeys.h"
+#include "ui/app/CplMain.h"
+
+#include <QDBusConnection>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace {
+
+using namespace bustest;
+using platform::portal::CreatePortalGlobalHotkeys;
+using platform::portal::PortalOptions;
+
+constexpr uint16_t kCtrlO = 0x404F;
+// A portal that answers at all answers well within this; it only ends a test that hangs.
+constexpr int kPatientMs = 60000;
+// For the portals that never answer: the fallback follows the deadline, whatever its length.
+constexpr int kImpatientMs = 500;
+
+// The portal service's log lines while it lives.
+class PortalLog {
+public:
+    PortalLog() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lines_.clear();
+        previous_ = qInstallMessageHandler(&PortalLog::Handle);
+    }
+    ~PortalLog() { qInstallMessageHandler(previous_); }
+    QStringList Lines() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lines_;
+    }
+
+private:
+    static void Handle(QtMsgType, const QMessageLogContext& context, const QString& text) {
+        if (context.category && QLatin1String(context.category) == "quivra.hotkeys.portal") {
+            std::lock_guard<std::mutex> lock(mutex_);
+            lines_ << text;
+        }
+    }
+    static inline std::mutex mutex_;
+    static inline QStringList lines_;
+    QtMessageHandler previous_ = nullptr;
+};
+
+// The odd portal, holding org.freedesktop.portal.Desktop on the test's bus.
+std::unique_ptr<Background> StartPortal(const QStringList& answers) {
+    auto portal = std::make_unique<Background>(QStringLiteral(QCC_PORTAL_FRONTEND), answers);
+    if (!portal->WaitForOutput(QStringLiteral("ready"), 20000)) {
+        ADD_FAILURE() << "the test portal did not start: " << portal->Errors().toStdString();
+        return nullptr;
+    }
+    return portal;
+}
+
+ToolResult AskPortal(const QString& method, const QStringList& arguments = {}) {
+    return RunTool(
+        QStringLiteral("gdbus"),
+        QStringList{QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                    QStringLiteral("org.freedesktop.portal.Desktop"),
+                    QStringLiteral("--object-path"),
+                    QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("--method"),
+                    QStringLiteral("org.example.quivra.TestDesktop.") + method}
+            << arguments);
+}
+
+// The portal's hotkey service with a recording fallback in place of the X11 grabs.
+struct Keys {
+    explicit Keys(int answerTimeoutMs) {
+        auto recording = std::make_unique<guitest::RecordingHotkeys>();
+        fallback = recording.get();
+        service = CreatePortalGlobalHotkeys(
+            std::move(recording), QDBusConnection::sessionBus(), nullptr,
+            PortalOptions{answerTimeoutMs, state.filePath(QStringLiteral("s.ini"))});
+    }
+    bool Decide() {
+        return guitest::WaitFor([this] { return !service->RouteDeciding(); }, kPatientMs + 5000);
+    }
+    QTemporaryDir state;
+    guitest::RecordingHotkeys* fallback = nullptr;
+    std::unique_ptr<platform::GlobalHotkeys> service;
+};
+
+struct OddPortal {
+    const char* name;
+    const char* answer;  // method=answer for portal-frontend.py
+    int answerTimeoutMs; // kImpatientMs where no answer comes
+    // In the log line that tells the fallback; where no answer comes, the deadline may end any
+    // request first (a busy machine answers slowly), so only "did not answer" is certain.
+    const char* reason;
+};
+
+void PrintTo(const OddPortal& odd, std::ostream* out) {
+    *out << odd.name;
+}
+
+class PortalAnswers : public testing::TestWithParam<OddPortal> {};
+
+TEST_P(PortalAnswers, TheKeysStayWithTheFallbackAndTheLogSaysWhy) {
+    const OddPortal& odd = GetParam();
+    const std::unique_ptr<Background> portal = StartPortal({QLatin1String(odd.answer)});
+    ASSERT_TRUE(portal);
+    PortalLog log;
+    Keys keys(odd.answerTimeoutMs);
+    QSignalSpy decided(keys.service.get(), &platform::GlobalHotkeys::routeDecided);
+    ASSERT_TRUE(keys.service->Register(3, kCtrlO));
+    ASSERT_TRUE(keys.Decide()) << log.Lines().join(QLatin1Char('\n')).toStdString();
+
+    EXPECT_FALSE(keys.service->DesktopDelivers());
+    EXPECT_NE(keys.service->backendName(), QStringLiteral("portal"));
+    EXPECT_EQ(keys.fallback->keys, (std::map<int, uint16_t>{{3, kCtrlO}}));
+    EXPECT_TRUE(keys.service->IsRegistered(3));
+    EXPECT_EQ(decided.count(), 1);
+    const QString lines = log.Lines().join(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QLatin1String(odd.reason))) << lines.toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("portal's global shortcuts are in use")))
+        << lines.toStdString();
+    // Still working: a key changed later goes to the fallback, and the portal is still running
+    // (it answers the test), so nothing ended it.
+    ASSERT_TRUE(keys.service->Register(3, 0x7B));
+    EXPECT_EQ(keys.fallback->keys.at(3), 0x7B);
+    EXPECT_EQ(AskPortal(QStringLiteral("Calls")).exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Odd, PortalAnswers,
+    testing::Values(
+        OddPortal{"VersionAText", "Version=string", kPatientMs,
+                  "answered the version question with an unexpected reply"},
+        OddPortal{"VersionZero", "Version=zero", kPatientMs,
+                  "answered the version question with an unexpected reply"},
+        OddPortal{"VersionMissing", "Version=none", kPatientMs,
+                  "offers no global shortcuts (no such property)"},
+        OddPortal{"SessionRefusedByError", "CreateSession=error", kPatientMs,
+                  "refused a shortcuts session"},
+        OddPortal{"SessionCallNeverAnswered", "CreateSession=no-reply", kImpatientMs,
+                  "did not answer"},
+        OddPortal{"SessionResponseNeverSent", "CreateSession=silent", kImpatientMs,
+                  "did not answer"},
+        OddPortal{"SessionResponseOfOneArgument", "CreateSession=one-arg", kPatientMs,
+                  "answered a shortcuts session with an unexpected reply (signature u)"},
+        OddPortal{"SessionResultsOfStrings", "CreateSession=sig:ua{ss}", kPatientMs,
+                  "(signature ua{ss})"},
+        OddPortal{"SessionResultsOfPairs", "CreateSession=sig:ua(ii)", kPatientMs,
+                  "(signature ua(ii))"},
+        OddPortal{"SessionRefused", "CreateSession=refuse", kPatientMs,
+                  "refused a shortcuts session (response 2)"},
+        OddPortal{"SessionHandleANumber", "CreateSession=session-u", kPatientMs,
+                  "gave no usable session handle"},
+        OddPortal{"ListOfPairs", "ListShortcuts=sig:ua(ii)", kPatientMs, "(signature ua(ii))"},
+        OddPortal{"ListNeverSent", "ListShortcuts=silent", kImpatientMs, "did not answer"},
+        OddPortal{"BindNeverSent", "BindShortcuts=silent", kImpatientMs, "did not answer"},
+        OddPortal{"BindCallNeverAnswered", "BindShortcuts=no-reply", kImpatientMs,
+                  "did not answer"},
+        OddPortal{"BindResponseOfOneArgument", "BindShortcuts=one-arg", kPatientMs,
+                  "(signature u)"},
+        OddPortal{"BindResultsAString", "BindShortcuts=sig:us", kPatientMs, "(signature us)"},
+        OddPortal{"BindRefused", "BindShortcuts=refuse", kPatientMs,
+                  "refused binding the shortcuts (response 2)"},
+        OddPortal{"BindErrors", "BindShortcuts=error", kPatientMs,
+                  "refused binding the shortcuts (refused by the test)"},
+        OddPortal{"BindAnswersNothingBound", "BindShortcuts=empty", kPatientMs, "lacks hotkey3"},
+        OddPortal{"BindAnswersOtherIds", "BindShortcuts=ids:hotkey03,hotkey 3", kPatientMs,
+                  "lacks hotkey3"},
+        OddPortal{"BindAnswersListOfStrings", "BindShortcuts=shortcuts-as", kPatientMs,
+                  "lacks hotkey3"}),
+    [](const testing::TestParamInfo<OddPortal>& param) { return std::string(param.param.name); });
+
+// With a portal that works, an activation fires only for an id the desktop confirmed, exactly
+// as it was given, of a key registered now.
+TEST(PortalActivations, OnlyTheConfirmedIdsOfRegisteredKeysFire) {
+    const std::unique_ptr<Background> portal =
+        StartPortal({QStringLiteral("BindShortcuts=ids:hotkey1,hotkey2,hotkey3,hotkey5,hotkey03")});
+    ASSERT_TRUE(portal);
+    PortalLog log;
+    Keys keys(kPatientMs);
+    ASSERT_TRUE(keys.service->Register(3, kCtrlO));
+    ASSERT_TRUE(keys.service->Register(1, 0x2000 | 0x7B));
+    ASSERT_TRUE(keys.Decide());
+    ASSERT_TRUE(keys.service->DesktopDelivers())
+        << log.Lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(keys.fallback->keys.empty()) << "the grabs were not handed to the desktop";
+    EXPECT_EQ(keys.service->AssignedTrigger(3), QStringLiteral("Odd"));
+    EXPECT_TRUE(log.Lines()
+                    .join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("portal's global shortcuts are in use")));
+
+    QSignalSpy fired(keys.service.get(), &platform::GlobalHotkeys::activated);
+    // Each odd id, then slot 1's: the desktop's signals arrive in order, so once slot 1 fired
+    // every odd id before it was seen, and must have fired nothing.
+    const auto oddThenOne = [&fired](const QString& odd) {
+        SCOPED_TRACE(odd.toStdString());
+        ASSERT_EQ(AskPortal(QStringLiteral("EmitActivated"), {odd}).exitCode, 0);
+        ASSERT_EQ(AskPortal(QStringLiteral("EmitActivated"), {QStringLiteral("hotkey1")}).exitCode,
+                  0);
+        ASSERT_TRUE(guitest::WaitFor([&fired] { return fired.count() > 0; }, kPatientMs));
+        EXPECT_EQ(fired.takeFirst().at(0).toInt(), 1);
+        EXPECT_EQ(fired.count(), 0);
+        fired.clear();
+    };
+    // Not as given, not confirmed, or confirmed without a key registered now.
+    for (const char* odd : {"hotkey03", "hotkey 3", "hotkey3 ", " hotkey3", "Hotkey3", "hotkey+3",
+                            "hotkey4", "hotkey2", "hotkey", ""})
+        oddThenOne(QLatin1String(odd));
+    ASSERT_EQ(AskPortal(QStringLiteral("EmitActivated"), {QStringLiteral("hotkey3")}).exitCode, 0);
+    ASSERT_TRUE(guitest::WaitFor([&fired] { return fired.count() > 0; }, kPatientMs));
+    EXPECT_EQ(fired.takeFirst().at(0).toInt(), 3);
+    // Released (its slot cleared): the desktop still has it, its activation does nothing.
+    keys.service->Unregister(3);
+    oddThenOne(QStringLiteral("hotkey3"));
+    // Something new for the desktop is bound again, and its activation is delivered then.
+    ASSERT_TRUE(keys.service->Register(5, 0x7B));
+    ASSERT_TRUE(guitest::WaitFor(
+        [] {
+            return AskPortal(QStringLiteral("Calls")).out.count(QStringLiteral("BindShortcuts")) ==
+                   2;
+        },
+        kPatientMs));
+    ASSERT_EQ(AskPortal(QStringLiteral("EmitActivated"), {QStringLiteral("hotkey5")}).exitCode, 0);
+    ASSERT_TRUE(guitest::WaitFor([&fired] { return fired.count() > 0; }, kPatientMs));
+    EXPECT_EQ(fired.takeFirst().at(0).toInt(), 5);
+}
+
+// A portal that answers on request objects of its own naming (the handle its call returns) is
+// understood all the same.
+TEST(PortalActivations, AnswersOnTheRequestObjectThePortalNamed) {
+    const std::unique_ptr<Background> portal = StartPortal(
+        {QStringLiteral("CreateSession=own-path"), QStringLiteral("ListShortcuts=own-path"),
+         QStringLiteral("BindShortcuts=own-path")});
+    ASSERT_TRUE(portal);
+    PortalLog log;
+    Keys keys(kPatientMs);
+    ASSERT_TRUE(keys.service->Register(3, kCtrlO));
+    ASSERT_TRUE(keys.Decide());
+    EXPECT_TRUE(keys.service->DesktopDelivers())
+        << log.Lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(keys.service->AssignedTrigger(3), QStringLiteral("Desktop+CTRL+o"));
+}
+
+// The program behind a portal that never answers: the notice that the keys reach X11 windows
+// only is shown, as with no portal at all.
+TEST(PortalActivations, ASilentPortalLeavesTheNotice) {
+    const std::unique_ptr<Background> portal =
+        StartPortal({QStringLiteral("CreateSession=silent")});
+    ASSERT_TRUE(portal);
+    QTemporaryDir state;
+    TStartOptions options;
+    options.Environment = QProcessEnvironment::systemEnvironment();
+    options.Environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    const QString statePath = state.filePath(QStringLiteral("s.ini"));
+    options.HotkeysFactory = [statePath] {
+        return CreatePortalGlobalHotkeys(std::make_unique<guitest::RecordingHotkeys>(),
+                                         QDBusConnection::sessionBus(), nullptr,
+                                         PortalOptions{kImpatientMs, statePath});
+    };
+    guitest::RunningApp running = guitest::StartApp(std::move(options));
+    platform::GlobalHotkeys& keys = running.app->MainWindow()->Hotkeys();
+    ASSERT_TRUE(guitest::WaitFor([&keys] { return !keys.RouteDeciding(); }, kPatientMs));
+    EXPECT_FALSE(keys.DesktopDelivers());
+    EXPECT_TRUE(guitest::WaitFor([&running] {
+        return running.app->MainWindow()->lbNotice->text() == TQuivraApp::WaylandNotice();
+    }));
+}
+
+} // namespace
