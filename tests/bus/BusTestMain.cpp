@@ -1,7 +1,9 @@
 // Test entry for the session-bus tests: like the GUI tests' (offscreen, private runtime and
-// configuration folders, no real HID device), but on the private session bus that
-// dbus-run-session gives the test; the designed Russian interface whatever the machine's locale.
+// configuration folders, no real HID device, no modal window left waiting), but on the private
+// session bus that dbus-run-session gives the test; the designed Russian interface whatever the
+// machine's locale.
 #include "BusImpostor.h"
+#include "GuiTestSupport.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -28,6 +30,7 @@ int main(int argc, char** argv) {
     ::setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QApplication app(argc, argv);
+    guitest::InstallModalGuard();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -2,20 +2,53 @@
 
 #include "GuiTestSupport.h"
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace bustest {
+
+namespace {
+
+// The child leads a process group of its own and gets SIGKILL when this process ends, however
+// it ends (a crash, ctest's timeout).
+void OwnGroup(QProcess& process) {
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) // the test ended before the line above
+            ::_exit(127);
+    });
+}
+
+// Ends what is left of the group `leader` started (itself, if still running, and its children).
+void EndGroup(QProcess& process, qint64 leader) {
+    if (leader <= 0)
+        return;
+    if (process.state() != QProcess::NotRunning) {
+        ::kill(static_cast<pid_t>(-leader), SIGTERM);
+        if (!process.waitForFinished(3000)) {
+            ::kill(static_cast<pid_t>(-leader), SIGKILL);
+            process.waitForFinished(2000);
+        }
+    }
+    ::kill(static_cast<pid_t>(-leader), SIGKILL); // children it left behind
+}
+
+} // namespace
 
 ToolResult RunTool(const QString& program, const QStringList& arguments,
                    const QProcessEnvironment& environment, int timeoutMs) {
     QProcess process;
     process.setProcessEnvironment(environment);
+    OwnGroup(process);
     process.start(program, arguments);
+    const qint64 leader = process.processId();
     ToolResult result;
     result.finished =
         guitest::WaitFor([&process] { return process.state() == QProcess::NotRunning; }, timeoutMs);
-    if (!result.finished) {
-        process.kill();
-        process.waitForFinished(2000);
-    }
+    EndGroup(process, leader);
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());
@@ -25,17 +58,13 @@ ToolResult RunTool(const QString& program, const QStringList& arguments,
 Background::Background(const QString& program, const QStringList& arguments,
                        const QProcessEnvironment& environment) {
     process_.setProcessEnvironment(environment);
+    OwnGroup(process_);
     process_.start(program, arguments);
+    leader_ = process_.processId();
 }
 
 Background::~Background() {
-    if (process_.state() != QProcess::NotRunning) {
-        process_.terminate();
-        if (!process_.waitForFinished(3000)) {
-            process_.kill();
-            process_.waitForFinished(2000);
-        }
-    }
+    EndGroup(process_, leader_);
 }
 
 bool Background::WaitForOutput(const QString& text, int timeoutMs) {

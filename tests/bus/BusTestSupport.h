@@ -20,14 +20,19 @@ struct ToolResult {
     QString out, err;
 };
 
+// Every program started here runs in a process group of its own and is killed with this process
+// if the test dies: whatever it leaves (a child it forked) is ended with it, so nothing outlives
+// the test.
+
 // Runs `program` with `arguments` (and `environment`, default: this process's) to its end or
-// `timeoutMs`, serving this process's events meanwhile.
+// `timeoutMs`, serving this process's events meanwhile; its process group is ended after it.
 ToolResult
 RunTool(const QString& program, const QStringList& arguments,
         const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
         int timeoutMs = 20000);
 
-// A started tool that keeps running (gdbus monitor, a portal); killed when it goes.
+// A started tool that keeps running (gdbus monitor, a portal); it and its process group are
+// ended when it goes.
 class Background {
 public:
     Background(const QString& program, const QStringList& arguments,
@@ -40,6 +45,7 @@ public:
 
 private:
     QProcess process_;
+    qint64 leader_ = 0; // its process id, which names its group
     QString out_;
 };
 

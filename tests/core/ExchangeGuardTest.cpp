@@ -170,10 +170,11 @@ TEST_F(GuardTest, ParameterWriteWithHistogramPollReachesTheEepromIntact) {
         // The tracker restarts after a stored write: it leaves, and the next scan finds it
         // again. The poll runs again between the writes.
         const int scansBefore = scans;
+        const int updatesBefore = view.histoUpdates;
         ASSERT_TRUE(WaitFor([&] {
-            return scans >= scansBefore + 2 && core->TrackerStatusLine() != core::kDisconnected;
+            return scans >= scansBefore + 2 && core->TrackerStatusLine() != core::kDisconnected &&
+                   view.histoUpdates > updatesBefore;
         }));
-        Pump(120);
     }
     EXPECT_GT(view.histoUpdates, 0);
 }

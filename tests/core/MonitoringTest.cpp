@@ -46,6 +46,8 @@ TEST_F(MonitorTest, NoPollWhileThePageIsHidden) {
     EXPECT_TRUE(core->Monitor.HistoEnabled());
 }
 
+// The poll's ticks are counted rather than its timer looked at: with the tracker still missing,
+// the tick a scan's restart brings stops the poll again, 50 ms after the scan.
 TEST_F(MonitorTest, MissingTrackerStopsThePollUntilTheNextScan) {
     Start();
     ShowIndicatorPage(true);
@@ -53,11 +55,13 @@ TEST_F(MonitorTest, MissingTrackerStopsThePollUntilTheNextScan) {
     ASSERT_TRUE(WaitFor([&] { return core->TrackerStatusLine() == core::kDisconnected; }));
     core->tmHistoTimer();
     EXPECT_FALSE(core->Monitor.tmHisto.isActive());
+    int ticks = 0;
+    QObject::connect(&core->Monitor.tmHisto, &QTimer::timeout, [&ticks] { ++ticks; });
     sim->clearWire();
     const int before = scans;
     sim->plugUnrelated(true); // any scan starts the poll again
-    ASSERT_TRUE(WaitFor([&] { return scans > before; }));
-    EXPECT_TRUE(core->Monitor.tmHisto.isActive());
+    ASSERT_TRUE(WaitFor([&] { return scans > before && ticks > 0; }));
+    EXPECT_EQ(Count(0x1B), 0) << "no histogram request to a missing tracker";
 }
 
 TEST_F(MonitorTest, AxisValuesReachThePage) {

@@ -29,9 +29,10 @@ gui_start() {
         gui_xvfb_pid=$!
         wait_for 60 xdpyinfo -display "$GUI_DISPLAY" || { echo "Xvfb did not start"; return 1; }
     fi
+    gui_bus_config "$base" || { echo "no session bus configuration"; return 1; }
     local bus
-    bus=$("${gui_prefix[@]}" env HOME="$base/home" dbus-daemon --session --fork \
-        --print-address=1 --print-pid=1) || { echo "no session bus"; return 1; }
+    bus=$("${gui_prefix[@]}" env HOME="$base/home" dbus-daemon --config-file="$base/bus.conf" \
+        --fork --print-address=1 --print-pid=1) || { echo "no session bus"; return 1; }
     gui_bus_pid=$(echo "$bus" | sed -n 2p)
     gui_prefix+=(env DISPLAY="$GUI_DISPLAY" HOME="$base/home" XDG_CONFIG_HOME="$base/home/.config"
         XDG_RUNTIME_DIR="$base/run" DBUS_SESSION_BUS_ADDRESS="$(echo "$bus" | sed -n 1p)"
@@ -43,6 +44,31 @@ gui_start() {
     "${gui_prefix[@]}" "$BIN/quivra-cc" >"$gui_log" 2>&1 &
     gui_pid=$!
     echo "    the program started as $user"
+}
+
+# gui_bus_config BASE: the session bus's configuration, BASE/bus.conf. The bus starts on demand
+# only what BASE/services holds: the accessibility bus the tests read the windows through, none
+# of the machine's other desktop services (portals and the like would outlive the test).
+gui_bus_config() {
+    local base=$1
+    mkdir -p "$base/services" || return 1
+    cp /usr/share/dbus-1/services/org.a11y.Bus.service "$base/services/" || return 1
+    cat >"$base/bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>$base/services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF
 }
 
 # gui_as COMMAND...: runs COMMAND as the program's user, in its environment.
@@ -72,7 +98,9 @@ gui_stop() {
         gui_pid=""
     fi
     if [ -n "$gui_bus_pid" ]; then
-        kill "$gui_bus_pid" 2>/dev/null
+        # The forked bus leads a session of its own; what it started (the accessibility bus and
+        # its launcher) is in its process group and ends with it.
+        kill -- -"$gui_bus_pid" 2>/dev/null || kill "$gui_bus_pid" 2>/dev/null
         gui_bus_pid=""
     fi
 }

@@ -132,7 +132,8 @@ TEST_F(Accessibility, EveryClickableControlOfTheWindowAndItsPagesHasANameAndRole
 TEST_F(Accessibility, CaptureDialogButtonsCarryTheirCaptions) {
     TfmNewBtnDlg* dialog = running.app->View()->Buttons()->Dialog();
     ASSERT_NE(dialog, nullptr);
-    dialog->show(); // not modal here: only its widgets are looked at
+    const guitest::ExpectModals expected; // shown, not run: only its widgets are looked at
+    dialog->show();
     const QStringList names = CheckClickables(*dialog);
     dialog->hide();
     EXPECT_EQ(names, (QStringList{QStringLiteral("Ок"), QStringLiteral("Отмена")}));
@@ -144,6 +145,7 @@ TEST_F(Accessibility, QueryDialogsControlsCarryTheirNames) {
         QStringList names;
     };
     TGuiView* view = running.app->View();
+    const guitest::ExpectModals expected; // shown, not run: only their widgets are looked at
     const Case cases[] = {
         {view->SaveQuery2b(),
          {QStringLiteral("Да"), QStringLiteral("Нет"), QStringLiteral("Отмена"),
@@ -154,7 +156,7 @@ TEST_F(Accessibility, QueryDialogsControlsCarryTheirNames) {
     for (const Case& c : cases) {
         ASSERT_NE(c.dialog, nullptr);
         SCOPED_TRACE(c.dialog->objectName().toStdString());
-        c.dialog->show(); // not modal here: only its widgets are looked at
+        c.dialog->show();
         EXPECT_EQ(CheckClickables(*c.dialog), c.names);
         c.dialog->hide();
     }

@@ -94,6 +94,7 @@ protected:
     // Clicks the assign button of row `index`; `script` runs once the capture dialog is on
     // screen (it must close the dialog). Returns false when the dialog never showed.
     bool Assign(int index, const std::function<void()>& script) {
+        guitest::ExpectModals expected; // the capture dialog, answered by `script`
         bool ran = false;
         QTimer poll;
         poll.setInterval(10);

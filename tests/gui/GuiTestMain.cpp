@@ -1,7 +1,10 @@
 // Test entry for the GUI tests: a QApplication (offscreen unless the test says otherwise),
-// private runtime and configuration folders, no real HID device ever opened, and the designed
-// Russian interface whatever the machine's locale (a test that wants another language sets its
-// own default locale and installs the catalogue).
+// private runtime and configuration folders, no real HID device ever opened, no modal window
+// that waits for a person (InstallModalGuard), and the designed Russian interface whatever the
+// machine's locale (a test that wants another language sets its own default locale and installs
+// the catalogue).
+#include "GuiTestSupport.h"
+
 #include <QApplication>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -19,6 +22,7 @@ int main(int argc, char** argv) {
     ::setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QApplication app(argc, argv);
+    guitest::InstallModalGuard();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,6 @@
 #include "GuiTestSupport.h"
 
+#include "core/CplData.h"
 #include "platform/hotkeys/null/NullGlobalHotkeys.h"
 
 #include <QAbstractButton>
@@ -10,9 +11,15 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QThread>
 #include <QTranslator>
 #include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
 
 namespace guitest {
 
@@ -36,22 +43,107 @@ void Pump(int ms) {
     }
 }
 
-ModalAnswerer::ModalAnswerer() {
-    timer_.setInterval(30);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            texts.append(box->text());
-            box->accept();
-        } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-            dialog->accept();
+namespace {
+
+// The application-wide filter behind InstallModalGuard: fed by the windows' show events, no
+// polling. `handlers` holds, newest last, the live ExpectModals (null) and ModalAnswerers.
+class ModalGuard : public QObject {
+public:
+    std::vector<ModalAnswerer*> handlers;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto* window = static_cast<QWidget*>(watched);
+        if (!window->isWindow() || (!window->isModal() && !window->testAttribute(Qt::WA_ShowModal)))
+            return false;
+        if (!handlers.empty() && handlers.back() == nullptr)
+            return false; // the test answers it
+        ModalAnswerer* answerer = handlers.empty() ? nullptr : handlers.back();
+        if (!answerer) {
+            ADD_FAILURE() << "a modal window no test expected opened and was closed: "
+                          << ModalTexts(*window).toStdString();
         }
-    });
-    timer_.start();
+        // Answered once its modal loop runs (exec() shows it first), not from inside show().
+        QMetaObject::invokeMethod(
+            window,
+            [this, answerer, alive = QPointer<QWidget>(window)] {
+                if (!alive || !alive->isVisible())
+                    return;
+                const bool stillThere = answerer && std::find(handlers.begin(), handlers.end(),
+                                                              answerer) != handlers.end();
+                if (stillThere) {
+                    if (auto* box = qobject_cast<QMessageBox*>(alive.data())) {
+                        answerer->texts.append(box->text());
+                        box->accept();
+                    } else if (auto* dialog = qobject_cast<QDialog*>(alive.data())) {
+                        dialog->accept();
+                    } else {
+                        alive->close();
+                    }
+                } else if (auto* dialog = qobject_cast<QDialog*>(alive.data())) {
+                    dialog->reject();
+                } else {
+                    alive->close();
+                }
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+};
+
+ModalGuard* guard = nullptr;
+
+} // namespace
+
+void InstallModalGuard() {
+    if (guard)
+        return;
+    guard = new ModalGuard;
+    guard->setParent(qApp);
+    qApp->installEventFilter(guard);
+}
+
+QString ModalTexts(const QWidget& window) {
+    QStringList parts{QStringLiteral("\"") + window.windowTitle() + QLatin1Char('"')};
+    if (const auto* box = qobject_cast<const QMessageBox*>(&window)) {
+        parts << box->text();
+        if (!box->informativeText().isEmpty())
+            parts << box->informativeText();
+    } else {
+        // Labels, buttons, fields: whatever shows a text.
+        for (const QWidget* child : window.findChildren<QWidget*>()) {
+            const QString text = child->property("text").toString();
+            if (child->isVisibleTo(&window) && !text.isEmpty())
+                parts << text;
+        }
+    }
+    return parts.join(QStringLiteral(" | "));
+}
+
+ExpectModals::ExpectModals() {
+    if (guard)
+        guard->handlers.push_back(nullptr);
+}
+
+ExpectModals::~ExpectModals() {
+    if (guard) {
+        auto it = std::find(guard->handlers.rbegin(), guard->handlers.rend(), nullptr);
+        if (it != guard->handlers.rend())
+            guard->handlers.erase(std::next(it).base());
+    }
+}
+
+ModalAnswerer::ModalAnswerer() {
+    if (guard)
+        guard->handlers.push_back(this);
 }
 
 ModalAnswerer::~ModalAnswerer() {
-    timer_.stop();
+    if (guard)
+        guard->handlers.erase(std::remove(guard->handlers.begin(), guard->handlers.end(), this),
+                              guard->handlers.end());
 }
 
 InstallFolder::InstallFolder(const QString& config) {
@@ -108,6 +200,11 @@ RunningApp StartApp(TStartOptions options, const QString& config) {
     }
     running.app = std::make_unique<TQuivraApp>(std::move(options));
     running.app->Start();
+    if (TDmTrackCpl* core = running.app->Core(); core && !core->ErrMsg.isEmpty()) {
+        ADD_FAILURE() << "the program recorded a fatal start-up error, which ends it 500 ms "
+                         "later: "
+                      << core->ErrMsg.toStdString();
+    }
     return running;
 }
 

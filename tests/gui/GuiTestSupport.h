@@ -1,7 +1,8 @@
 #pragma once
-// Helpers of the GUI tests: bounded waits that keep the event loop running, a guard that answers
-// modal message boxes, the whole program started in-process against the simulated devices, and
-// screenshots saved as test artifacts.
+// Helpers of the GUI tests: bounded waits that keep the event loop running, a guard that closes
+// the modal windows no test expects and one that answers those a test expects, the whole
+// program started in-process against the simulated devices, and screenshots saved as test
+// artifacts.
 
 #include "platform/hotkeys/GlobalHotkeys.h"
 #include "ui/app/QuivraApp.h"
@@ -16,6 +17,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+
+class QWidget;
 
 namespace guitest {
 
@@ -40,17 +43,34 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000);
 // Runs the event loop for `ms`.
 void Pump(int ms);
 
-// While it lives, every modal dialog that opens is closed with its default button a moment
-// later; the texts of the message boxes it closed are kept.
+// Watches the windows that open while the tests run. A modal window that no test expects (no
+// ExpectModals or ModalAnswerer lives) is closed as soon as it shows and fails the running test
+// with its title and texts: no test can wait for a person. The tests' entry points install it.
+void InstallModalGuard();
+
+// While it lives, modal windows that open are the test's to answer; the guard leaves them alone.
+class ExpectModals {
+public:
+    ExpectModals();
+    ~ExpectModals();
+    ExpectModals(const ExpectModals&) = delete;
+    ExpectModals& operator=(const ExpectModals&) = delete;
+};
+
+// While it lives, every modal dialog that opens is answered with its default button once its
+// modal loop runs; the texts of the message boxes it answered are kept. The one made last (or
+// an ExpectModals made after it) decides.
 class ModalAnswerer {
 public:
     ModalAnswerer();
     ~ModalAnswerer();
+    ModalAnswerer(const ModalAnswerer&) = delete;
+    ModalAnswerer& operator=(const ModalAnswerer&) = delete;
     QStringList texts;
-
-private:
-    QTimer timer_;
 };
+
+// The title and texts a modal window shows, as the guard reports them.
+QString ModalTexts(const QWidget& window);
 
 // A folder that looks like an installation: "<dir>/quivra-cc" (the executable path the core
 // derives its configuration from), "<dir>/quivra-cc.ini" and the orientation view's textures.
@@ -67,6 +87,9 @@ private:
 
 // The program started in-process with the simulated devices and no single-instance check (unless
 // `options` names a RuntimeFolder), with short device waits unless `options` names others.
+// A program that recorded a fatal start-up error (it would show it and end 500 ms later) fails
+// the test: tests start it with a usable configuration unless they are about that error, and
+// those build TQuivraApp themselves.
 struct RunningApp {
     std::unique_ptr<InstallFolder> folder;
     std::unique_ptr<TQuivraApp> app;

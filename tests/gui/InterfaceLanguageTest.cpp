@@ -143,6 +143,7 @@ std::vector<ShownText> TextsOf(QWidget& root) {
 // Opens a modal window with `open` (which returns when the window closes) and gives the texts
 // of the window that came up; the window is rejected (cancel, close, "No") once read.
 std::vector<ShownText> TextsOfModal(const std::function<void()>& open) {
+    guitest::ExpectModals expected;
     std::vector<ShownText> texts;
     bool seen = false;
     QTimer poll;

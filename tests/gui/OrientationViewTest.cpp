@@ -216,11 +216,12 @@ TEST_F(OrientationView, NothingIsDrawnWhileNobodyCanSeeTheView) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         (view.get()->*c.away)();
-        Pump(100); // a frame already under way ends
+        // Asleep, not ticking 50 times a second, once a frame already under way has ended.
+        ASSERT_TRUE(WaitFor([&] { return !view->Timer1.isActive(); }));
         const int frames = view->FramesDrawn();
         Pump(400);
         EXPECT_EQ(view->FramesDrawn(), frames);
-        EXPECT_FALSE(view->Timer1.isActive()); // asleep, not ticking 50 times a second
+        EXPECT_FALSE(view->Timer1.isActive());
         (view.get()->*c.back)();
         EXPECT_TRUE(DrawsMore(1));
     }
@@ -261,10 +262,10 @@ TEST_F(OrientationView, OnScreenItDrawsOnlyWhenTheAnglesChangeOrTheWindowIsExpos
         if (c.draws) {
             EXPECT_TRUE(DrawsMore(1));
         }
-        Pump(300); // what is left to draw is drawn, then the clock sleeps
+        // What is left to draw is drawn, then the clock sleeps.
+        EXPECT_TRUE(WaitFor([&] { return !view->Timer1.isActive(); }));
         const int after = view->FramesDrawn();
         EXPECT_EQ(after > before, c.draws) << before << " frames before, " << after << " after";
-        EXPECT_FALSE(view->Timer1.isActive());
         Pump(300);
         EXPECT_EQ(view->FramesDrawn(), after) << "a still view draws nothing more";
     }

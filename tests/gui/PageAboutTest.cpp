@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using guitest::WaitFor;
@@ -68,6 +70,7 @@ protected:
 
     // Answers the bootloader question with `answer` once it shows, and notes what it asked.
     void AnswerBootQuestion(QMessageBox::StandardButton answer) {
+        expectModals.emplace();
         QTimer::singleShot(0, [this, answer] {
             ASSERT_TRUE(WaitFor([] {
                 return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
@@ -82,6 +85,7 @@ protected:
         });
     }
 
+    std::optional<guitest::ExpectModals> expectModals; // the test answers the question itself
     guitest::RunningApp running;
     TfmnoxAbout* page = nullptr;
     TDmTrackCpl* core = nullptr;
@@ -350,8 +354,10 @@ TEST_F(ServicePage, WithoutDebugTheLogIsHiddenAndTakesNothing) {
         << "kept for diagnostics";
 }
 
+// "DEBUG" after the autostart's option, so that the default configuration is used ("DEBUG" alone
+// names the configuration file).
 TEST_F(ServicePage, WithDebugEachCoreMessageAddsOneStampedLine) {
-    Start({QStringLiteral("debug")});
+    Start({QStringLiteral("-TRAY"), QStringLiteral("debug")});
     EXPECT_FALSE(page->LogMemo->isHidden());
     EXPECT_TRUE(page->LogMemo->isReadOnly());
     const qsizetype before = page->LogMemoLines().size();
@@ -407,7 +413,7 @@ TEST_F(ServicePage, DebugWithOurOptionsInAnyOrderShowsTheLog) {
 }
 
 TEST_F(ServicePage, TheLogKeepsTheLast500Lines) {
-    Start({QStringLiteral("DEBUG")});
+    Start({QStringLiteral("-TRAY"), QStringLiteral("DEBUG")});
     for (int i = 1; i <= 501; ++i)
         core->LogMessage(QStringLiteral("line %1").arg(i));
     const QStringList lines = page->LogMemoLines();

@@ -609,6 +609,57 @@ TEST_F(ProfilesPageTest, FailedCopiesShowTheSystemsMessageAndChangeNothing) {
     EXPECT_EQ(Bytes(File("Work")), QByteArray("[BrightNess]\nBlue=7\n"));
 }
 
+// "Создать" while the current profile's file could not be read refuses with the reason it was
+// not read and makes no file: a profile made from what was known of it would lose the rest.
+TEST_F(ProfilesPageTest, CreateRefusesWhileTheCurrentProfileCouldNotBeRead) {
+    Profile("Default", "[BrightNess]\nBlue=7\n");
+    Open();
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> make; // makes the unreadable "Broken.ini"
+        QString says;
+    } cases[] = {
+        {"a named pipe",
+         [](const QString& path) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+         },
+         QStringLiteral(": not a regular file (a named pipe)")},
+        {"a link to a device",
+         [](const QString& path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); },
+         QStringLiteral(": not a regular file (a character device)")},
+        {"beyond the size limit",
+         [](const QString& path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(f.resize(core::kMaxIniFileBytes + 1));
+         },
+         QStringLiteral(": too large (%1 bytes, at most %2)")
+             .arg(core::kMaxIniFileBytes + 1)
+             .arg(core::kMaxIniFileBytes)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make(File("Broken"));
+        core->LoadProfile("Broken");
+        ASSERT_EQ(Current(), "Broken");
+        page->LoadProfiles();
+        const QStringList namesBefore = Names();
+        dialogs.messages.clear();
+        dialogs.name = "Made";
+        page->acCreateNewProfile->trigger();
+        EXPECT_EQ(dialogs.messages, std::vector<QString>{File("Broken") + c.says});
+        EXPECT_FALSE(QFileInfo::exists(File("Made"))) << "no profile made from an unread one";
+        EXPECT_EQ(Names(), namesBefore);
+        EXPECT_EQ(Current(), "Broken");
+        // Once a readable profile is current, creating works again.
+        core->LoadProfile("Default");
+        page->acCreateNewProfile->trigger();
+        EXPECT_TRUE(QFileInfo::exists(File("Made")));
+        QFile::remove(File("Made"));
+        QFile::remove(File("Broken"));
+    }
+}
+
 // A copy that fails part-way (here: the file size limit, as a full disk) shows the system's
 // message and leaves no partial file behind, for create and for export.
 TEST_F(ProfilesPageTest, ACopyThatFailsPartWayLeavesNoFileBehind) {

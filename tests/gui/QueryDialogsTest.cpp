@@ -36,18 +36,21 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
 
 using guitest::WaitFor;
 
-// Runs `act` on `dialog` once it is on screen (inside its modal loop).
+// Runs `act` on `dialog` once it is on screen (inside its modal loop); until then the modal
+// window that opens is the test's to answer.
 void WhenShown(QDialog& dialog, std::function<void()> act) {
-    QTimer::singleShot(0, [&dialog, act = std::move(act)] {
-        ASSERT_TRUE(WaitFor([&] { return dialog.isVisible(); }));
-        act();
-    });
+    QTimer::singleShot(
+        0, [&dialog, act = std::move(act), expected = std::make_shared<guitest::ExpectModals>()] {
+            ASSERT_TRUE(WaitFor([&] { return dialog.isVisible(); }));
+            act();
+        });
 }
 
 // Sends a mouse press / move / release of `button` to `widget` at its point `at`.
@@ -71,7 +74,8 @@ void Type(QWidget* widget, const QString& text) {
 
 class QueryDialogs : public ::testing::Test {
 protected:
-    TLanguage language; // no language file: the designed texts and pictures
+    TLanguage language;             // no language file: the designed texts and pictures
+    guitest::ExpectModals expected; // the dialogs these tests show and answer
 };
 
 TEST_F(QueryDialogs, SaveQueryLayout) {
@@ -906,6 +910,7 @@ TEST(NamesInTheProgram, AreShownAsPlainText) {
 
     Qt::TextFormat messageFormat = Qt::RichText;
     QString message;
+    guitest::ExpectModals expected;
     QTimer::singleShot(0, [&] {
         ASSERT_TRUE(WaitFor([] {
             return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;

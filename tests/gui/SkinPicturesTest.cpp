@@ -1,8 +1,8 @@
 // The skin's pictures on a high-density screen and in the interface's language. The program runs
-// at QT_SCALE_FACTOR=2 (set by the test's registration): the navigation buttons and the logo must
-// be drawn from their 2x pictures, not from the 1x ones stretched; every captioned picture the
-// windows load under an English locale must be from the English set, under a Russian one from
-// the Russian set.
+// at the QT_SCALE_FACTOR its registration sets (2, and 1.25 and 1.5 for the cases that hold at
+// any density above 1): the navigation buttons and the logo must be drawn from their 2x
+// pictures, not from the 1x ones stretched; every captioned picture the windows load under an
+// English locale must be from the English set, under a Russian one from the Russian set.
 #include "GuiTestSupport.h"
 #include "ui/app/CplMain.h"
 #include "ui/dialogs/QueryDialogs.h"
@@ -85,7 +85,9 @@ QImage Over(QImage below, const QImage& picture) {
 class SkinPictures : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(qApp->devicePixelRatio(), 2.0) << "the program must run at QT_SCALE_FACTOR=2";
+        const double factor = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble();
+        ASSERT_GT(factor, 1.0) << "the program must run at a QT_SCALE_FACTOR above 1";
+        ASSERT_EQ(qApp->devicePixelRatio(), factor);
         ASSERT_EQ(Skin::PictureScale(), 2);
     }
 };
@@ -129,6 +131,28 @@ TEST_F(SkinPictures, NavigationAndLogoAreDrawnFromTheirSharpPictures) {
                   OpaquePixels(sharp) / 50);
     }
     guitest::SaveScreenshot(main, QStringLiteral("skin_main_window_2x"));
+}
+
+// At every density above 1 (1.25 and 1.5 as well as 2) the windows hold the 2x pictures, which
+// are drawn down to the screen's density, never the 1x ones stretched up.
+TEST_F(SkinPictures, AtEveryDensityAboveOneTheWindowsHoldThe2xPictures) {
+    const LocaleGuard russian(QLocale(QLocale::Russian, QLocale::Russia));
+    guitest::RunningApp running = guitest::StartApp();
+    TfmnoxQuivraCplMain& main = *running.app->MainWindow();
+    const struct {
+        TJvImage* image;
+        const char* picture;
+    } cases[] = {{main.JvImageHotkey, "nav_hotkey"}, {main.JvImageTrackActive, "nav_track_active"},
+                 {main.JvImageSets, "nav_sets"},     {main.JvImageAbout, "nav_about"},
+                 {main.JvImageLogo, "logo"},         {main.JvImageProfiles, "nav_profiles"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        const QPixmap held = c.image->pixmap();
+        const QImage sharp = Skin::PictureAtScale(QString::fromLatin1(c.picture), 2).toImage();
+        EXPECT_EQ(held.devicePixelRatio(), 2.0);
+        EXPECT_EQ(held.size(), c.image->size() * 2);
+        EXPECT_TRUE(Argb(held.toImage()) == Argb(sharp)) << "not the 2x picture";
+    }
 }
 
 // The save question's window is cut out of its picture's sky-blue surround: on this screen the

@@ -409,6 +409,7 @@ TEST_F(AppHotkeys, TheCaptureDialogTakesKeysFromTheServer) {
         {"ctrl", 0x11}, {"F9", kF9}, {"shift+a", 0x2041}, {"ctrl+shift+a", 0x6041}};
     std::vector<uint16_t> captured;
     bool focused = false;
+    guitest::ExpectModals expected; // the capture dialog, answered below
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -466,6 +467,7 @@ TEST_F(AppHotkeys, TheCaptureDialogTakesKeysByTheirPlaceUnderANonLatinLayout) {
         std::vector<uint16_t> captured;
         QStringList texts;
         bool focused = false;
+        guitest::ExpectModals expected; // the capture dialog, answered below
         QTimer poll;
         poll.setInterval(10);
         QObject::connect(&poll, &QTimer::timeout, [&] {
