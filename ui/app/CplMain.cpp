@@ -207,15 +207,16 @@ void TfmnoxQuivraCplMain::FormCreate() {
 }
 
 void TfmnoxQuivraCplMain::SetCore(TDmTrackCpl* core) {
-    if (core_) {
-        disconnect(core_, nullptr, this, nullptr);
+    for (QMetaObject::Connection& connection : coreConnections_) {
+        disconnect(connection);
     }
     core_ = core;
     if (core_) {
         // The tray's tooltip follows what the core says has changed: device scans, the
         // tracker's on state, the master switch and the current profile.
-        connect(core_, &TDmTrackCpl::statusLinesChanged, this, [this] { UpdateTrayToolTip(); });
-        connect(core_, &TDmTrackCpl::stateChanged, this, [this] { UpdateTrayToolTip(); });
+        coreConnections_ = {
+            connect(core_, &TDmTrackCpl::statusLinesChanged, this, [this] { UpdateTrayToolTip(); }),
+            connect(core_, &TDmTrackCpl::stateChanged, this, [this] { UpdateTrayToolTip(); })};
     }
     UpdateTrayToolTip();
 }

@@ -211,6 +211,7 @@ private:
     std::array<std::unique_ptr<TJvApplicationHotKey>, 5> hotKeyOwners_;
     platform::Autostart autostart_;
     TDmTrackCpl* core_ = nullptr;
+    std::array<QMetaObject::Connection, 2> coreConnections_; // the tray tooltip's
     TfmnoxQuivraCplButtons* buttons_ = nullptr;
     TfmnoxQuivraCplProfiles* profiles_ = nullptr;
     TfmnoxQuivraCplRavadOrora* ravadOrora_ = nullptr;
