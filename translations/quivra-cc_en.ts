@@ -421,6 +421,34 @@ Continue?</translation>
         <source>Выход</source>
         <translation>Exit</translation>
     </message>
+    <message>
+        <source>Включает и выключает действия, назначенные клавишам и кнопкам</source>
+        <translation>Switches the actions bound to keys and buttons on and off</translation>
+    </message>
+    <message>
+        <source>Трекер: не подключен</source>
+        <translation>Tracker: not connected</translation>
+    </message>
+    <message>
+        <source>Трекер: подключен, включен</source>
+        <translation>Tracker: connected, on</translation>
+    </message>
+    <message>
+        <source>Трекер: подключен, выключен</source>
+        <translation>Tracker: connected, off</translation>
+    </message>
+    <message>
+        <source>Клавиши и кнопки: включены</source>
+        <translation>Keys and buttons: on</translation>
+    </message>
+    <message>
+        <source>Клавиши и кнопки: выключены</source>
+        <translation>Keys and buttons: off</translation>
+    </message>
+    <message>
+        <source>Профиль: %1</source>
+        <translation>Profile: %1</translation>
+    </message>
 </context>
 <context>
     <name>TfmnoxQuivraCplOpenGL</name>

@@ -1,6 +1,7 @@
 // Designed texts are readable in full: every item of the tracker parameters page's selectors
 // fits the selector's text area at the selector's font, under the program's style sheet, and is
-// drawn whole at the screen scales 1, 1.5 and 2; every text of the service page, in every
+// drawn whole at the screen scales 1, 1.5 and 2, in the closed selector left of its arrow in both
+// languages; every text of the service page, in every
 // language the program ships, is drawn inside its designed box and under no other component;
 // and every text of every window, in Russian and in English, is drawn whole inside its box.
 #include "GuiTestSupport.h"
@@ -249,6 +250,74 @@ TEST_F(DesignedTextFit, EverySelectorItemIsDrawnWholeAtEveryScale) {
         }
     }
 }
+
+// ---- Closed selectors in both languages -----------------------------------------------------
+
+struct SelectorLanguage {
+    const char* name;
+    QLocale locale;
+};
+
+class ClosedSelectorText : public ::testing::TestWithParam<SelectorLanguage> {};
+
+// The closed selector shows its current item whole, left of its drop-down arrow, enabled and
+// disabled, at the screen scales 1, 1.5 and 2: the text as drawn at the designed size is the
+// text as drawn in a far wider selector (nothing cut off), and none of it lies over the arrow's
+// place.
+TEST_P(ClosedSelectorText, ShowsTheWholeItemLeftOfTheArrow) {
+    guitest::LocaleScope scope(GetParam().locale);
+    guitest::RunningApp running = guitest::StartApp();
+    TfmnoxQuivraCplSets* page = running.app->View()->Sets();
+    ASSERT_NE(page, nullptr);
+    for (QComboBox* box : {page->YNQ_CMN_mode, page->YNQ_CMN_ddz}) {
+        for (const bool enabled : {true, false}) {
+            box->setEnabled(enabled);
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            option.frame = box->hasFrame();
+            const QRect arrow = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                             QStyle::SC_ComboBoxArrow, box);
+            ASSERT_TRUE(arrow.isValid());
+            for (int i = 0; i < box->count(); ++i) {
+                box->setCurrentIndex(i);
+                const QString item = box->itemText(i);
+                for (const qreal scale : kScales) {
+                    SCOPED_TRACE(box->objectName().toStdString() + " \"" + item.toStdString() +
+                                 "\" " + (enabled ? "enabled" : "disabled") + " at scale " +
+                                 std::to_string(scale));
+                    const QSize designed = box->size();
+                    const QSize wide = designed + QSize(200, 0);
+                    const QImage shown = Drawn(*box, designed, scale, Qt::magenta);
+                    const QImage whole = Drawn(*box, wide, scale, Qt::magenta);
+                    box->setItemText(i, QString());
+                    const QImage shownEmpty = Drawn(*box, designed, scale, Qt::magenta);
+                    const QImage wholeEmpty = Drawn(*box, wide, scale, Qt::magenta);
+                    box->setItemText(i, item);
+                    const QRect inkShown = InkRect(shown, shownEmpty, scale);
+                    const QRect inkWhole = InkRect(whole, wholeEmpty, scale);
+                    ASSERT_FALSE(inkWhole.isEmpty());
+                    EXPECT_EQ(inkShown, inkWhole)
+                        << "drawn " << Describe(inkShown) << ", whole " << Describe(inkWhole);
+                    EXPECT_LT(inkShown.right(), arrow.left())
+                        << "text " << Describe(inkShown) << ", arrow " << Describe(arrow);
+                }
+            }
+        }
+    }
+    for (QComboBox* box : {page->YNQ_CMN_mode, page->YNQ_CMN_ddz}) {
+        box->setEnabled(true);
+        box->setCurrentIndex(box->count() - 1);
+    }
+    EXPECT_FALSE(guitest::SaveScreenshot(*page, QStringLiteral("closed_selectors_") +
+                                                    QString::fromLatin1(GetParam().name))
+                     .isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ShippedLanguages, ClosedSelectorText,
+    ::testing::Values(SelectorLanguage{"ru", QLocale(QLocale::Russian, QLocale::Russia)},
+                      SelectorLanguage{"en", QLocale(QLocale::English, QLocale::UnitedStates)}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 // ---- The service page in every shipped language --------------------------------------------
 

@@ -15,8 +15,10 @@
 #include "ui/pages/PageSets.h"
 #include "ui/sim/SimPanel.h"
 #include "ui/skin/SkinWidgets.h"
+#include "version/Version.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFile>
@@ -26,14 +28,19 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -148,6 +155,59 @@ TEST(MainWindowNotice, TheWaylandNoticeIsLegibleAndWholeInEachLanguage) {
                                           QString::fromLatin1(language.name));
     }
 }
+
+// The splash's version line is the service page's, in the interface's language, and the
+// pictures behind it carry no version text of their own (a grab without the line has no ink
+// where the line stands; the program's tests run this at the screen scales 1 and 2).
+struct SplashLanguage {
+    const char* name;
+    QLocale locale;
+    const char* word;
+};
+
+class SplashVersion : public ::testing::TestWithParam<SplashLanguage> {};
+
+TEST_P(SplashVersion, IsTheServicePagesLineInTheInterfaceLanguage) {
+    guitest::LocaleScope scope(GetParam().locale);
+    guitest::RunningApp running = guitest::StartApp();
+    TfmnoxSplash& splash = *running.app->Splash();
+    ASSERT_NE(splash.lbVersion, nullptr);
+    const QString expected =
+        QString::fromUtf8(GetParam().word) + QLatin1Char(' ') + QLatin1String(version::kVersion);
+    EXPECT_EQ(splash.lbVersion->text(), expected);
+    EXPECT_EQ(splash.lbVersion->text(), running.app->View()->About()->JvLabel1->text());
+    EXPECT_TRUE(splash.lbVersion->isVisibleTo(&splash));
+    EXPECT_TRUE(splash.rect().contains(splash.lbVersion->geometry()));
+    // Dark pixels (the text's ink; the splash's background and hatching are light) along the
+    // line's place, inside the window's frame.
+    auto ink = [&splash] {
+        const QImage image = splash.grab().toImage();
+        const qreal scale = image.devicePixelRatio();
+        const QRect strip = QRect(4, 382, 675, 24);
+        int dark = 0;
+        for (int y = int(strip.top() * scale); y < int((strip.bottom() + 1) * scale); ++y) {
+            for (int x = int(strip.left() * scale); x < int((strip.right() + 1) * scale); ++x) {
+                dark += qGray(image.pixel(x, y)) < 130 ? 1 : 0;
+            }
+        }
+        return dark;
+    };
+    splash.lbVersion->hide();
+    EXPECT_EQ(ink(), 0) << "a version painted into the picture";
+    splash.lbVersion->show();
+    EXPECT_GT(ink(), 20) << "the line is drawn";
+    splash.SplashLogMessage(60);
+    EXPECT_FALSE(guitest::SaveScreenshot(splash, QStringLiteral("splash_") +
+                                                     QString::fromLatin1(GetParam().name))
+                     .isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InterfaceLanguages, SplashVersion,
+    ::testing::Values(SplashLanguage{"ru", QLocale(QLocale::Russian, QLocale::Russia), "Версия"},
+                      SplashLanguage{"en", QLocale(QLocale::English, QLocale::UnitedStates),
+                                     "Version"}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(MainWindow, StatusLinesAndLampFollowTheCore) {
     EXPECT_EQ(main->lbTrackerName->text(), QStringLiteral("Quivra Tracker [Ver: 01.02]"));
@@ -294,6 +354,86 @@ TEST_F(MainWindow, TrayMenuAndMasterSwitch) {
     EXPECT_TRUE(sim->tracker().on) << "shown first, then the indicator page: test mode";
 }
 
+// The tray's tooltip says what a user looks for, and follows the core as it changes: each step
+// shows at once (device scans when they have run), with no timer in between.
+TEST_F(MainWindow, TheTrayTooltipFollowsTheTrackerTheBindingsAndTheProfile) {
+    ASSERT_NE(main->JvTrayIcon1, nullptr);
+    main->JvImageSetsClick(); // the indicator page's test mode would switch the tracker on
+    auto tip = [](const char* tracker, const char* bindings, const char* profile) {
+        return QStringLiteral("Quivra Control Center\n") + QString::fromUtf8(tracker) +
+               QLatin1Char('\n') + QString::fromUtf8(bindings) + QLatin1Char('\n') +
+               QString::fromUtf8(profile);
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        QString expected;
+        bool afterAScan;
+    };
+    const Step steps[] = {
+        {"start", [] {},
+         tip("Трекер: подключен, выключен", "Клавиши и кнопки: выключены", "Профиль: Default"),
+         false},
+        {"bindings on", [this] { main->TrayOnOff->trigger(); },
+         tip("Трекер: подключен, выключен", "Клавиши и кнопки: включены", "Профиль: Default"),
+         false},
+        {"tracker on", [this] { Core().TrackerOn(); },
+         tip("Трекер: подключен, включен", "Клавиши и кнопки: включены", "Профиль: Default"),
+         false},
+        {"another profile", [this] { Core().LoadProfile(QStringLiteral("Racing")); },
+         tip("Трекер: подключен, включен", "Клавиши и кнопки: включены", "Профиль: Racing"), false},
+        {"tracker unplugged", [this] { sim->plugTracker(false); },
+         tip("Трекер: не подключен", "Клавиши и кнопки: включены", "Профиль: Racing"), true},
+        {"tracker back (switched off on arrival)", [this] { sim->plugTracker(true); },
+         tip("Трекер: подключен, выключен", "Клавиши и кнопки: включены", "Профиль: Racing"), true},
+        {"bindings off", [this] { Core().SetActiveButtons(false); },
+         tip("Трекер: подключен, выключен", "Клавиши и кнопки: выключены", "Профиль: Racing"),
+         false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        if (step.afterAScan) {
+            WaitFor([&] { return main->JvTrayIcon1->toolTip() == step.expected; }, 10000);
+        }
+        EXPECT_EQ(main->JvTrayIcon1->toolTip().toStdString(), step.expected.toStdString());
+        EXPECT_EQ(main->TrayToolTip().toStdString(), step.expected.toStdString());
+    }
+}
+
+// "Включить / Выключить" keeps its designed caption; its tip, shown in the menu, says what it
+// switches, in each interface language; so does the tray's tooltip.
+TEST(MainWindowTray, TheOnOffItemAndTheTooltipSayWhatIsSwitchedInEachLanguage) {
+    const struct {
+        const char* name;
+        QLocale locale;
+        const char* caption;
+        const char* itemTip;
+        const char* bindingsLine;
+    } languages[] = {
+        {"Russian", QLocale(QLocale::Russian, QLocale::Russia), "Включить / Выключить",
+         "Включает и выключает действия, назначенные клавишам и кнопкам",
+         "Клавиши и кнопки: выключены"},
+        {"English", QLocale(QLocale::English, QLocale::UnitedStates), "Enable / Disable",
+         "Switches the actions bound to keys and buttons on and off", "Keys and buttons: off"},
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.name);
+        guitest::LocaleScope scope(language.locale);
+        guitest::RunningApp running = guitest::StartApp();
+        TfmnoxQuivraCplMain& main = *running.app->MainWindow();
+        EXPECT_EQ(main.TrayOnOff->text(), QString::fromUtf8(language.caption));
+        EXPECT_EQ(main.TrayOnOff->toolTip(), QString::fromUtf8(language.itemTip));
+        EXPECT_EQ(main.TrayOnOff->statusTip(), QString::fromUtf8(language.itemTip));
+        EXPECT_TRUE(main.popTrayIcon->toolTipsVisible());
+        ASSERT_NE(main.JvTrayIcon1, nullptr);
+        EXPECT_TRUE(main.JvTrayIcon1->toolTip()
+                        .split(QLatin1Char('\n'))
+                        .contains(QString::fromUtf8(language.bindingsLine)))
+            << main.JvTrayIcon1->toolTip().toStdString();
+    }
+}
+
 TEST_F(MainWindow, SecondStartBringsTheWindowForwardOnTheBindingsPage) {
     main->hide();
     main->noxWMCopyData(2); // anything else is ignored
@@ -438,6 +578,219 @@ TEST_F(MainWindow, EachHotkeyRunsItsOwnActionOnlyWhileTheBindingsAreOn) {
             }
             c.fire();
             EXPECT_EQ(seen(), expected);
+        }
+    }
+}
+
+// ---- The page buttons from the keyboard ----------------------------------------------------
+
+class MainWindowKeyboard : public MainWindow {
+protected:
+    void SetUp() override {
+        MainWindow::SetUp();
+        // Without a tray the program says so in a box of its own, which would take the focus.
+        for (QMessageBox* box : main->findChildren<QMessageBox*>(QStringLiteral("NoTrayMessage"))) {
+            box->close();
+        }
+        main->ShowApplication();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    }
+    // The key as a person types it where the focus is.
+    void Type(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = QApplication::focusWidget();
+        QTest::keyClick(target ? target : main, key, modifiers);
+    }
+    // Tabs on until `widget` has the focus; false when a whole round of the window missed it.
+    bool TabTo(QWidget* widget) {
+        for (int i = 0; i < 200 && QApplication::focusWidget() != widget; ++i) {
+            Type(Qt::Key_Tab);
+        }
+        return QApplication::focusWidget() == widget;
+    }
+    // The focus chain as Tab walks it, from the widget after the focused one round to it.
+    std::vector<QWidget*> TabRound() {
+        std::vector<QWidget*> round;
+        QWidget* start = QApplication::focusWidget();
+        for (int i = 0; i < 200; ++i) {
+            Type(Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            if (!now || now == start) {
+                break;
+            }
+            round.push_back(now);
+        }
+        return round;
+    }
+};
+
+TEST_F(MainWindowKeyboard, TabReachesThePageButtonsBeforeThePageAndTheFooter) {
+    // One round from "Ок", the last stop.
+    main->JvMbOk->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget*> round = TabRound();
+    round.push_back(main->JvMbOk);
+    auto at = [&round](QWidget* widget) {
+        return std::find(round.begin(), round.end(), widget) - round.begin();
+    };
+    // On screen after the start: the indicator page, so its active picture is the button.
+    QWidget* const buttons[] = {main->JvImageHotkey, main->JvImageTrackActive, main->JvImageSets,
+                                main->JvImageAbout};
+    for (QWidget* button : buttons) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        EXPECT_LT(at(button), static_cast<qsizetype>(round.size())) << "Tab never reaches it";
+    }
+    for (size_t i = 1; i < std::size(buttons); ++i) {
+        EXPECT_LT(at(buttons[i - 1]), at(buttons[i])) << "left to right";
+    }
+    // A control of the hosted page lies between the buttons and the footer.
+    QWidget* page = App().View()->RavadOrora();
+    const auto inPage = std::find_if(round.begin(), round.end(),
+                                     [page](QWidget* w) { return page->isAncestorOf(w); });
+    ASSERT_NE(inPage, round.end()) << "Tab reaches the page";
+    EXPECT_LT(at(main->JvImageAbout), inPage - round.begin());
+    EXPECT_LT(inPage - round.begin(), at(main->JvCheckBox1));
+    EXPECT_LT(at(main->JvCheckBox1), at(main->JvMbOk));
+    // The hidden pictures are no stops of their own.
+    for (QWidget* hidden : {static_cast<QWidget*>(main->JvImageTrack),
+                            static_cast<QWidget*>(main->JvImageHotkeyActive)}) {
+        EXPECT_EQ(at(hidden), static_cast<qsizetype>(round.size()))
+            << hidden->objectName().toStdString();
+    }
+    // Another page keeps the order: its controls come after the buttons again.
+    main->JvImageAboutClick();
+    main->JvMbOk->setFocus(Qt::TabFocusReason);
+    round = TabRound();
+    round.push_back(main->JvMbOk);
+    QWidget* about = App().View()->About();
+    const auto inAbout = std::find_if(round.begin(), round.end(),
+                                      [about](QWidget* w) { return about->isAncestorOf(w); });
+    ASSERT_NE(inAbout, round.end());
+    EXPECT_LT(std::find(round.begin(), round.end(), main->JvImageAboutActive), inAbout);
+    EXPECT_EQ(round.back(), main->JvMbOk) << "the footer ends the round";
+}
+
+TEST_F(MainWindowKeyboard, SpaceReturnAndEnterChooseTheFocusedButtonWhichKeepsTheFocus) {
+    struct Case {
+        TJvImage* button;
+        TJvImage* active;
+        QWidget* page;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        {main->JvImageSets, main->JvImageSetsActive, App().View()->Sets(), Qt::Key_Space, {}},
+        {main->JvImageAbout, main->JvImageAboutActive, App().View()->About(), Qt::Key_Return, {}},
+        {main->JvImageHotkey, main->JvImageHotkeyActive, App().View()->Buttons(), Qt::Key_Enter,
+         Qt::KeypadModifier},
+        {main->JvImageTrack,
+         main->JvImageTrackActive,
+         App().View()->RavadOrora(),
+         Qt::Key_Space,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button->objectName().toStdString());
+        ASSERT_TRUE(TabTo(c.button));
+        QTest::keyClick(c.button, c.key, c.modifiers);
+        EXPECT_EQ(main->HostedPage(), c.page);
+        EXPECT_FALSE(c.active->isHidden());
+        EXPECT_EQ(QApplication::focusWidget(), c.active) << "the button keeps the focus";
+    }
+    // Other keys leave the page alone.
+    ASSERT_TRUE(TabTo(main->JvImageSets));
+    QTest::keyClick(main->JvImageSets, Qt::Key_A);
+    QTest::keyClick(main->JvImageSets, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(main->HostedPage(), App().View()->RavadOrora());
+    // A mouse click leaves the focus where it was.
+    main->JvCheckBox1->setFocus(Qt::TabFocusReason);
+    QTest::mouseClick(main->JvImageAbout, Qt::LeftButton);
+    EXPECT_EQ(main->HostedPage(), App().View()->About());
+    EXPECT_EQ(QApplication::focusWidget(), main->JvCheckBox1);
+}
+
+TEST_F(MainWindowKeyboard, CtrlTabAndCtrlPageKeysStepThroughThePagesFromAnywhere) {
+    struct Step {
+        const char* keys;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QWidget* page;
+        TJvImage* button;
+    };
+    TGuiView& v = *App().View();
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    // From the indicator page, where the start leaves the window.
+    const Step steps[] = {
+        {"Ctrl+Tab", Qt::Key_Tab, ctrl, v.Sets(), main->JvImageSetsActive},
+        {"Ctrl+PgDown", Qt::Key_PageDown, ctrl, v.About(), main->JvImageAboutActive},
+        {"Ctrl+Tab past the last", Qt::Key_Tab, ctrl, v.Buttons(), main->JvImageHotkeyActive},
+        {"Ctrl+Shift+Tab (Backtab) past the first", Qt::Key_Backtab, ctrlShift, v.About(),
+         main->JvImageAboutActive},
+        {"Ctrl+PgUp", Qt::Key_PageUp, ctrl, v.Sets(), main->JvImageSetsActive},
+        {"Ctrl+Shift+Tab", Qt::Key_Tab, ctrlShift, v.RavadOrora(), main->JvImageTrackActive},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.keys);
+        // The keys work wherever the focus is in the window.
+        main->JvCheckBox1->setFocus(Qt::TabFocusReason);
+        Type(step.key, step.modifiers);
+        EXPECT_EQ(main->HostedPage(), step.page);
+        EXPECT_FALSE(step.button->isHidden());
+        EXPECT_EQ(QApplication::focusWidget(), step.button);
+        // And from the button that has the focus now.
+        Type(Qt::Key_Tab, ctrl);
+        Type(Qt::Key_Backtab, ctrlShift);
+        EXPECT_EQ(main->HostedPage(), step.page) << "forth and back";
+        EXPECT_EQ(QApplication::focusWidget(), step.button);
+    }
+    // From a control inside a page as well.
+    QWidget* inPage = nullptr;
+    for (QWidget* w : v.RavadOrora()->findChildren<QWidget*>()) {
+        if (w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus)) {
+            inPage = w;
+            break;
+        }
+    }
+    ASSERT_NE(inPage, nullptr);
+    inPage->setFocus(Qt::TabFocusReason);
+    Type(Qt::Key_PageDown, ctrl);
+    EXPECT_EQ(main->HostedPage(), v.Sets());
+}
+
+// A grab of the button with and without the focus: the focus draws a mark that stands out
+// from the picture, on the light inactive pictures and on the dark active one alike.
+TEST_F(MainWindowKeyboard, TheFocusedButtonShowsAMarkAndKeepsItsScreenReaderName) {
+    struct Case {
+        TJvImage* button;
+        const char* name;
+    };
+    const Case cases[] = {{main->JvImageHotkey, "Кнопки"},
+                          {main->JvImageTrackActive, "Индикатор"},
+                          {main->JvImageSets, "Параметры трекера"},
+                          {main->JvImageAbout, "Сервис"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button->objectName().toStdString());
+        EXPECT_EQ(c.button->accessibleName(), QString::fromUtf8(c.name));
+        main->JvCheckBox1->setFocus(Qt::TabFocusReason);
+        guitest::Pump(20);
+        const QImage plain = c.button->grab().toImage();
+        ASSERT_TRUE(TabTo(c.button));
+        guitest::Pump(20);
+        const QImage marked = c.button->grab().toImage();
+        ASSERT_EQ(plain.size(), marked.size());
+        // Pixels whose brightness the mark changed by at least a third of the range.
+        int contrasting = 0;
+        for (int y = 0; y < plain.height(); ++y) {
+            for (int x = 0; x < plain.width(); ++x) {
+                const int before = qGray(plain.pixel(x, y));
+                const int after = qGray(marked.pixel(x, y));
+                contrasting += std::abs(before - after) >= 85 ? 1 : 0;
+            }
+        }
+        // The ring round a 113 x 43 picture is some 250 pixels long (more device pixels at 2x).
+        const qreal scale = plain.devicePixelRatio();
+        EXPECT_GE(contrasting, int(150 * scale)) << "a mark one can see";
+        if (c.button == main->JvImageSets) {
+            guitest::SaveScreenshot(*main, QStringLiteral("main_focus_on_sets_button"));
         }
     }
 }

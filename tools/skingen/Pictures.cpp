@@ -3,7 +3,6 @@
 
 #include "Palette.h"
 #include "Shapes.h"
-#include "version/Version.h"
 
 #include <QLinearGradient>
 #include <QPainterPath>
@@ -381,8 +380,7 @@ QImage Splash(int variant) {
     }
     // Plate behind the progress text and bar.
     FramedPanel(p, QRectF(206, 228, 300, 108));
-    CentredText(p, QRectF(0, 384, 683, 20),
-                QStringLiteral("Version ") + QLatin1String(version::kVersion), 11, false, kInkSoft);
+    // The version below the plate is the window's own text, in the interface's language.
     return img;
 }
 

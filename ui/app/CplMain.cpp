@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
+#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -149,6 +150,27 @@ void TfmnoxQuivraCplMain::BuildNavigation() {
     }
     // The one active image that reacts: the bindings button hosts its page again.
     connect(JvImageHotkeyActive, &TJvImage::clicked, this, [this] { JvImageHotkeyClick(); });
+
+    // The keyboard reaches the buttons with Tab (a click leaves the focus where it was), and
+    // Ctrl+Tab / Ctrl+PgDn and Ctrl+Shift+Tab / Ctrl+PgUp step through the pages from anywhere
+    // in the window, as between the tabs of a tab bar.
+    for (const auto& [images, name] : names) {
+        for (TJvImage* image : images) {
+            image->setFocusPolicy(Qt::TabFocus);
+            image->SetFocusRingMargins(QMargins(2, 2, 3, 8)); // inside the active one's body
+        }
+    }
+    const std::pair<QKeySequence, int> steps[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1}, // as X11 sends it
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}};
+    for (const auto& [keys, step] : steps) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, step = step] { StepPage(step); });
+    }
 }
 
 void TfmnoxQuivraCplMain::BuildFooter() {
@@ -185,7 +207,18 @@ void TfmnoxQuivraCplMain::FormCreate() {
 }
 
 void TfmnoxQuivraCplMain::SetCore(TDmTrackCpl* core) {
+    for (QMetaObject::Connection& connection : coreConnections_) {
+        disconnect(connection);
+    }
     core_ = core;
+    if (core_) {
+        // The tray's tooltip follows what the core says has changed: device scans, the
+        // tracker's on state, the master switch and the current profile.
+        coreConnections_ = {
+            connect(core_, &TDmTrackCpl::statusLinesChanged, this, [this] { UpdateTrayToolTip(); }),
+            connect(core_, &TDmTrackCpl::stateChanged, this, [this] { UpdateTrayToolTip(); })};
+    }
+    UpdateTrayToolTip();
 }
 
 void TfmnoxQuivraCplMain::SetPages(TfmnoxQuivraCplButtons* buttons,
@@ -204,6 +237,52 @@ void TfmnoxQuivraCplMain::SetPages(TfmnoxQuivraCplButtons* buttons,
 void TfmnoxQuivraCplMain::LoadSubForm(QWidget* Instance) {
     if (Instance) {
         YnqUtils::PlaceFormInPanel(Instance, PNPage, YnqUtils::kPlaceFill);
+        FooterLastInTabOrder();
+    }
+}
+
+void TfmnoxQuivraCplMain::FooterLastInTabOrder() {
+    // A hosted page joins the window's Tab chain at its end, behind the footer; Tab goes from
+    // the page buttons through the page to the check box and "Ок", as the eye reads them.
+    QWidget* last = previousInFocusChain();
+    while (last != this && ((last->focusPolicy() & Qt::TabFocus) != Qt::TabFocus ||
+                            last == JvCheckBox1 || last == JvMbOk)) {
+        last = last->previousInFocusChain();
+    }
+    if (last != this) {
+        setTabOrder(last, JvCheckBox1);
+    }
+    setTabOrder(JvCheckBox1, JvMbOk);
+}
+
+std::vector<std::pair<TJvImage*, TJvImage*>> TfmnoxQuivraCplMain::PageButtons() const {
+    // In their order on screen; the profiles pair only while it is shown.
+    std::vector<std::pair<TJvImage*, TJvImage*>> buttons = {{JvImageHotkey, JvImageHotkeyActive},
+                                                            {JvImageTrack, JvImageTrackActive},
+                                                            {JvImageSets, JvImageSetsActive},
+                                                            {JvImageAbout, JvImageAboutActive}};
+    if (!JvImageProfiles->isHidden() || !JvImageProfilesActive->isHidden()) {
+        buttons.emplace_back(JvImageProfiles, JvImageProfilesActive);
+    }
+    return buttons;
+}
+
+void TfmnoxQuivraCplMain::StepPage(int step) {
+    const auto buttons = PageButtons();
+    const int count = static_cast<int>(buttons.size());
+    int current = -1;
+    for (int i = 0; i < count; ++i) {
+        if (!buttons[i].second->isHidden()) {
+            current = i;
+        }
+    }
+    // Without a chosen page, forwards starts at the first and backwards at the last.
+    const int next =
+        current < 0 ? (step > 0 ? 0 : count - 1) : ((current + step) % count + count) % count;
+    const auto [inactive, active] = buttons[next];
+    emit inactive->clicked();
+    if (!active->isHidden()) {
+        active->setFocus(Qt::TabFocusReason);
     }
 }
 
@@ -228,10 +307,15 @@ void TfmnoxQuivraCplMain::SetheadertoDefault() {
 
 void TfmnoxQuivraCplMain::SwitchPage(QWidget* page, TJvImage* inactive, TJvImage* active,
                                      bool indicator) {
+    // A button chosen from the keyboard keeps the focus: its active image takes it over.
+    const bool keyboardOnButton = inactive->hasFocus();
     LoadSubForm(page);
     SetheadertoDefault();
     active->show();
     inactive->hide();
+    if (keyboardOnButton) {
+        active->setFocus(Qt::TabFocusReason);
+    }
     if (!ravadOrora_) {
         return;
     }

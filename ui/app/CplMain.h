@@ -11,6 +11,8 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -69,6 +71,10 @@ public:
     void JvImageProfilesClick();
     // The page form now hosted in PNPage, or null.
     QWidget* HostedPage() const;
+    // Chooses the page `step` buttons to the right (negative: to the left) of the current one,
+    // round from the last to the first, and gives its button the focus (Ctrl+Tab, Ctrl+PgDn,
+    // Ctrl+Shift+Tab, Ctrl+PgUp).
+    void StepPage(int step);
 
     // ---- Showing, hiding, closing
     // ---------------------------------------------------------------- Hides the window to the
@@ -83,6 +89,9 @@ public:
     void TraySettingsExecute();
     void TrayOnOffExecute();
     void TrayExitExecute();
+    // What the tray icon's tooltip says: the program's name, then whether the tracker is
+    // connected and on, whether the key and button bindings are on, and the current profile.
+    QString TrayToolTip() const;
     // Second start of the program: dwData = 1 brings the window forward on the bindings page.
     void noxWMCopyData(quint32 dwData);
     // The session ends: the close is allowed.
@@ -181,6 +190,9 @@ private:
     void BuildHotKeys();
     void HotKeyPressed(int slot, TJvApplicationHotKey* Sender);
     void SwitchPage(QWidget* page, TJvImage* inactive, TJvImage* active, bool indicator);
+    // The navigation pairs (inactive, active) of the buttons on screen, left to right.
+    std::vector<std::pair<TJvImage*, TJvImage*>> PageButtons() const;
+    void FooterLastInTabOrder();
     void SayNoTray();
     void CreateTrayIcon();
     // A tray host appeared: make the icon if there is none yet, and let a window that was on
@@ -192,12 +204,14 @@ private:
     // The user asked for the window: a tray that comes later leaves it on screen.
     void ShownOnRequest();
     void EndIndicatorTest();
+    void UpdateTrayToolTip();
 
     std::unique_ptr<platform::GlobalHotkeys> hotkeys_;
     // The hotkey components release their registrations with the service, so they go first.
     std::array<std::unique_ptr<TJvApplicationHotKey>, 5> hotKeyOwners_;
     platform::Autostart autostart_;
     TDmTrackCpl* core_ = nullptr;
+    std::array<QMetaObject::Connection, 2> coreConnections_; // the tray tooltip's
     TfmnoxQuivraCplButtons* buttons_ = nullptr;
     TfmnoxQuivraCplProfiles* profiles_ = nullptr;
     TfmnoxQuivraCplRavadOrora* ravadOrora_ = nullptr;

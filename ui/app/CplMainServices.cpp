@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QStringList>
 #include <QSystemTrayIcon>
 #include <QUrl>
 
@@ -36,6 +37,9 @@ void TfmnoxQuivraCplMain::BuildTray() {
     TraySettings = makeAction("TraySettings", tr("Настройки"));
     TrayOnOff = makeAction("TrayOnOff", tr("Включить / Выключить"));
     TrayOnOff->setCheckable(true);
+    // The designed caption names no object; the tip says what it switches.
+    TrayOnOff->setToolTip(tr("Включает и выключает действия, назначенные клавишам и кнопкам"));
+    TrayOnOff->setStatusTip(TrayOnOff->toolTip());
     TrayExit = makeAction("TrayExit", tr("Выход"));
     connect(TrayMenu, &QAction::triggered, this, [this] { mnuShowHideClick(); });
     connect(TraySettings, &QAction::triggered, this, [this] { TraySettingsExecute(); });
@@ -46,6 +50,7 @@ void TfmnoxQuivraCplMain::BuildTray() {
     popTrayIcon = new QMenu(this);
     popTrayIcon->setObjectName(QStringLiteral("popTrayIcon"));
     popTrayIcon->setFont(Skin::FormFont(12));
+    popTrayIcon->setToolTipsVisible(true);
     popTrayIcon->addAction(TraySettings);
     popTrayIcon->addAction(TrayOnOff);
     popTrayIcon->addAction(TrayExit);
@@ -65,7 +70,7 @@ void TfmnoxQuivraCplMain::BuildTray() {
 void TfmnoxQuivraCplMain::CreateTrayIcon() {
     JvTrayIcon1 = new QSystemTrayIcon(Skin::ProgramIcon(), this);
     JvTrayIcon1->setObjectName(QStringLiteral("JvTrayIcon1"));
-    JvTrayIcon1->setToolTip(QStringLiteral("Quivra Control Center"));
+    JvTrayIcon1->setToolTip(TrayToolTip());
     JvTrayIcon1->setContextMenu(popTrayIcon);
     connect(JvTrayIcon1, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
@@ -74,6 +79,29 @@ void TfmnoxQuivraCplMain::CreateTrayIcon() {
                 }
             });
     JvTrayIcon1->show();
+}
+
+QString TfmnoxQuivraCplMain::TrayToolTip() const {
+    QStringList lines{QStringLiteral("Quivra Control Center")};
+    if (!core_) {
+        return lines.first();
+    }
+    lines << (!core_->Devices.TrackerPresent() ? tr("Трекер: не подключен")
+              : core_->TrackerOnState() ? tr("Трекер: подключен, включен")
+                                        : tr("Трекер: подключен, выключен"));
+    lines << (core_->ActiveButtons() ? tr("Клавиши и кнопки: включены")
+                                     : tr("Клавиши и кнопки: выключены"));
+    const QString profile = core_->Profile.GetCurrentProfileName();
+    if (!profile.isEmpty()) {
+        lines << tr("Профиль: %1").arg(profile);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TfmnoxQuivraCplMain::UpdateTrayToolTip() {
+    if (JvTrayIcon1) {
+        JvTrayIcon1->setToolTip(TrayToolTip());
+    }
 }
 
 void TfmnoxQuivraCplMain::JvTrayIcon1Click() {

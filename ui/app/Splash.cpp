@@ -1,5 +1,6 @@
 #include "ui/app/Splash.h"
 
+#include "ui/pages/PageAbout.h"
 #include "ui/skin/Skin.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,15 @@ TfmnoxSplash::TfmnoxSplash(QWidget* parent, int pictureDraw)
     JvLabel2->setFont(Skin::FormFont(21, true));
     JvLabel2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     JvLabel2->setStyleSheet(QStringLiteral("color: #1F3A08;"));
+
+    // The version under the pictures, in the interface's language: the service page's line.
+    lbVersion = new QLabel(
+        TfmnoxAbout::VersionLine(QCoreApplication::translate("TfmnoxAbout", "Версия")), this);
+    lbVersion->setObjectName(QStringLiteral("lbVersion"));
+    lbVersion->setGeometry(0, 384, 683, 20);
+    lbVersion->setFont(Skin::FormFont(11));
+    lbVersion->setAlignment(Qt::AlignCenter);
+    lbVersion->setStyleSheet(QStringLiteral("color: #5A6B16;"));
 
     JvXPProgressBar1 = new QProgressBar(this);
     JvXPProgressBar1->setObjectName(QStringLiteral("JvXPProgressBar1"));

@@ -20,6 +20,7 @@ public:
     void ShowProgress(int S);
 
     QLabel* JvLabel2 = nullptr;
+    QLabel* lbVersion = nullptr; // "Версия 1.0.0" below the pictures' plate
     QProgressBar* JvXPProgressBar1 = nullptr;
     QLabel* Splash_img1 = nullptr;
     QLabel* Splash_img2 = nullptr;

@@ -3,6 +3,7 @@
 #include "ui/skin/Accessibility.h"
 #include "ui/skin/Skin.h"
 
+#include <QKeyEvent>
 #include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
@@ -79,6 +80,33 @@ void TJvImage::mouseReleaseEvent(QMouseEvent* event) {
         emit clicked();
     }
     QLabel::mouseReleaseEvent(event);
+}
+
+void TJvImage::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    const bool press = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (press && modifiers == Qt::NoModifier && Clickable() && !event->isAutoRepeat()) {
+        event->accept();
+        emit clicked();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void TJvImage::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (!hasFocus()) {
+        return;
+    }
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF ring = QRectF(rect()).marginsRemoved(focusRing_.toMarginsF());
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(0x0B, 0x2A, 0x3A), 2));
+    p.drawRoundedRect(ring.adjusted(1, 1, -1, -1), 4, 4);
+    p.setPen(QPen(QColor(Qt::white), 1, Qt::DotLine));
+    p.drawRoundedRect(ring.adjusted(2.5, 2.5, -2.5, -2.5), 3, 3);
 }
 
 // ---- TJvxSlider ---------------------------------------------------------------------------

@@ -29,7 +29,10 @@ private:
 };
 
 // A picture that reports left clicks (the navigation images, the lamp, the logo). Assistive
-// technology sees one with a click handler as a push button (ui/skin/Accessibility).
+// technology sees one with a click handler as a push button (ui/skin/Accessibility). Given a
+// focus policy that takes Tab, it is a button for the keyboard too: Space, Return and Enter
+// click it, and while it has the focus a ring inside its edge (dark with a dotted light line
+// within, so that it shows on light and dark pictures alike) marks it.
 class TJvImage : public QLabel {
     Q_OBJECT
 public:
@@ -37,12 +40,20 @@ public:
 
     // True while something handles clicked().
     bool Clickable() const;
+    // Where the focus ring lies: `margins` in from the edges (the pictures' own frame and, for
+    // the navigation images, the pointer below the active one stay outside it).
+    void SetFocusRingMargins(const QMargins& margins) { focusRing_ = margins; }
 
 signals:
     void clicked();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QMargins focusRing_{2, 2, 2, 2};
 };
 
 // Horizontal slider 0..255 drawn as a groove with a coloured fill and a thumb picture.
