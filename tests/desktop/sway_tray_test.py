@@ -59,7 +59,15 @@ MENU_LABELS = {
 GLib = Gio = None
 
 # Only a safety net: every wait below ends as soon as what it waits for has happened.
-DEADLINE = float(os.environ.get("QCC_DEADLINE", "90"))
+DEADLINE = 90.0
+
+
+STARTED = time.monotonic()
+
+
+def note(text):
+    """Progress, with the seconds since the start: where a failed run stopped."""
+    print("[%5.1f s] %s" % (time.monotonic() - STARTED, text), flush=True)
 
 
 class Failure(Exception):
@@ -90,6 +98,11 @@ def missing_components():
             missing.append(tool)
     if not glob.glob("/usr/lib/*/qt6/plugins/platforms/libqwayland-*.so"):
         missing.append("Qt's Wayland platform (qt6-wayland)")
+    if os.geteuid() == 0:
+        try:
+            pwd.getpwnam(unprivileged_user())
+        except KeyError:
+            missing.append("an unprivileged user to run sway as (%s)" % unprivileged_user())
     try:
         import gi
 
@@ -99,6 +112,10 @@ def missing_components():
     except (ImportError, ValueError):
         missing.append("python3-gi")
     return missing
+
+
+def unprivileged_user():
+    return os.environ.get("QCC_DESKTOP_USER", "nobody")
 
 
 class Desktop:
@@ -117,7 +134,7 @@ class Desktop:
         self.as_user = []
         uid, gid = os.getuid(), os.getgid()
         if os.geteuid() == 0:
-            entry = pwd.getpwnam(os.environ.get("QCC_DESKTOP_USER", "nobody"))
+            entry = pwd.getpwnam(unprivileged_user())
             uid, gid = entry.pw_uid, entry.pw_gid
             self.as_user = ["setpriv", "--reuid=%d" % uid, "--regid=%d" % gid, "--clear-groups",
                             "--"]
@@ -278,7 +295,7 @@ class Desktop:
         self.sway_env = dict(env, SWAYSOCK=self.swaysock, WAYLAND_DISPLAY=self.wayland_display)
         wait_for("sway's answer", lambda: self.swaymsg("get_version"))
         # Window events as they happen, in the order sway sends them.
-        subscriber = self.start("window-events", ["swaymsg", "-t", "subscribe", "-m",
+        subscriber = self.start("window-events", ["swaymsg", "-r", "-t", "subscribe", "-m",
                                                   '["window"]'], self.sway_env,
                                 stdout=subprocess.PIPE)
 
@@ -445,14 +462,20 @@ def label(properties):
 
 
 def scenario(desktop):
+    if desktop.as_user:
+        check(subprocess.run(desktop.as_user + ["test", "-x", desktop.program]).returncode == 0,
+              "%s cannot run %s (a folder on its way is closed to it): build where it can, or "
+              "name another user in QCC_DESKTOP_USER" % (unprivileged_user(), desktop.program))
     desktop.start_bus()
     desktop.start_sway()
+    note("sway is up")
     desktop.start_program()
 
     # Up: its interface on the bus (published at the end of its start-up).
     wait_for("the program on the bus", lambda: desktop.owner(PROGRAM_BUS_NAME) or
              check(desktop.program_process.poll() is None, "the program ended at start"))
     check(desktop.owner(WATCHER) is None, "a tray host is on the bus before waybar started")
+    note("the program is on the bus")
 
     # With no tray the main window stays on screen, beside the orientation view and the
     # simulator's panel; all of them native, with the desktop entry's id.
@@ -468,7 +491,7 @@ def scenario(desktop):
         windows = wait_for("the main window and the orientation view", both_windows)
     except Failure as failure:
         raise Failure("%s; the program's windows: %s" % (failure, describe(seen)))
-    print("windows before the tray: %s" % describe(windows))
+    note("windows before the tray: %s" % describe(windows))
     for window in windows:
         check(window.get("app_id") == ENTRY_ID,
               "window %r has the app id %r, not the desktop entry's %r"
@@ -481,9 +504,10 @@ def scenario(desktop):
     # The panel comes after the program: its item registers and the window goes into it (and
     # the box that said why it stayed goes with it).
     desktop.start_waybar()
+    note("waybar started")
     items = wait_for("the program's item at the watcher", lambda: desktop.get_if_there(
         WATCHER, "/StatusNotifierWatcher", WATCHER, "RegisteredStatusNotifierItems"))
-    print("registered items: %s" % items)
+    note("registered items: %s" % items)
     check(len(items) == 1, "one item expected at the watcher: %s" % items)
     service, _, path = items[0].partition("/")
     path = "/" + path if path else "/StatusNotifierItem"
@@ -495,12 +519,13 @@ def scenario(desktop):
     status = desktop.get(service, path, ITEM_IFACE, "Status")
     pixmaps = desktop.get(service, path, ITEM_IFACE, "IconPixmap")
     icon_name = desktop.get(service, path, ITEM_IFACE, "IconName")
-    print("item: status %s, icon %r, %d pixmaps" % (status, icon_name, len(pixmaps)))
+    note("item: status %s, icon %r, %d pixmaps" % (status, icon_name, len(pixmaps)))
     check(status == "Active", "the item's status is %r" % status)
     check(icon_name or any(w > 0 and h > 0 and len(data) == 4 * w * h for w, h, data in pixmaps),
           "the item has no icon")
     desktop.wait_window_event("close", lambda c: c["id"] == main["id"],
                               "the main window to go into the tray")
+    note("the main window went into the tray")
     left = desktop.program_windows()
     check(all(w["id"] != main["id"] for w in left),
           "the main window is still on screen with the tray there")
@@ -510,13 +535,12 @@ def scenario(desktop):
           "left: %s" % describe(left))
 
     # The orientation view, now that nothing covers it, drawn natively: more than its frame
-    # and a black panel (waited for: it draws its first frames on its own clock).
-    # The orientation view, now that nothing covers it, drawn natively: more than its frame
     # and a black panel. Once the bar has taken its room at the top of the screen (sway moves
     # the floating windows down for it).
     wait_for("waybar's bar on the screen", lambda: any(
         ws["rect"]["y"] > 0 for ws in desktop.swaymsg("get_workspaces") or []))
     view_colours = desktop.shoot_window("orientation-view", view["id"], 16)
+
     # The menu: the items in order, in the session's language; on/off an unchecked mark.
     labels = desktop.labels
     menu_path = desktop.get(service, path, ITEM_IFACE, "Menu")
@@ -526,7 +550,7 @@ def scenario(desktop):
                                        (0, -1, [])))
 
     entries = menu()
-    print("menu: %s" % [(label(p), p.get("toggle-type"), p.get("toggle-state"))
+    note("menu: %s" % [(label(p), p.get("toggle-type"), p.get("toggle-state"))
                         for _, p in entries])
     check([label(p) for _, p in entries] == [labels[k] for k in MENU_ORDER],
           "the tray menu holds %s, not %s" % ([label(p) for _, p in entries],
@@ -544,9 +568,9 @@ def scenario(desktop):
     click("on/off")
     wait_for("the bindings on", lambda: desktop.get(PROGRAM_BUS_NAME, PROGRAM_PATH,
                                                     PROGRAM_IFACE, "BindingsActive"))
-    print("bindings on from the tray menu")
-    check(dict(menu())[ids["on/off"]].get("toggle-state") == 1,
-          "the on/off item is not checked with the bindings on")
+    note("bindings on from the tray menu")
+    wait_for("the on/off item checked with the bindings on",
+             lambda: dict(menu())[ids["on/off"]].get("toggle-state") == 1)
 
     # A click on the item (Activate) brings the window back; drawn natively.
     desktop.call(service, path, ITEM_IFACE, "Activate", "(ii)", (0, 0))
@@ -555,11 +579,12 @@ def scenario(desktop):
         (w for w in desktop.program_windows() if is_main(w)), None))
     check(main.get("app_id") == ENTRY_ID, "the shown window's app id is %r" % main.get("app_id"))
     main_colours = desktop.shoot_window("main-window", main["id"], 64)
-    print("screenshots: main window %d colours, orientation view %d colours, in %s"
+    note("screenshots: main window %d colours, orientation view %d colours, in %s"
           % (main_colours, view_colours, desktop.artifacts))
 
     # "Exit" ends the program.
     click("exit")
+    note("exit chosen in the tray menu")
     try:
         status = desktop.program_process.wait(timeout=DEADLINE)
     except subprocess.TimeoutExpired:
@@ -587,7 +612,7 @@ def main():
         print("PASSED")
         return 0
     except (Failure, GLib.Error) as failure:
-        print("FAILED: %s" % failure)
+        note("FAILED: %s" % failure)
         desktop.screenshot_on_failure()
         desktop.show_logs()
         return 1
