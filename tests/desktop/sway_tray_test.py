@@ -461,7 +461,9 @@ def label(properties):
     return properties.get("label", "").replace("__", "\0").replace("_", "").replace("\0", "_")
 
 
-def scenario(desktop):
+def start_without_tray(desktop):
+    """The compositor and the program, which finds no tray: returns its main window and its
+    orientation view."""
     if desktop.as_user:
         check(subprocess.run(desktop.as_user + ["test", "-x", desktop.program]).returncode == 0,
               "%s cannot run %s (a folder on its way is closed to it): build where it can, or "
@@ -498,8 +500,11 @@ def scenario(desktop):
               % (window["name"], window.get("app_id"), ENTRY_ID))
         check(window.get("shell") == "xdg_shell", "window %r is not native Wayland (%s)"
               % (window["name"], window.get("shell")))
-    main = next(w for w in windows if is_main(w))
-    view = next(w for w in windows if is_view(w))
+    return next(w for w in windows if is_main(w)), next(w for w in windows if is_view(w))
+
+
+def scenario(desktop):
+    main, view = start_without_tray(desktop)
 
     # The panel comes after the program: its item registers and the window goes into it (and
     # the box that said why it stayed goes with it).
@@ -592,11 +597,114 @@ def scenario(desktop):
     check(status == 0, "the program ended with status %d after the tray menu's exit" % status)
 
 
+WATCHER_XML = """<node><interface name="org.kde.StatusNotifierWatcher">
+  <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
+  <method name="RegisterStatusNotifierHost"><arg type="s" direction="in"/></method>
+  <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+  <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+  <property name="ProtocolVersion" type="i" access="read"/>
+  <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
+  <signal name="StatusNotifierHostRegistered"/>
+</interface></node>"""
+
+
+class LateHostWatcher:
+    """A StatusNotifier watcher whose host registers only after someone has asked whether one is
+    there, as a panel's own watcher does a moment after taking the watcher's name: a tray that
+    is not ready at the instant its name appears. Serves calls from a thread of its own."""
+
+    def __init__(self, address):
+        self.items = []
+        self.host = False
+        self.serving = False
+        self.context = GLib.MainContext.new()
+        self.loop = GLib.MainLoop.new(self.context, False)
+        ready = threading.Event()
+
+        def serve():
+            self.context.push_thread_default()
+            try:
+                self.start_serving(address)
+            finally:
+                ready.set()
+            self.loop.run()
+            self.connection.close_sync(None)
+            self.context.pop_thread_default()
+
+        self.thread = threading.Thread(target=serve, daemon=True)
+        self.thread.start()
+        check(ready.wait(DEADLINE) and self.serving, "the stand-in watcher did not start")
+
+    def start_serving(self, address):
+        self.connection = Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        interface = Gio.DBusNodeInfo.new_for_xml(WATCHER_XML).interfaces[0]
+        self.connection.register_object(
+            "/StatusNotifierWatcher", interface, self.method, self.property, None)
+        self.connection.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                  "org.freedesktop.DBus", "RequestName",
+                                  GLib.Variant("(su)", (WATCHER, 4)), None,
+                                  Gio.DBusCallFlags.NONE, 30000, None)
+        self.serving = True
+
+    def method(self, connection, sender, path, interface, name, parameters, invocation):
+        if name == "RegisterStatusNotifierItem":
+            item = parameters.unpack()[0]
+            self.items.append(sender + item if item.startswith("/") else item)
+            connection.emit_signal(None, path, WATCHER, "StatusNotifierItemRegistered",
+                                   GLib.Variant("(s)", (item,)))
+        invocation.return_value(None)
+
+    def property(self, connection, sender, path, interface, name):
+        if name == "IsStatusNotifierHostRegistered":
+            answer = self.host
+            if not self.host:
+                # After this answer has gone out.
+                source = GLib.idle_source_new()
+                source.set_callback(self.host_registers)
+                source.attach(self.context)
+            return GLib.Variant("b", answer)
+        if name == "RegisteredStatusNotifierItems":
+            return GLib.Variant("as", self.items)
+        return GLib.Variant("i", 0)
+
+    def host_registers(self, *_):
+        self.host = True
+        self.connection.emit_signal(None, "/StatusNotifierWatcher", WATCHER,
+                                    "StatusNotifierHostRegistered", None)
+        return False
+
+    def stop(self):
+        self.loop.quit()
+        self.thread.join(DEADLINE)
+
+
+def late_host_scenario(desktop):
+    main, _ = start_without_tray(desktop)
+    watcher = LateHostWatcher(desktop.bus_address)
+    try:
+        note("the watcher is on the bus, its host not yet")
+        items = wait_for("the program's item at the watcher", lambda: list(watcher.items))
+        note("registered items: %s (the host registered: %s)" % (items, watcher.host))
+        check(watcher.host, "the item registered before any host was there")
+        check(desktop.pid_of(items[0].partition("/")[0]) == desktop.program_process.pid,
+              "the registered item is not the program's")
+        desktop.wait_window_event("close", lambda c: c["id"] == main["id"],
+                                  "the main window to go into the tray")
+        note("the main window went into the tray")
+    finally:
+        watcher.stop()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True, help="the quivra-cc executable")
     parser.add_argument("--artifacts", required=True, help="where the screenshots are kept")
     parser.add_argument("--lang", choices=sorted(MENU_LABELS), default="ru")
+    parser.add_argument("--tray", choices=("waybar", "late-host"), default="waybar",
+                        help="the tray that comes after the program: waybar, or a watcher whose "
+                        "host registers a moment after its name appears")
     args = parser.parse_args()
 
     missing = missing_components()
@@ -608,7 +716,7 @@ def main():
     desktop = Desktop(os.path.abspath(args.program), os.path.abspath(args.artifacts), args.lang)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
     try:
-        scenario(desktop)
+        (scenario if args.tray == "waybar" else late_host_scenario)(desktop)
         print("PASSED")
         return 0
     except (Failure, GLib.Error) as failure:
