@@ -2,7 +2,8 @@
 # Installs the Debian 12 packages that the build, the program and the tests need (the last lines:
 # the QEMU guest with a real kernel in which tests/guest/ runs, see scripts/guest-run.sh; Qt's
 # translation tools; the session bus and the desktop portal the bus and shortcut tests start;
-# Qt's Wayland platform).
+# Qt's Wayland platform; a headless Wayland compositor, its StatusNotifierItem tray host and a
+# screenshot tool for the desktop test).
 # Idempotent: asks apt only for what is missing. Needs root (or sudo) when something is missing.
 set -euo pipefail
 
@@ -22,6 +23,7 @@ packages=(
     dbus dbus-daemon xdg-desktop-portal python3-dbusmock python3-dbus python3-gi libglib2.0-bin
     qt6-wayland
     xdg-desktop-portal-kde libkf5globalaccel-bin
+    sway waybar grim
 )
 
 missing=()

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDBusServiceWatcher>
+#include <QDBusVariant>
 #include <QGuiApplication>
 #include <QMetaObject>
 
@@ -13,6 +15,9 @@
 namespace {
 
 const QString kWatcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+// How long the watcher may take to say whether a host is there (it answers at once).
+constexpr int kWatcherAnswerMs = 5000;
 
 xcb_connection_t* X11Connection() {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
@@ -49,10 +54,13 @@ TrayHostWatcher::TrayHostWatcher(const QDBusConnection& bus, QObject* parent)
                                            QDBusServiceWatcher::WatchForOwnerChange, this);
         connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
                 [this](const QString&, const QString&, const QString& newOwner) {
-                    if (!newOwner.isEmpty()) {
+                    // Without a host yet, its registration (the signal below) tells.
+                    if (!newOwner.isEmpty() && StatusNotifierPresent()) {
                         emit appeared();
                     }
                 });
+        bus_.connect(QString(), kWatcherPath, kWatcherName,
+                     QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(HostRegistered()));
     }
     if (xcb_connection_t* connection = X11Connection()) {
         trayAtom_ = Atom(connection, "_NET_SYSTEM_TRAY_S" + QByteArray::number(ScreenNumber()));
@@ -80,7 +88,21 @@ bool TrayHostWatcher::Present() const {
 
 bool TrayHostWatcher::StatusNotifierPresent() const {
     const QDBusConnectionInterface* daemon = bus_.isConnected() ? bus_.interface() : nullptr;
-    return daemon && daemon->isServiceRegistered(kWatcherName).value();
+    if (!daemon || !daemon->isServiceRegistered(kWatcherName).value()) {
+        return false;
+    }
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kWatcherName, kWatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << kWatcherName << QStringLiteral("IsStatusNotifierHostRegistered");
+    get.setAutoStartService(false);
+    const QDBusMessage reply = bus_.call(get, QDBus::Block, kWatcherAnswerMs);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+}
+
+void TrayHostWatcher::HostRegistered() {
+    emit appeared();
 }
 
 bool TrayHostWatcher::XEmbedPresent() const {

@@ -9,7 +9,10 @@
 // exists stays unseen on Wayland and never moves to the bus on X11. So the window makes its
 // icon only once a host is there (when the toolkit decides once), and this watcher tells it
 // when one appears: the watcher name's owner changing on the bus, or an X11 tray announcing its
-// selection (the "MANAGER" message every tray sends to the root window).
+// selection (the "MANAGER" message every tray sends to the root window). A StatusNotifier tray
+// counts once its host has registered with the watcher, which is what Qt looks for: a panel
+// takes the watcher's name a moment before its host registers, and an icon made in between
+// would never show.
 
 #include <QAbstractNativeEventFilter>
 #include <QDBusConnection>
@@ -35,6 +38,10 @@ public:
 signals:
     // A tray host appeared (reported after the event that told it has been handled).
     void appeared();
+
+private slots:
+    // The watcher's StatusNotifierHostRegistered signal.
+    void HostRegistered();
 
 private:
     bool StatusNotifierPresent() const;
