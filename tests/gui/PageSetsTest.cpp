@@ -439,7 +439,8 @@ TEST_F(SetsPage, ReadErrorsShowAWarningAndTheWriteWorksAgainAfterAGoodRead) {
     AutoRead();
     sim->faults().target = sim::FaultTarget::Tracker;
     sim->faults().getFails = -1;
-    // The message box of the failed read, as it is shown.
+    // The message box of the failed read, as it is shown: the test answers it.
+    guitest::ExpectModals expected;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QTimer poll;
