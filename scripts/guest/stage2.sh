@@ -20,6 +20,11 @@ hostname qcc-guest
 dmesg --follow --nopager >"$results/kernel.log" 2>&1 &
 
 modprobe -a uhid uinput hid-generic evdev joydev || echo "guest: modprobe failed"
+# The USB device path: usbhid on the host side, and four dummy USB controllers whose device
+# sides take the virtual devices as configfs gadgets with FunctionFS (qcc_vdev --usb).
+modprobe -a usbhid libcomposite usb_f_fs || echo "guest: modprobe of the USB modules failed"
+modprobe dummy_hcd num=4 || echo "guest: modprobe dummy_hcd failed"
+mountpoint -q /sys/kernel/config || mount -t configfs configfs /sys/kernel/config
 /lib/systemd/systemd-udevd --daemon --resolve-names=never
 # Only what the tests meet: replaying every device of the machine costs over a minute under TCG.
 udevadm trigger --action=add --subsystem-match=misc --subsystem-match=input \
