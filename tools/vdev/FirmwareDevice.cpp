@@ -28,6 +28,7 @@ bool FirmwareDevice::plug(std::unique_ptr<sim::Firmware> firmware, std::string* 
 void FirmwareDevice::unplug() {
     m_pulled = false;
     m_unplugAfterGets = 0;
+    m_unplugAfterSets = 0;
     m_transport->destroy();
 }
 
@@ -93,6 +94,9 @@ void FirmwareDevice::onSet(std::span<const uint8_t> report) {
     ++m_sets;
     if (m_keepWire) {
         m_wire.emplace_back(report.begin(), report.end());
+    }
+    if (m_unplugAfterSets > 0 && --m_unplugAfterSets == 0) {
+        m_pulled = true;
     }
     if (report.size() != std::size_t(m_length)) {
         // A USB device would take the request as it comes; say so, since the program always

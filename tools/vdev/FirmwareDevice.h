@@ -51,6 +51,8 @@ public:
     // Leaves the bus right after answering `count` more get-feature requests (0: never), as a
     // device pulled out in the middle of an exchange; plugged() turns false at that moment.
     void unplugAfterGets(int count) { m_unplugAfterGets = count; }
+    // The same after `count` more set-feature requests (in the middle of a write).
+    void unplugAfterSets(int count) { m_unplugAfterSets = count; }
     // Leaves the next `count` get-feature requests unanswered (-1: all), as firmware that hangs.
     void silenceGets(int count) { m_silentGets = count; }
     // Get-feature requests left unanswered so far.
@@ -72,6 +74,7 @@ private:
     sim::Outcome m_outcome = sim::Outcome::None;
     long m_sets = 0;
     int m_unplugAfterGets = 0;
+    int m_unplugAfterSets = 0;
     int m_silentGets = 0;
     long m_unanswered = 0;
     bool m_pulled = false; // unplugAfterGets ran out: removed once the answer is written

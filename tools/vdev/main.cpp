@@ -20,6 +20,7 @@
 //   press|release BUTTON         a gamepad button by its evdev name (BTN_SOUTH, BTN_TRIGGER, ...)
 //   unplug-after tracker|indicator N   leave the bus right after answering N more get-feature
 //                                requests (pulled out in the middle of an exchange)
+//   unplug-after-sets tracker|indicator N   the same after N more set-feature requests
 //   silence tracker|indicator N  leave the next N get-feature requests unanswered (-1: all;
 //                                0: answer again), as firmware that hangs
 //   fault NAME COUNT             as the simulator's faults: get-fails, set-fails, wrong-header,
@@ -488,7 +489,7 @@ std::string VirtualDevices::command(const std::string& line) {
         }
         return "ok";
     }
-    if (verb == "unplug-after") {
+    if (verb == "unplug-after" || verb == "unplug-after-sets") {
         vdev::FirmwareDevice* device = a == "tracker"     ? &m_tracker
                                        : a == "indicator" ? &m_indicator
                                                           : nullptr;
@@ -496,7 +497,11 @@ std::string VirtualDevices::command(const std::string& line) {
         if (!device || count <= 0) {
             return "error unplug-after needs tracker|indicator COUNT";
         }
-        device->unplugAfterGets(count);
+        if (verb == "unplug-after") {
+            device->unplugAfterGets(count);
+        } else {
+            device->unplugAfterSets(count);
+        }
         return "ok";
     }
     if (verb == "silence") {
