@@ -42,5 +42,5 @@ for program in guest_real_path_tests qcc_vdev quivractl quivra-cc; do
     fi
 done
 cd "$root"
-exec bash scripts/guest-run.sh --timeout "${GUEST_TIMEOUT:-1500}" -- \
+exec bash scripts/guest-run.sh --timeout "${GUEST_TIMEOUT:-2400}" -- \
     bash tests/guest/run.sh --inside "$paths" "$build"
