@@ -1,28 +1,54 @@
 #!/usr/bin/env bash
-# Controller latency over the real device path. In the QEMU guest (scripts/guest-run.sh) a uinput
-# gamepad's button press goes through evdev to quivra-cc, whose slot bound to that button sends
-# set centre through hidraw and uhid to the virtual tracker of qcc_vdev, which times each press to
-# the arrival of the set-centre report. Prints the median and p99 over the presses beside the
-# in-process benchmark (qcc_bench_controller_latency: a pipe instead of evdev, the simulator
-# instead of the kernel) run on this machine and in the same guest. A benchmark: it prints
-# figures and fails only when the road is broken.
+# Controller latency and the parameter read over the real device path, with the virtual devices
+# of qcc_vdev on uhid and then as USB devices (usbhid, dummy_hcd's 1 ms frames). In the QEMU
+# guest (scripts/guest-run.sh) a uinput gamepad's button press goes through evdev to quivra-cc,
+# whose slot bound to that button sends set centre through hidraw to the virtual tracker of
+# qcc_vdev, which times each press to the arrival of the set-centre report; then
+# guest_read_bench times READS full reads of the tracker's parameter block against their floor.
+# Prints the median and p99 of each beside the in-process benchmark (qcc_bench_controller_latency:
+# a pipe instead of evdev, the simulator instead of the kernel) run on this machine and in the
+# same guest. A benchmark: it prints figures and fails only when the road is broken.
 #
-#   bash scripts/guest-bench.sh [BUILD_DIR] [PRESSES]    # default: build-dev, 500
+#   bash scripts/guest-bench.sh [BUILD_DIR] [PRESSES] [READS]   # default: build-dev, 500, 200
 #
-# BUILD_DIR must hold quivra-cc, qcc_vdev and qcc_bench_controller_latency. The guest runs under
-# TCG, about ten times slower than the host, and the figures are those of BUILD_DIR's build type.
+# BUILD_DIR must hold quivra-cc, qcc_vdev, guest_read_bench and qcc_bench_controller_latency.
+# The guest runs under TCG, about ten times slower than the host, and the figures are those of
+# BUILD_DIR's build type.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 if [ "${1:-}" = "--inside" ]; then
     BIN=$2/bin
     presses=$3
+    reads=$4
     WORK=$(mktemp -d /tmp/qcc-guest-bench.XXXXXX)
     here=$root/tests/guest
     export BIN WORK
     . "$here/vdev.sh"
     . "$here/gui.sh"
     unset QUIVRA_NO_REAL_HID
+    trap 'gui_stop_all; vdev_stop' EXIT
+    for path in uhid usb; do
+        if [ "$path" = usb ]; then
+            export QCC_VDEV_USB=1
+        fi
+        bash "$0" --path "$2" "$presses" "$reads" "$path" || exit 1
+    done
+    guest_in_process=$("$BIN/qcc_bench_controller_latency" "$presses" | tail -1)
+    echo "RESULT in-process in the guest: $guest_in_process"
+    exit 0
+fi
+
+if [ "${1:-}" = "--path" ]; then
+    BIN=$2/bin
+    presses=$3
+    reads=$4
+    path=$5
+    WORK=$(mktemp -d /tmp/qcc-guest-bench.XXXXXX)
+    here=$root/tests/guest
+    export BIN WORK
+    . "$here/vdev.sh"
+    . "$here/gui.sh"
     trap 'gui_stop_all; vdev_stop' EXIT
     vdev_start --gamepad
     # The first slot, set centre, on the gamepad's third button (BTN_SOUTH); the guest's root is a
@@ -43,15 +69,17 @@ if [ "${1:-}" = "--inside" ]; then
         exit 1
     }
     grep '^event bench press' "$vdev_log" || true
-    guest_in_process=$("$BIN/qcc_bench_controller_latency" "$presses" | tail -1)
-    echo "RESULT real path in the guest: $result"
-    echo "RESULT in-process in the guest: $guest_in_process"
-    exit 0
+    echo "RESULT press over $path in the guest: $result"
+    gui_stop_all || true # the program holds the tracker while it runs
+    echo "guest-bench: $reads parameter reads over $path"
+    "$BIN/guest_read_bench" "$reads" | sed "s/^/RESULT read over $path: /"
+    exit "${PIPESTATUS[0]}"
 fi
 
 build=$(cd "${1:-$root/build-dev}" && pwd)
 presses=${2:-500}
-for program in quivra-cc qcc_vdev qcc_bench_controller_latency; do
+reads=${3:-200}
+for program in quivra-cc qcc_vdev guest_read_bench qcc_bench_controller_latency; do
     if [ ! -x "$build/bin/$program" ]; then
         echo "guest-bench: $build/bin/$program is missing; build it first" >&2
         exit 2
@@ -63,10 +91,10 @@ cd "$root"
 log=$(mktemp /tmp/qcc-guest-bench.XXXXXX.log)
 trap 'rm -f "$log"' EXIT
 status=0
-bash scripts/guest-run.sh --timeout $((presses * 3 + 900)) -- \
-    bash scripts/guest-bench.sh --inside "$build" "$presses" | tee "$log" || status=$?
+bash scripts/guest-run.sh --timeout $((presses * 6 + reads * 3 + 1200)) -- \
+    bash scripts/guest-bench.sh --inside "$build" "$presses" "$reads" | tee "$log" || status=$?
 echo
-echo "controller press -> set-centre report, $presses presses, ms:"
+echo "controller press -> set-centre report ($presses presses, ms) and parameter reads ($reads):"
 sed -n 's/^RESULT //p' "$log" | tr -d '\r'
 echo "in-process on the host: $host_in_process"
 exit $status

@@ -1,6 +1,8 @@
 #pragma once
 // Runs qcc_vdev beside a test inside the QEMU guest and talks to it, line by line. Tests that
-// use it skip where the kernel offers no uhid (the host, a user without access).
+// use it skip where the kernel offers no uhid (the host, a user without access). With
+// QCC_VDEV_USB set in the environment the devices are USB gadgets on dummy controllers, driven
+// by usbhid, instead of uhid devices.
 
 #include <QProcess>
 #include <QString>
@@ -20,7 +22,7 @@ public:
     // their nodes up. False (with a test failure) when it does not start.
     bool Start(const QStringList& args = {}) {
         process_.setProgram(QStringLiteral(QCC_VDEV));
-        process_.setArguments(args);
+        process_.setArguments(OverUsb() ? args + QStringList{QStringLiteral("--usb")} : args);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start();
         if (!process_.waitForStarted(10000)) {
@@ -72,10 +74,15 @@ public:
                           {QStringLiteral("settle"), QStringLiteral("--timeout=60")});
     }
 
-    // Skips the test unless the kernel offers uhid and uinput to this process.
+    // Skips the test unless the kernel offers uhid (or the USB gadgets) and uinput to this
+    // process.
     static bool Available() {
-        return ::access("/dev/uhid", R_OK | W_OK) == 0 && ::access("/dev/uinput", R_OK | W_OK) == 0;
+        const char* devices = OverUsb() ? "/sys/kernel/config/usb_gadget" : "/dev/uhid";
+        return ::access(devices, R_OK | W_OK) == 0 && ::access("/dev/uinput", R_OK | W_OK) == 0;
     }
+
+    // Whether the devices reach the kernel as USB devices.
+    static bool OverUsb() { return qEnvironmentVariableIsSet("QCC_VDEV_USB"); }
 
 private:
     QString ReadLine() {

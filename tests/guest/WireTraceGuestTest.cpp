@@ -1,8 +1,9 @@
 // The wire trace's scripted session (tests/core/WireTrace.h) over the kernel: the core drives the
-// hidraw backend, the kernel carries every report through hidraw and uhid to qcc_vdev's firmware
-// models, and the reports in both directions, as the program sent and received them, must be
-// those of the golden file the simulator's run is held to. Each set-feature must also have
-// reached the device as sent: qcc_vdev's own log of what arrived is compared with the program's.
+// hidraw backend, the kernel carries every report through hidraw and uhid (or usbhid and a USB
+// gadget) to qcc_vdev's firmware models, and the reports in both directions, as the program sent
+// and received them, must be those of the golden file the simulator's run is held to. Each
+// set-feature must also have reached the device as sent: qcc_vdev's own log of what arrived is
+// compared with the program's.
 //
 // Timing: every lower bound holds as it stands (they are the program's own waits). The upper
 // bounds are wider (kGuestWidening): a step's first report may come 1500 ms later than the
@@ -10,8 +11,10 @@
 // has handled the kernel's event and the monitor reported it (the simulator notifies at once);
 // every other report 500 ms later, since under TCG the guest runs code about ten times slower
 // than the host and each feature request is a round trip through the kernel and a second process
-// (5-13 ms here, against microseconds in the simulator). The test prints how late the latest
-// reports of each kind came.
+// (5-13 ms here, against microseconds in the simulator). Over USB (QCC_VDEV_USB) a step's first
+// report may come 5000 ms late: a device that arrives is enumerated by the guest's USB host first
+// (a dozen control transfers in 1 ms frames, a second or two under TCG) before udev sees it. The
+// test prints how late the latest reports of each kind came.
 #include "GuestFixture.h"
 #include "RecordingHid.h"
 
@@ -28,6 +31,7 @@ namespace {
 using namespace wiretrace;
 
 constexpr Widening kGuestWidening{1500, 500};
+constexpr Widening kUsbWidening{5000, 500};
 constexpr int kGuestWaitLimitMs = 60000;
 
 QString RoleOf(const platform::HidAttributes& attributes) {
@@ -107,7 +111,8 @@ TEST(WireTraceOverTheKernel, TheScriptedSessionGivesTheGoldenBytes) {
     QString error;
     const std::vector<Line> golden = ReadGolden(QStringLiteral(QCC_GOLDEN_TRACE), &error);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    const QString difference = FirstDifference(golden, run, kGuestWidening);
+    const QString difference = FirstDifference(
+        golden, run, guest::VirtualDevices::OverUsb() ? kUsbWidening : kGuestWidening);
     EXPECT_TRUE(difference.isEmpty()) << difference.toStdString();
     const Lateness late = LatestBeyondUpper(golden, run);
     std::printf("    beyond the simulator's upper bounds at most: %lld ms for a step's first "

@@ -35,7 +35,12 @@ UNRELATED=(046D C077)
 
 # The shipped sample, with the indicator's update check off: a uhid device without input
 # reports has no release number the system can read (no USB parent, no input device), so its
-# version reads 00.00 here.
+# version reads 00.00 there. Over USB (QCC_VDEV_USB set) it is the device's bcdDevice.
+if [ -n "${QCC_VDEV_USB:-}" ]; then
+    INDICATOR_VER=01.02
+else
+    INDICATOR_VER=00.00
+fi
 config=$WORK/test.ini
 sed -e '/^\[Source\]/,/^\[/ s/^BootButton=.*/BootButton=0/' "$BIN/quivra-cc.ini" >"$config"
 
@@ -55,10 +60,10 @@ t_discovery() {
     local out
     out=$(q list) || fail "list failed: $out" || return 1
     expect_has "$out" "1209:A7B1  Ver:01.02  feature 65  \"Quivra Tracker\"  [tracker]" list || return 1
-    expect_has "$out" "1209:A7B2  Ver:00.00  feature 65  \"Quivra RavadOrora\"  [indicator]" list || return 1
+    expect_has "$out" "1209:A7B2  Ver:$INDICATOR_VER  feature 65  \"Quivra RavadOrora\"  [indicator]" list || return 1
     out=$(q status) || fail "status failed" || return 1
     expect_has "$out" "Tracker: Quivra Tracker [Ver: 01.02]"$'\n' "status, firmware as configured" || return 1
-    expect_has "$out" "Indicator: Quivra RavadOrora [Ver: 00.00]"$'\n' status || return 1
+    expect_has "$out" "Indicator: Quivra RavadOrora [Ver: $INDICATOR_VER]"$'\n' status || return 1
     sed -e '/^\[Dest\]/,/^\[/ s/^FmwVer=.*/FmwVer=01.03/' "$config" >"$WORK/newer.ini"
     out=$(LANG=$QCTL_LOCALE LC_ALL=$QCTL_LOCALE "$BIN/quivractl" --config "$WORK/newer.ini" status)
     expect_has "$out" "Tracker: Quivra Tracker [Ver: 01.02] (firmware update required)" \
@@ -69,6 +74,36 @@ t_discovery() {
     expect_has "$out" "feature 10  \"Quivra Tracker\"  [tracker]" "list, length 10" || return 1
     out=$(q histogram) || fail "histogram at length 10 failed" || return 1
     expect_eq "$out" 12345 "histogram at length 10"
+}
+
+# Over USB: the indicator's version is its bcdDevice, and one other than configured gets the
+# update hint (with the shipped sample, whose indicator update check is on).
+t_usb_release() {
+    vdev_start --indicator-release 0x0103 || return 1
+    local out
+    out=$(q list) || fail "list failed: $out" || return 1
+    expect_has "$out" "1209:A7B2  Ver:01.03  feature 65  \"Quivra RavadOrora\"  [indicator]" list || return 1
+    out=$(LANG=$QCTL_LOCALE LC_ALL=$QCTL_LOCALE "$BIN/quivractl" --config "$BIN/quivra-cc.ini" status) ||
+        fail "status failed" || return 1
+    expect_has "$out" "Indicator: Quivra RavadOrora [Ver: 01.03] (firmware update required)" \
+        "status, other firmware on the indicator" || return 1
+    expect_has "$out" "Tracker: Quivra Tracker [Ver: 01.02]"$'\n' "status, tracker as configured"
+}
+
+# Over USB: a tracker that stops answering is given up by usbhid's control timeout on every
+# attempt; the command ends with an error instead of hanging, and once the tracker answers
+# again the next command goes through.
+t_usb_hang() {
+    vdev_start || return 1
+    vdev silence tracker -1 >/dev/null || return 1
+    local start status=0 out
+    start=$(date +%s%N)
+    out=$(timeout 300 "$BIN/quivractl" --config "$config" histogram 2>&1) || status=$?
+    echo "    the command on a silent tracker ended after $((($(date +%s%N) - start) / 1000000)) ms"
+    expect_eq "$status" 1 "exit status on a silent tracker ($out)" || return 1
+    vdev silence tracker 0 >/dev/null || return 1
+    out=$(q histogram) || fail "histogram once the tracker answers again: $out" || return 1
+    expect_eq "$out" 12345 "histogram once the tracker answers again"
 }
 
 # A device in its bootloader ends the program with the designed message.
@@ -305,6 +340,9 @@ t_gui_no_access() {
 
 all=(t_discovery t_bootloader t_commands t_faults t_unplug_during_read t_one_owner t_access t_gui
     t_gui_no_access)
+# Over USB: the device path's own tests, and the ones only USB has (run.sh runs these).
+usb=(t_discovery t_usb_release t_bootloader t_commands t_unplug_during_read t_usb_hang t_access)
+[ -n "${QCC_VDEV_USB:-}" ] && all=("${usb[@]}")
 tests=("$@")
 [ ${#tests[@]} -eq 0 ] && tests=("${all[@]}")
 for t in "${tests[@]}"; do

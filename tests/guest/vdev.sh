@@ -5,14 +5,16 @@ vdev_log=""
 vdev_pid=""
 
 # vdev_start [OPTIONS...]: starts the virtual devices and waits until they are plugged in and
-# udev has set their nodes up.
+# udev has set their nodes up. With QCC_VDEV_USB set they are USB devices (qcc_vdev --usb).
 vdev_start() {
     vdev_stop
     vdev_log=$WORK/vdev.$RANDOM.log
     local fifo=/tmp/qcc-vdev.ctl # not in $WORK, which may be a share without fifos
     rm -f "$fifo"
     mkfifo "$fifo"
-    "$BIN/qcc_vdev" "$@" <"$fifo" >"$vdev_log" 2>&1 &
+    local usb=()
+    [ -n "${QCC_VDEV_USB:-}" ] && usb=(--usb)
+    "$BIN/qcc_vdev" "${usb[@]}" "$@" <"$fifo" >"$vdev_log" 2>&1 &
     vdev_pid=$!
     exec 7>"$fifo"
     local deadline=$((SECONDS + 30))

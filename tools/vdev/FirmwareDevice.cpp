@@ -9,31 +9,41 @@ namespace vdev {
 
 FirmwareDevice::FirmwareDevice(std::string role, UhidIdentity identity,
                                std::vector<uint8_t> descriptor, int featureLength,
-                               sim::Faults& faults, bool requestFaultsApply)
+                               sim::Faults& faults, bool requestFaultsApply,
+                               std::unique_ptr<HidTransport> transport)
     : m_role(std::move(role)), m_identity(std::move(identity)), m_descriptor(std::move(descriptor)),
-      m_length(featureLength), m_faults(faults), m_requestFaultsApply(requestFaultsApply) {}
+      m_length(featureLength), m_faults(faults), m_requestFaultsApply(requestFaultsApply),
+      m_transport(std::move(transport)) {}
 
 bool FirmwareDevice::plug(std::unique_ptr<sim::Firmware> firmware, std::string* error) {
     m_firmware = std::move(firmware);
     m_reply.clear();
     m_outcome = sim::Outcome::None;
-    return m_uhid.create(
-        m_identity, m_descriptor, [this](uint8_t id) { return onGet(id); },
-        [this](std::span<const uint8_t> report) { return onSet(report); }, error);
+    HidTransport::Handlers handlers{[this](uint8_t id) { return onGet(id); },
+                                    [this](uint8_t id) { return admitSet(id); },
+                                    [this](std::span<const uint8_t> report) { onSet(report); }};
+    return m_transport->create(m_identity, m_descriptor, std::move(handlers), error);
 }
 
 void FirmwareDevice::unplug() {
     m_pulled = false;
     m_unplugAfterGets = 0;
-    m_uhid.destroy();
+    m_unplugAfterSets = 0;
+    m_transport->destroy();
 }
 
 sim::Outcome FirmwareDevice::takeOutcome() {
     return std::exchange(m_outcome, sim::Outcome::None);
 }
 
-UhidDevice::GetAnswer FirmwareDevice::onGet(uint8_t reportId) {
-    UhidDevice::GetAnswer answer;
+HidTransport::GetAnswer FirmwareDevice::onGet(uint8_t reportId) {
+    HidTransport::GetAnswer answer;
+    if (m_silentGets != 0) {
+        m_silentGets = std::max(-1, m_silentGets - 1);
+        ++m_unanswered;
+        answer.silent = true;
+        return answer;
+    }
     ++m_gets;
     if (reportId != sim::proto::kReportId) {
         answer.error = EPIPE; // the device knows no other feature report
@@ -65,27 +75,34 @@ bool FirmwareDevice::pullIfDue() {
     if (!std::exchange(m_pulled, false)) {
         return false;
     }
-    m_uhid.destroy();
+    m_transport->destroy();
     return true;
 }
 
-int FirmwareDevice::onSet(std::span<const uint8_t> report) {
+int FirmwareDevice::admitSet(uint8_t reportId) {
+    if (reportId != sim::proto::kReportId) {
+        return EPIPE; // the device knows no other feature report
+    }
+    if (m_requestFaultsApply && sim::takeFault(m_faults.setFails)) {
+        return EIO;
+    }
+    return 0;
+}
+
+void FirmwareDevice::onSet(std::span<const uint8_t> report) {
     m_lastSetAt = std::chrono::steady_clock::now();
     ++m_sets;
     if (m_keepWire) {
         m_wire.emplace_back(report.begin(), report.end());
     }
-    if (report.empty() || report[0] != sim::proto::kReportId) {
-        return EPIPE;
+    if (m_unplugAfterSets > 0 && --m_unplugAfterSets == 0) {
+        m_pulled = true;
     }
     if (report.size() != std::size_t(m_length)) {
         // A USB device would take the request as it comes; say so, since the program always
         // sends whole reports of the length the descriptor declares.
         std::fprintf(stderr, "vdev: %s: set-feature of %zu bytes, the report has %d\n",
                      m_role.c_str(), report.size(), m_length);
-    }
-    if (m_requestFaultsApply && sim::takeFault(m_faults.setFails)) {
-        return EIO;
     }
     sim::Report received(report.begin(), report.end());
     received.resize(std::size_t(m_length), 0);
@@ -100,7 +117,6 @@ int FirmwareDevice::onSet(std::span<const uint8_t> report) {
     if (outcome != sim::Outcome::None) {
         m_outcome = outcome; // acted upon once the request is answered
     }
-    return 0;
 }
 
 } // namespace vdev

@@ -1,9 +1,10 @@
 #pragma once
-// A firmware model of the simulator presented on /dev/uhid: the wire side that SimDevice gives
-// the simulated devices (report ID check, injected request failures, the pending reply), in
-// front of the same firmware, but reached through the kernel's hidraw node.
+// A firmware model of the simulator presented to the kernel (on /dev/uhid or as a USB gadget):
+// the wire side that SimDevice gives the simulated devices (report ID check, injected request
+// failures, the pending reply), in front of the same firmware, but reached through the kernel's
+// hidraw node.
 
-#include "UhidDevice.h"
+#include "HidTransport.h"
 
 #include "sim/Firmware.h"
 #include "sim/SimHid.h"
@@ -20,16 +21,17 @@ public:
     // `faults` outlives the device. `descriptor` must declare a feature report 0x59 of
     // `featureLength` bytes.
     FirmwareDevice(std::string role, UhidIdentity identity, std::vector<uint8_t> descriptor,
-                   int featureLength, sim::Faults& faults, bool requestFaultsApply);
+                   int featureLength, sim::Faults& faults, bool requestFaultsApply,
+                   std::unique_ptr<HidTransport> transport);
 
     // Plugs the device in with a fresh firmware object (a power-up); false with `error` set
     // when the kernel refused.
     bool plug(std::unique_ptr<sim::Firmware> firmware, std::string* error);
     void unplug();
-    bool plugged() const { return m_uhid.exists(); }
+    bool plugged() const { return m_transport->exists(); }
     // Removes the device if unplugAfterGets ran out; true when it did.
     bool pullIfDue();
-    UhidDevice& uhid() { return m_uhid; }
+    HidTransport& transport() { return *m_transport; }
     const std::string& role() const { return m_role; }
 
     // What the last set-feature asked of the device besides answering; cleared when read.
@@ -49,10 +51,17 @@ public:
     // Leaves the bus right after answering `count` more get-feature requests (0: never), as a
     // device pulled out in the middle of an exchange; plugged() turns false at that moment.
     void unplugAfterGets(int count) { m_unplugAfterGets = count; }
+    // The same after `count` more set-feature requests (in the middle of a write).
+    void unplugAfterSets(int count) { m_unplugAfterSets = count; }
+    // Leaves the next `count` get-feature requests unanswered (-1: all), as firmware that hangs.
+    void silenceGets(int count) { m_silentGets = count; }
+    // Get-feature requests left unanswered so far.
+    long unanswered() const { return m_unanswered; }
 
 private:
-    UhidDevice::GetAnswer onGet(uint8_t reportId);
-    int onSet(std::span<const uint8_t> report);
+    HidTransport::GetAnswer onGet(uint8_t reportId);
+    int admitSet(uint8_t reportId);
+    void onSet(std::span<const uint8_t> report);
 
     std::string m_role;
     UhidIdentity m_identity;
@@ -65,6 +74,9 @@ private:
     sim::Outcome m_outcome = sim::Outcome::None;
     long m_sets = 0;
     int m_unplugAfterGets = 0;
+    int m_unplugAfterSets = 0;
+    int m_silentGets = 0;
+    long m_unanswered = 0;
     bool m_pulled = false; // unplugAfterGets ran out: removed once the answer is written
     int m_lastCommand = -1;
     std::chrono::steady_clock::time_point m_lastSetAt{};
@@ -73,7 +85,7 @@ private:
     long m_getsAtLastCentre = 0;
     bool m_keepWire = false;
     std::vector<std::vector<uint8_t>> m_wire;
-    UhidDevice m_uhid; // last: removed from the kernel before the rest goes
+    std::unique_ptr<HidTransport> m_transport; // last: leaves the kernel before the rest goes
 };
 
 } // namespace vdev

@@ -27,7 +27,7 @@ UhidDevice::~UhidDevice() {
 }
 
 bool UhidDevice::create(const UhidIdentity& identity, std::span<const uint8_t> descriptor,
-                        GetFn onGet, SetFn onSet, std::string* error) {
+                        Handlers handlers, std::string* error) {
     destroy();
     if (descriptor.size() > HID_MAX_DESCRIPTOR_SIZE) {
         *error = "report descriptor too long";
@@ -56,8 +56,7 @@ bool UhidDevice::create(const UhidIdentity& identity, std::span<const uint8_t> d
         return false;
     }
     m_fd = fd;
-    m_onGet = std::move(onGet);
-    m_onSet = std::move(onSet);
+    m_handlers = std::move(handlers);
     m_started = false;
     m_opened = 0;
     return true;
@@ -74,6 +73,10 @@ void UhidDevice::destroy() {
     m_fd = -1;
     m_started = false;
     m_opened = 0;
+}
+
+std::vector<int> UhidDevice::fds() const {
+    return m_fd >= 0 ? std::vector<int>{m_fd} : std::vector<int>{};
 }
 
 bool UhidDevice::sendInput(std::span<const uint8_t> report) {
@@ -112,7 +115,10 @@ bool UhidDevice::handleEvent() {
         if (request.rtype != UHID_FEATURE_REPORT) {
             answer.error = EIO;
         } else {
-            answer = m_onGet(request.rnum);
+            answer = m_handlers.get(request.rnum);
+        }
+        if (answer.silent) {
+            return true; // uhid ends the request itself after its own timeout
         }
         uhid_event reply{};
         reply.type = UHID_GET_REPORT_REPLY;
@@ -128,7 +134,10 @@ bool UhidDevice::handleEvent() {
         int result = EIO;
         if (request.rtype == UHID_FEATURE_REPORT) {
             const std::size_t size = std::min<std::size_t>(request.size, UHID_DATA_MAX);
-            result = m_onSet(std::span<const uint8_t>(request.data, size));
+            result = m_handlers.admit(size > 0 ? request.data[0] : 0);
+            if (result == 0) {
+                m_handlers.set(std::span<const uint8_t>(request.data, size));
+            }
         }
         uhid_event reply{};
         reply.type = UHID_SET_REPORT_REPLY;

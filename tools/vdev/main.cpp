@@ -1,11 +1,18 @@
 // qcc_vdev: the simulated tracker and indicator presented by the Linux kernel itself, on
-// /dev/uhid, answered by the simulator's firmware models, and a game controller from
-// /dev/uinput. Commands arrive one per line on standard input; each gets one answer line on
-// standard output starting with "ok" or "error". Needs root (or access to /dev/uhid and
-// /dev/uinput); the tests run it inside the QEMU guest (scripts/guest-run.sh).
+// /dev/uhid or (--usb) as USB devices on dummy USB controllers driven by usbhid, answered by the
+// simulator's firmware models, and a game controller from /dev/uinput. Commands arrive one per
+// line on standard input; each gets one answer line on standard output starting with "ok" or
+// "error". Needs root (or access to /dev/uhid and /dev/uinput); the tests run it inside the QEMU
+// guest (scripts/guest-run.sh).
 //
 //   qcc_vdev [--tracker-length N] [--indicator-length N] [--restart-ms N]
 //            [--no-tracker] [--no-indicator] [--gamepad] [--wire-log]
+//            [--usb] [--indicator-release HEX]
+//
+// --usb needs configfs on /sys/kernel/config and the modules libcomposite, usb_f_fs and
+// "dummy_hcd num=4": the tracker, indicator, bootloader and unrelated device each plug into
+// their own controller, dummy_udc.0 to dummy_udc.3. --indicator-release sets the indicator's
+// release number (its bcdDevice over USB), e.g. 0x0103.
 //
 // Commands:
 //   plug|unplug tracker|indicator|boot|unrelated|gamepad
@@ -13,11 +20,15 @@
 //   press|release BUTTON         a gamepad button by its evdev name (BTN_SOUTH, BTN_TRIGGER, ...)
 //   unplug-after tracker|indicator N   leave the bus right after answering N more get-feature
 //                                requests (pulled out in the middle of an exchange)
+//   unplug-after-sets tracker|indicator N   the same after N more set-feature requests
+//   silence tracker|indicator N  leave the next N get-feature requests unanswered (-1: all;
+//                                0: answer again), as firmware that hangs
 //   fault NAME COUNT             as the simulator's faults: get-fails, set-fails, wrong-header,
 //                                wrong-crc, zero-chunk, follow-up-fails, chunk-limit,
 //                                hostile-length, centre-bad-status, centre-bad-echo
 //                                (COUNT -1: always); "fault target tracker|indicator|both"
-//   state                        one line with both models' state
+//   state                        one line with both models' state (and the count of requests
+//                                left unanswered by "silence")
 //   wire tracker|indicator       every set-feature report the device received, in hexadecimal,
 //                                oldest first (needs --wire-log)
 //   bench COUNT BUTTON           presses BUTTON COUNT times, each when the set-centre report of
@@ -30,8 +41,10 @@
 //                                reply to its set centre.
 //   quit
 #include "Descriptors.h"
+#include "FfsDevice.h"
 #include "FirmwareDevice.h"
 #include "Gamepad.h"
+#include "UhidDevice.h"
 
 #include "sim/SimHid.h"
 
@@ -73,10 +86,30 @@ struct Options {
     bool indicator = true;
     bool gamepad = false;
     bool wireLog = false;
+    bool usb = false;
+    int indicatorRelease = -1; // as configured when negative
 };
 
 vdev::UhidIdentity identityOf(const sim::DeviceIdentity& device) {
     return {device.product.toStdString(), 0x03, device.vendorId, device.productId, device.release};
+}
+
+sim::SimConfig configOf(const Options& options) {
+    sim::SimConfig config;
+    if (options.indicatorRelease >= 0) {
+        config.indicator.release = uint16_t(options.indicatorRelease);
+    }
+    return config;
+}
+
+// The way the device `role` reaches the kernel; over USB each device has its own controller.
+std::unique_ptr<vdev::HidTransport> transportFor(const Options& options, const char* role,
+                                                 int controller) {
+    if (!options.usb) {
+        return std::make_unique<vdev::UhidDevice>();
+    }
+    return std::make_unique<vdev::FfsDevice>(std::string("qcc-") + role,
+                                             "dummy_udc." + std::to_string(controller));
 }
 
 // A run of presses measured by the "bench" command.
@@ -95,16 +128,17 @@ struct Bench {
 class VirtualDevices {
 public:
     explicit VirtualDevices(const Options& options)
-        : m_options(options), m_tracker("tracker", identityOf(m_config.tracker),
-                                        vdev::trackerDescriptor(options.trackerLength),
-                                        options.trackerLength, m_faults, true),
+        : m_options(options), m_config(configOf(options)),
+          m_tracker("tracker", identityOf(m_config.tracker),
+                    vdev::trackerDescriptor(options.trackerLength), options.trackerLength, m_faults,
+                    true, transportFor(options, "tracker", 0)),
           m_indicator("indicator", identityOf(m_config.indicator),
                       vdev::vendorDescriptor(options.indicatorLength), options.indicatorLength,
-                      m_faults, true),
+                      m_faults, true, transportFor(options, "indicator", 1)),
           m_boot("boot", identityOf(m_config.boot), vdev::vendorDescriptor(options.trackerLength),
-                 options.trackerLength, m_faults, false),
+                 options.trackerLength, m_faults, false, transportFor(options, "boot", 2)),
           m_unrelated("unrelated", identityOf(m_config.unrelated), vdev::vendorDescriptor(8), 8,
-                      m_faults, false) {
+                      m_faults, false, transportFor(options, "unrelated", 3)) {
         if (options.wireLog) {
             m_tracker.keepWire();
             m_indicator.keepWire();
@@ -114,6 +148,13 @@ public:
     int run();
 
 private:
+    // Devices plugged in whose host has yet to take them in (USB enumeration): the start's
+    // "ready", the plug command's answer or the restarted tracker's event waits for them.
+    enum class Await { Start, Answer, Back };
+    struct Awaited {
+        vdev::FirmwareDevice* device;
+        Await kind;
+    };
     std::string command(const std::string& line);
     std::string plug(const std::string& what, bool in);
     std::string fault(const std::string& name, const std::string& value);
@@ -124,6 +165,11 @@ private:
     void sendAxes(bool always);
     void stepBench();
     std::optional<Clock::time_point> nextWake() const;
+    void awaitPresence(vdev::FirmwareDevice& device, Await kind);
+    void checkPresence();
+    bool blocked() const;
+    void readCommands();
+    void runCommands();
 
     Options m_options;
     sim::SimConfig m_config;
@@ -145,6 +191,9 @@ private:
         Clock::time_point at;
     };
     std::vector<Leaving> m_leaving; // devices that answered their last request and go
+    std::vector<Awaited> m_awaiting;
+    std::string m_commands; // command lines not yet run
+    bool m_inputOpen = true;
     bool m_quit = false;
 };
 
@@ -240,14 +289,15 @@ std::string VirtualDevices::state() const {
     std::snprintf(line, sizeof line,
                   "ok tracker=%d on=%d centres=%d resets=%d restarts=%d reads=%d writes=%d "
                   "rejected=%d histograms=%d cleared=%d boot=%d x=%u y=%u indicator=%d mask=%02x "
-                  "ir=%d:%u blue=%d:%u red=%d:%u leds=%d bootdevice=%d gamepad=%s",
+                  "ir=%d:%u blue=%d:%u red=%d:%u leds=%d bootdevice=%d gamepad=%s unanswered=%ld",
                   int(m_tracker.plugged()), int(t.on), t.centreCount, t.resetCentreCount,
                   t.restarts, t.longReads, t.acceptedWrites, t.rejectedWrites, t.histogramRequests,
                   t.clearedParams, t.bootEntries, unsigned(t.axisX), unsigned(t.axisY),
                   int(m_indicator.plugged()), unsigned(i.mask), int(i.irOn), unsigned(i.irLevel),
                   int(i.blueOn), unsigned(i.blueLevel), int(i.redOn), unsigned(i.redLevel),
                   i.ledCommands, int(m_boot.plugged()),
-                  m_gamepad.plugged() ? m_gamepad.devnode().c_str() : "-");
+                  m_gamepad.plugged() ? m_gamepad.devnode().c_str() : "-",
+                  m_tracker.unanswered() + m_indicator.unanswered());
     return line;
 }
 
@@ -279,7 +329,7 @@ void VirtualDevices::sendAxes(bool always) {
     const uint8_t report[vdev::kJoystickReportSize] = {vdev::kJoystickReportId, uint8_t(x & 0xFF),
                                                        uint8_t(x >> 8), uint8_t(y & 0xFF),
                                                        uint8_t(y >> 8)};
-    if (m_tracker.uhid().sendInput(report)) {
+    if (m_tracker.transport().sendInput(report)) {
         m_sentX = x;
         m_sentY = y;
         m_sentAny = true;
@@ -408,7 +458,17 @@ std::string VirtualDevices::command(const std::string& line) {
         return {};
     }
     if (verb == "plug" || verb == "unplug") {
-        return plug(a, verb == "plug");
+        std::string answer = plug(a, verb == "plug");
+        vdev::FirmwareDevice* device = a == "tracker"     ? &m_tracker
+                                       : a == "indicator" ? &m_indicator
+                                       : a == "boot"      ? &m_boot
+                                       : a == "unrelated" ? &m_unrelated
+                                                          : nullptr;
+        if (verb == "plug" && answer == "ok" && device) {
+            awaitPresence(*device, Await::Answer);
+            return {}; // answered once the host has the device
+        }
+        return answer;
     }
     if (verb == "head") {
         char* endA = nullptr;
@@ -429,7 +489,7 @@ std::string VirtualDevices::command(const std::string& line) {
         }
         return "ok";
     }
-    if (verb == "unplug-after") {
+    if (verb == "unplug-after" || verb == "unplug-after-sets") {
         vdev::FirmwareDevice* device = a == "tracker"     ? &m_tracker
                                        : a == "indicator" ? &m_indicator
                                                           : nullptr;
@@ -437,7 +497,23 @@ std::string VirtualDevices::command(const std::string& line) {
         if (!device || count <= 0) {
             return "error unplug-after needs tracker|indicator COUNT";
         }
-        device->unplugAfterGets(count);
+        if (verb == "unplug-after") {
+            device->unplugAfterGets(count);
+        } else {
+            device->unplugAfterSets(count);
+        }
+        return "ok";
+    }
+    if (verb == "silence") {
+        vdev::FirmwareDevice* device = a == "tracker"     ? &m_tracker
+                                       : a == "indicator" ? &m_indicator
+                                                          : nullptr;
+        char* end = nullptr;
+        const long count = std::strtol(b.c_str(), &end, 10);
+        if (!device || b.empty() || *end != '\0' || count < -1 || count > 1000000) {
+            return "error silence needs tracker|indicator COUNT";
+        }
+        device->silenceGets(int(count));
         return "ok";
     }
     if (verb == "fault") {
@@ -473,6 +549,12 @@ std::optional<Clock::time_point> VirtualDevices::nextWake() const {
     for (const Leaving& leaving : m_leaving) {
         wake = wake ? std::min(*wake, leaving.at) : leaving.at;
     }
+    if (!m_awaiting.empty()) {
+        // Nothing tells when udev has handled a new device: looked at every 50 ms while a USB
+        // device is being enumerated (a minute at most).
+        const auto soon = Clock::now() + 50ms;
+        wake = wake ? std::min(*wake, soon) : soon;
+    }
     if (m_bench) {
         // While a press waits for its report, look again soon; between presses, at the next.
         const auto benchAt =
@@ -480,6 +562,81 @@ std::optional<Clock::time_point> VirtualDevices::nextWake() const {
         wake = wake ? std::min(*wake, benchAt) : benchAt;
     }
     return wake;
+}
+
+void VirtualDevices::awaitPresence(vdev::FirmwareDevice& device, Await kind) {
+    m_awaiting.push_back({&device, kind});
+}
+
+// Answers what waited for devices the host has now taken in (or failed to).
+void VirtualDevices::checkPresence() {
+    const auto starts = [this] {
+        return std::any_of(m_awaiting.begin(), m_awaiting.end(),
+                           [](const Awaited& a) { return a.kind == Await::Start; });
+    };
+    const bool starting = starts();
+    for (auto it = m_awaiting.begin(); it != m_awaiting.end();) {
+        using Presence = vdev::HidTransport::Presence;
+        const Presence presence = it->device->transport().presence();
+        if (presence == Presence::Waiting) {
+            ++it;
+            continue;
+        }
+        const std::string role = it->device->role();
+        const bool there = presence == Presence::Present;
+        if (!there) {
+            it->device->unplug();
+        }
+        if (it->kind == Await::Back) {
+            std::printf("event %s back %s\n", role.c_str(),
+                        there ? "ok" : "error: the host did not take it in");
+        } else if (!there) {
+            std::printf("error the host did not take the %s in\n", role.c_str());
+            m_quit = m_quit || it->kind == Await::Start;
+        } else if (it->kind == Await::Answer) {
+            std::printf("ok\n");
+        }
+        it = m_awaiting.erase(it);
+    }
+    if (starting && !starts() && !m_quit) {
+        std::printf("ready\n");
+    }
+}
+
+// Commands wait while the start or a plug command has yet to be answered, so that answers
+// keep the order of the commands.
+bool VirtualDevices::blocked() const {
+    return std::any_of(m_awaiting.begin(), m_awaiting.end(),
+                       [](const Awaited& a) { return a.kind != Await::Back; });
+}
+
+void VirtualDevices::readCommands() {
+    char buffer[4096];
+    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got <= 0) {
+        m_inputOpen = false; // end of commands: keep serving the devices until killed
+        return;
+    }
+    m_commands.append(buffer, std::size_t(got));
+    if (m_commands.size() > 65536) {
+        std::printf("error too many commands waiting\n");
+        m_commands.clear();
+    }
+}
+
+void VirtualDevices::runCommands() {
+    std::size_t newline = 0;
+    while (!blocked() && !m_quit && (newline = m_commands.find('\n')) != std::string::npos) {
+        if (newline > 4096) {
+            std::printf("error command line too long\n");
+        } else {
+            const std::string reply = command(m_commands.substr(0, newline));
+            if (!reply.empty()) {
+                std::printf("%s\n", reply.c_str());
+            }
+        }
+        m_commands.erase(0, newline + 1);
+    }
 }
 
 int VirtualDevices::run() {
@@ -496,20 +653,26 @@ int VirtualDevices::run() {
         std::printf("%s\n", answer.c_str());
         return 1;
     }
-    std::printf("ready\n");
+    for (vdev::FirmwareDevice* device : {&m_tracker, &m_indicator}) {
+        if (device->plugged()) {
+            awaitPresence(*device, Await::Start);
+        }
+    }
+    if (m_awaiting.empty()) {
+        std::printf("ready\n");
+    }
+    checkPresence();
     std::fflush(stdout);
-    std::string pending;
-    bool inputOpen = true;
     while (!m_quit) {
         std::vector<pollfd> fds;
         std::vector<vdev::FirmwareDevice*> owners;
-        if (inputOpen) {
+        if (m_inputOpen) {
             fds.push_back({STDIN_FILENO, POLLIN, 0});
             owners.push_back(nullptr);
         }
         for (vdev::FirmwareDevice* device : {&m_tracker, &m_indicator, &m_boot, &m_unrelated}) {
-            if (device->plugged()) {
-                fds.push_back({device->uhid().fd(), POLLIN, 0});
+            for (const int fd : device->transport().fds()) {
+                fds.push_back({fd, POLLIN, 0});
                 owners.push_back(device);
             }
         }
@@ -531,36 +694,26 @@ int VirtualDevices::run() {
                 continue;
             }
             if (owners[i]) {
-                if (owners[i]->plugged() && !owners[i]->uhid().handleEvent()) {
-                    std::fprintf(stderr, "vdev: %s: uhid failed\n", owners[i]->role().c_str());
+                if (owners[i]->plugged() && !owners[i]->transport().handleEvent()) {
+                    std::fprintf(stderr, "vdev: %s: the kernel's side failed\n",
+                                 owners[i]->role().c_str());
                 }
                 continue;
             }
-            char buffer[4096];
-            const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-            if (got <= 0) {
-                inputOpen = false; // end of commands: keep serving the devices until killed
-                continue;
-            }
-            pending.append(buffer, std::size_t(got));
-            std::size_t newline = 0;
-            while ((newline = pending.find('\n')) != std::string::npos) {
-                const std::string reply = command(pending.substr(0, newline));
-                pending.erase(0, newline + 1);
-                if (!reply.empty()) {
-                    std::printf("%s\n", reply.c_str());
-                }
-            }
-            if (pending.size() > 4096) {
-                std::printf("error command line too long\n");
-                pending.clear();
-            }
+            readCommands();
         }
         afterRequests();
         if (m_comeback && Clock::now() >= *m_comeback) {
             m_comeback.reset();
-            std::printf("event tracker back %s\n", plug("tracker", true).c_str());
+            const std::string plugged = plug("tracker", true);
+            if (plugged == "ok") {
+                awaitPresence(m_tracker, Await::Back);
+            } else {
+                std::printf("event tracker back %s\n", plugged.c_str());
+            }
         }
+        checkPresence();
+        runCommands();
         if (m_bench) {
             stepBench();
         }
@@ -596,6 +749,13 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.gamepad = true;
         } else if (arg == "--wire-log") {
             options.wireLog = true;
+        } else if (arg == "--usb") {
+            options.usb = true;
+        } else if (arg == "--indicator-release" && i + 1 < argc) {
+            char* end = nullptr;
+            const long value = std::strtol(argv[++i], &end, 16);
+            ok = *end == '\0' && value >= 0 && value <= 0xFFFF;
+            options.indicatorRelease = int(value);
         } else {
             ok = false;
         }
