@@ -144,7 +144,7 @@ TEST_F(QuivractlThroughGui, HistogramPrintsTheValuesReadBeforeAFailure) {
     EXPECT_EQ(gui.exitCode, 1);
     EXPECT_EQ(gui.out, own.out);
     EXPECT_EQ(FirstLine(gui.err),
-              QStringLiteral("quivractl: the tracker did not answer the histogram request"));
+              QStringLiteral("quivractl: трекер не ответил на запрос гистограммы"));
 }
 
 // Set centre and reset centre reach the program's tracker as its slot actions: with its bindings

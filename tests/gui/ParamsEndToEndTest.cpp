@@ -58,6 +58,7 @@ public:
     std::function<void()> onShown; // runs while the box is open
 
 private:
+    guitest::ExpectModals expected_; // the boxes are this closer's to answer
     QTimer timer_;
     QPointer<QMessageBox> handled_;
 };
