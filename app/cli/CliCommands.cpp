@@ -28,9 +28,6 @@ namespace {
 
 using YnqUtils::Hex4;
 
-// The GUI's executable name, whose instance channel tells whether it runs.
-constexpr const char* kGuiProgram = "quivra-cc";
-
 // NAME=VALUE of `set`, checked against the page's fields.
 struct Assignment {
     const ynq::FieldInfo* field;

@@ -19,9 +19,6 @@ namespace {
 
 namespace bus = platform::bus;
 
-// The GUI's executable name, which names its instance lock.
-const QString kGuiProgram = QStringLiteral("quivra-cc");
-
 // What GetStatus told about the devices.
 struct GuiStatus {
     QVariantMap values;
@@ -193,7 +190,8 @@ std::optional<int> RunThroughGui(const Options& o) {
         return std::nullopt; // quivractl's own simulated devices
     // Only the running instance itself, never whoever else took its name: its process id, asked
     // from the bus daemon, must be the one that holds the instance lock.
-    platform::SingleInstance gui(platform::SingleInstance::InstanceNameFor(kGuiProgram));
+    platform::SingleInstance gui(
+        platform::SingleInstance::InstanceNameFor(QString::fromLatin1(kGuiProgram)));
     bus::ProgramBus program;
     QString line;
     bool simulated = false;

@@ -10,6 +10,9 @@
 
 namespace cli {
 
+// The GUI's executable name, which names its instance lock and channel.
+inline constexpr char kGuiProgram[] = "quivra-cc";
+
 // Runs `options`' command through the running quivra-cc and returns the exit status, when the
 // interface offers the command and quivra-cc is on the session bus with the same kind of devices
 // (both simulated, or both real; quivractl's own simulator settings — a state file, a report
