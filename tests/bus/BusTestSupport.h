@@ -8,11 +8,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 namespace bustest {
 
 inline const QString kService = QStringLiteral("org.example.quivra.ControlCenter");
 inline const QString kPath = QStringLiteral("/org/example/quivra/ControlCenter");
 inline const QString kInterface = QStringLiteral("org.example.quivra.ControlCenter");
+
+// Ctrl+O as a shortcut value (Ctrl 0x4000, key 'O'): the key the portal tests bind.
+inline constexpr uint16_t kCtrlO = 0x404F;
+// A desktop service that answers at all answers well within this; it only ends a test that hangs.
+inline constexpr int kPatientMs = 60000;
 
 struct ToolResult {
     bool finished = false; // false: still running at the deadline (then killed)

@@ -26,9 +26,6 @@ namespace {
 
 using namespace bustest;
 
-constexpr uint16_t kCtrlO = 0x404F;
-constexpr int kPatientMs = 60000;
-
 // Counts the portal's Activated signals on this process's connection (the program's too).
 class KdeActivations : public QObject {
     Q_OBJECT

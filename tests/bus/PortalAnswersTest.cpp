@@ -23,9 +23,6 @@ using namespace bustest;
 using platform::portal::CreatePortalGlobalHotkeys;
 using platform::portal::PortalOptions;
 
-constexpr uint16_t kCtrlO = 0x404F;
-// A portal that answers at all answers well within this; it only ends a test that hangs.
-constexpr int kPatientMs = 60000;
 // For the portals that never answer: the fallback follows the deadline, whatever its length.
 constexpr int kImpatientMs = 500;
 

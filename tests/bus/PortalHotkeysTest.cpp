@@ -34,7 +34,6 @@ using namespace bustest;
 
 const QString kBackendName = QStringLiteral("org.freedesktop.impl.portal.desktop.quivratest");
 const QString kDesktop = QStringLiteral("quivratest");
-constexpr uint16_t kCtrlO = 0x404F;
 
 QProcessEnvironment WaylandSession() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -8,11 +8,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 namespace guest {
+
+// The tracker's product id in the tests' configuration.
+inline constexpr uint16_t kTrackerId = 0xA7B1;
 
 class VirtualDevices {
 public:

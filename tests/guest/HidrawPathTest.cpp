@@ -26,7 +26,7 @@
 namespace {
 
 constexpr uint16_t kVendor = 0x1209;
-constexpr uint16_t kTrackerId = 0xA7B1;
+using guest::kTrackerId;
 constexpr uint16_t kIndicatorId = 0xA7B2;
 
 // The listed device with these identifiers, or null.

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr uint16_t kTrackerId = 0xA7B1;
+using guest::kTrackerId;
 constexpr int kLength = 65;
 constexpr uint8_t kUnknownReport = 0x42;
 
