@@ -67,6 +67,18 @@ protected:
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
                 QString::fromUtf8(p.readAllStandardError())};
     }
+    // A copy of quivractl in the scratch folder with a configuration beside it whose
+    // "DataPathes" name the profiles folder P/ (made here): the portable layout.
+    void PortableCopyWithProfiles(QString* exe, QString* profiles) {
+        *exe = dir.filePath("quivractl");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QCC_QUIVRACTL), *exe));
+        ASSERT_TRUE(QFile::setPermissions(*exe, QFile::permissions(*exe) | QFileDevice::ExeOwner));
+        *profiles = dir.filePath("P") + "/";
+        ASSERT_TRUE(QDir().mkpath(*profiles));
+        QFile config(*exe + ".ini");
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(("[DataPathes]\nProfiles=" + *profiles + "\n").toUtf8());
+    }
     // Bytes 0..123 as printed by params --raw --json.
     std::vector<int> RawBytes() {
         const Result r = Run({"params", "--raw", "--json"});
@@ -354,15 +366,9 @@ TEST_F(CliTest, CommandsThatOnlyAskLeaveTheDevicesAsTheyAre) {
 // executable): the current one (Default, opened at start) marked, the application and the
 // auto-activation from each file's Common section; other files of the folder are no profiles.
 TEST_F(CliTest, ProfilesListShowsTheFolderWithCurrentApplicationAndAutoActivation) {
-    const QString exe = dir.filePath("quivractl");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QCC_QUIVRACTL), exe));
-    ASSERT_TRUE(QFile::setPermissions(exe, QFile::permissions(exe) | QFileDevice::ExeOwner));
-    const QString profiles = dir.filePath("P") + "/";
+    QString exe, profiles;
+    ASSERT_NO_FATAL_FAILURE(PortableCopyWithProfiles(&exe, &profiles));
     ASSERT_TRUE(QDir().mkpath(profiles + "sub"));
-    QFile config(exe + ".ini");
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(("[DataPathes]\nProfiles=" + profiles + "\n").toUtf8());
-    config.close();
     const auto write = [&](const QString& name, const QByteArray& text) {
         QFile f(profiles + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -410,15 +416,8 @@ TEST_F(CliTest, ProfilesListShowsTheFolderWithCurrentApplicationAndAutoActivatio
 // The current profile is the file of exactly its name: beside Default.ini, default.ini is
 // another profile, and a lone default.ini is not the current Default.
 TEST_F(CliTest, ProfilesListMarksOnlyTheFileOfExactlyTheCurrentName) {
-    const QString exe = dir.filePath("quivractl");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QCC_QUIVRACTL), exe));
-    ASSERT_TRUE(QFile::setPermissions(exe, QFile::permissions(exe) | QFileDevice::ExeOwner));
-    const QString profiles = dir.filePath("P") + "/";
-    ASSERT_TRUE(QDir().mkpath(profiles));
-    QFile config(exe + ".ini");
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(("[DataPathes]\nProfiles=" + profiles + "\n").toUtf8());
-    config.close();
+    QString exe, profiles;
+    ASSERT_NO_FATAL_FAILURE(PortableCopyWithProfiles(&exe, &profiles));
     struct Case {
         const char* name;
         QStringList files;
@@ -548,15 +547,8 @@ TEST_F(CliTest, StatusExitsOneWithoutTheTracker) {
 // with their control characters escaped: a profile named to retitle and clear the terminal
 // shows as text. JSON carries them as they are.
 TEST_F(CliTest, HostileProfileNamesAndValuesAreShownEscaped) {
-    const QString exe = dir.filePath("quivractl");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QCC_QUIVRACTL), exe));
-    ASSERT_TRUE(QFile::setPermissions(exe, QFile::permissions(exe) | QFileDevice::ExeOwner));
-    const QString profiles = dir.filePath("P") + "/";
-    ASSERT_TRUE(QDir().mkpath(profiles));
-    QFile config(exe + ".ini");
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(("[DataPathes]\nProfiles=" + profiles + "\n").toUtf8());
-    config.close();
+    QString exe, profiles;
+    ASSERT_NO_FATAL_FAILURE(PortableCopyWithProfiles(&exe, &profiles));
     const QString name = QStringLiteral("Sim\x1b]0;owned\x07\x1b[2J");
     QFile profile(profiles + name + ".ini");
     ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
