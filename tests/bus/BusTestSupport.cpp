@@ -96,4 +96,13 @@ ToolResult GetProperty(const QString& name) {
                     QStringLiteral("org.freedesktop.DBus.Properties.Get"), kInterface, name});
 }
 
+bool PortalOffersGlobalShortcuts() {
+    return RunTool(QStringLiteral("gdbus"),
+                   {QStringLiteral("introspect"), QStringLiteral("--session"),
+                    QStringLiteral("--dest"), QStringLiteral("org.freedesktop.portal.Desktop"),
+                    QStringLiteral("--object-path"),
+                    QStringLiteral("/org/freedesktop/portal/desktop")})
+        .out.contains(QStringLiteral("org.freedesktop.portal.GlobalShortcuts"));
+}
+
 } // namespace bustest

@@ -56,6 +56,9 @@ private:
     QString out_;
 };
 
+// Whether the desktop portal on the session bus offers global shortcuts (gdbus introspect).
+bool PortalOffersGlobalShortcuts();
+
 // gdbus call of the program's `method` with `arguments` (gdbus's text form).
 ToolResult CallMethod(const QString& method, const QStringList& arguments = {});
 // The program's property `name` as gdbus prints it ("(<true>,)").

@@ -89,13 +89,7 @@ protected:
         ASSERT_TRUE(guitest::WaitFor(
             [] {
                 return NameOwned(QStringLiteral("org.freedesktop.portal.Desktop")) &&
-                       RunTool(QStringLiteral("gdbus"),
-                               {QStringLiteral("introspect"), QStringLiteral("--session"),
-                                QStringLiteral("--dest"),
-                                QStringLiteral("org.freedesktop.portal.Desktop"),
-                                QStringLiteral("--object-path"),
-                                QStringLiteral("/org/freedesktop/portal/desktop")})
-                           .out.contains(QStringLiteral("org.freedesktop.portal.GlobalShortcuts"));
+                       PortalOffersGlobalShortcuts();
             },
             kPatientMs))
             << portal->Errors().toStdString();

@@ -123,13 +123,7 @@ protected:
                                 QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
                                 QStringLiteral("org.freedesktop.portal.Desktop")})
                                .out.trimmed() == QLatin1String("(true,)") &&
-                       RunTool(QStringLiteral("gdbus"),
-                               {QStringLiteral("introspect"), QStringLiteral("--session"),
-                                QStringLiteral("--dest"),
-                                QStringLiteral("org.freedesktop.portal.Desktop"),
-                                QStringLiteral("--object-path"),
-                                QStringLiteral("/org/freedesktop/portal/desktop")})
-                           .out.contains(QStringLiteral("org.freedesktop.portal.GlobalShortcuts"));
+                       PortalOffersGlobalShortcuts();
             },
             20000))
             << "xdg-desktop-portal offers no GlobalShortcuts: " << portal->Errors().toStdString();
