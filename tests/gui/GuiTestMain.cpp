@@ -5,6 +5,8 @@
 // the catalogue).
 #include "GuiTestSupport.h"
 
+#include "platform/dbus/ProgramBus.h"
+
 #include <QApplication>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -20,6 +22,9 @@ int main(int argc, char** argv) {
     QTemporaryDir config;
     ::setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
     ::setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+    // On xcb, Qt's accessibility bridge and theme ask for the session bus themselves; with no
+    // bus the bus library would autolaunch a daemon for the display, which outlives the test.
+    platform::bus::PreventBusAutolaunch();
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QApplication app(argc, argv);
     guitest::InstallModalGuard();
