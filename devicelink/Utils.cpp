@@ -1,5 +1,7 @@
 #include "devicelink/Utils.h"
 
+#include "platform/hid/BlockingRequest.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QTimer>
@@ -83,6 +85,7 @@ void DelayUnless(uint32_t milliseconds, const bool& stop) {
 
 void SetWaitsHandleEvents(bool handle) {
     waitsHandleEvents.store(handle);
+    platform::SetBlockingRequestsHandleEvents(handle);
 }
 
 uint16_t Crc16Update(uint16_t crc, uint8_t b) {

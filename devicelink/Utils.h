@@ -24,7 +24,8 @@ void Delay(uint32_t milliseconds);
 void DelayUnless(uint32_t milliseconds, const bool& stop);
 // Whether the waits above handle events (they do unless switched off). Off only where the event
 // loop must never run again: the process is ending from inside it (its display went away), and
-// the last exchanges with the devices then wait as plain sleeps.
+// the last exchanges with the devices then wait as plain sleeps, and device requests run on the
+// calling thread.
 void SetWaitsHandleEvents(bool handle);
 
 // One byte of CRC-16/MODBUS (reflected polynomial 0xA001, least significant bit first).

@@ -17,9 +17,10 @@ namespace platform::hidraw {
 
 namespace {
 
-// hidapi keeps process-wide state; it is initialised once, on the first open. Everything runs
-// on the Qt thread, and hidapi starts no threads of its own on Linux. hid_exit is not called:
-// the library holds nothing that outlives the process.
+// hidapi keeps process-wide state; it is initialised once, on the first open, on the Qt thread,
+// and hidapi starts no threads of its own on Linux. A feature request may run on a thread of its
+// own (mayBlock); it touches only its device's state and the thread's errno. hid_exit is not
+// called: the library holds nothing that outlives the process.
 bool hidapiReady() {
     static const bool ready = hid_init() == 0;
     return ready;
@@ -51,6 +52,8 @@ public:
         const int sent = hid_send_feature_report(m_device, buffer, size);
         return sent < 0 ? -errnoOr(EIO) : sent;
     }
+
+    bool mayBlock() const override { return true; }
 
 private:
     hid_device* m_device;

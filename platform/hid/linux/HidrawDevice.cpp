@@ -1,8 +1,25 @@
 #include "platform/hid/linux/HidrawDevice.h"
 
+#include "platform/hid/BlockingRequest.h"
+
 #include <cerrno>
 
 namespace platform::hidraw {
+
+namespace {
+
+// A request that may wait in the kernel runs off this thread, which handles its events
+// meanwhile; the handle is held until the request returns, whatever those events do.
+template <typename Request>
+long runRequest(const std::shared_ptr<HidrawHandle>& handle, Request request) {
+    if (!handle->mayBlock()) {
+        return request(*handle);
+    }
+    std::shared_ptr<HidrawHandle> held = handle;
+    return RunBlockingRequest([&held, &request] { return request(*held); });
+}
+
+} // namespace
 
 HidrawDevice::HidrawDevice(HidrawNode node) : m_node(std::move(node)) {}
 
@@ -37,7 +54,8 @@ bool HidrawDevice::getFeature(uint8_t* buffer, std::size_t size) {
     if (!ready(buffer, size)) {
         return false;
     }
-    const long got = m_handle->getFeature(buffer, size);
+    const long got = runRequest(
+        m_handle, [buffer, size](HidrawHandle& handle) { return handle.getFeature(buffer, size); });
     if (got < 0) {
         m_lastError = int(-got);
         return false;
@@ -56,7 +74,9 @@ bool HidrawDevice::setFeature(const uint8_t* buffer, std::size_t size) {
     if (!ready(buffer, size)) {
         return false;
     }
-    const long sent = m_handle->sendFeature(buffer, size);
+    const long sent = runRequest(m_handle, [buffer, size](HidrawHandle& handle) {
+        return handle.sendFeature(buffer, size);
+    });
     if (sent < 0) {
         m_lastError = int(-sent);
         return false;

@@ -39,7 +39,9 @@ private:
     bool ready(const void* buffer, std::size_t size);
 
     HidrawNode m_node;
-    std::unique_ptr<HidrawHandle> m_handle;
+    // Shared with a request in flight, so that a node that goes meanwhile is closed only when
+    // the request has returned.
+    std::shared_ptr<HidrawHandle> m_handle;
     bool m_checkedOut = false;
     bool m_plugged = true;
     int m_lastError = 0;

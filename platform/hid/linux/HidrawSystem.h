@@ -38,6 +38,9 @@ public:
     virtual long getFeature(uint8_t* buffer, std::size_t size) = 0;
     // Set-feature of `size` bytes; returns the number of bytes written, or -errno.
     virtual long sendFeature(const uint8_t* buffer, std::size_t size) = 0;
+    // Whether a request may wait in the kernel for long (a USB device's control transfer that
+    // times out): such requests run off the Qt thread while it handles its events.
+    virtual bool mayBlock() const { return false; }
 };
 
 struct OpenResult {

@@ -1,0 +1,22 @@
+#pragma once
+// A device request that may block in the kernel for a long time: a USB device that stops
+// answering holds a get-feature for usbhid's control timeout (about five seconds) on every
+// attempt. Run on the Qt thread, such a request would freeze the windows for as long, so it runs
+// on a thread of its own while the calling thread keeps handling its events, as the waits
+// between a transfer's reports already do.
+
+#include <functional>
+
+namespace platform {
+
+// Runs `request` and returns its result. When the calling thread has an event dispatcher and
+// handling events is on, the request runs on a short-lived thread of its own and this thread
+// handles its events until the request is over; otherwise it runs right here. The request must
+// touch nothing the events handled meanwhile may change or free.
+long RunBlockingRequest(const std::function<long()>& request);
+
+// Off: every request runs on the calling thread and nothing else runs meanwhile (the shutdown
+// that runs while the process exits must not handle events).
+void SetBlockingRequestsHandleEvents(bool handle);
+
+} // namespace platform

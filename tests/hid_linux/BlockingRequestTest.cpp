@@ -1,0 +1,150 @@
+// A feature request that waits in the kernel (a USB device that stops answering holds it for
+// usbhid's control timeout) must not stop the Qt thread: its events run meanwhile. And a node
+// that goes while a request is in flight is closed only once the request has returned.
+#include "platform/hid/BlockingRequest.h"
+#include "platform/hid/linux/HidrawDevice.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace {
+
+using namespace platform::hidraw;
+
+// A gate the request waits at until an event on the Qt thread opens it. The wait is bounded
+// only so that a request run without handling events (the fault) ends the test with a failure
+// instead of hanging it; nothing here depends on how long anything takes.
+class Gate {
+public:
+    void open() { m_open.set_value(); }
+    bool passed() {
+        return m_opened.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    }
+
+private:
+    std::promise<void> m_open;
+    std::future<void> m_opened = m_open.get_future();
+};
+
+// Opens the gate from an event of the calling thread's loop.
+void OpenFromAnEvent(Gate& gate, std::function<void()> alsoDo = {}) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&gate, alsoDo] {
+            if (alsoDo)
+                alsoDo();
+            gate.open();
+        },
+        Qt::QueuedConnection);
+}
+
+TEST(BlockingRequest, TheCallingThreadHandlesItsEventsWhileTheRequestWaits) {
+    Gate gate;
+    OpenFromAnEvent(gate);
+    std::thread::id ranOn;
+    const long result = platform::RunBlockingRequest([&] {
+        ranOn = std::this_thread::get_id();
+        return gate.passed() ? 42L : -ETIMEDOUT;
+    });
+    EXPECT_EQ(result, 42) << "the event that ends the request never ran while it waited";
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    QCoreApplication::processEvents(); // an event still pending must not outlive its gate
+}
+
+TEST(BlockingRequest, WithEventsSwitchedOffTheRequestRunsHereAndNothingElseRuns) {
+    platform::SetBlockingRequestsHandleEvents(false);
+    bool eventRan = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&eventRan] { eventRan = true; }, Qt::QueuedConnection);
+    std::thread::id ranOn;
+    const long result = platform::RunBlockingRequest([&] {
+        ranOn = std::this_thread::get_id();
+        return 7L;
+    });
+    platform::SetBlockingRequestsHandleEvents(true);
+    EXPECT_EQ(result, 7);
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EXPECT_FALSE(eventRan);
+    QCoreApplication::processEvents(); // the queued event is not left for the next test
+    EXPECT_TRUE(eventRan);
+}
+
+// A handle whose get-feature waits at a gate, as a USB request to a silent device waits in
+// usbhid; it records whether it was closed while the request was still running.
+struct SlowDeviceState {
+    Gate gate;
+    std::atomic<bool> inRequest{false};
+    std::atomic<int> closed{0};
+    std::atomic<int> closedDuringRequest{0};
+    bool mayBlock = true;
+};
+
+class SlowHandle final : public HidrawHandle {
+public:
+    explicit SlowHandle(SlowDeviceState& state) : m_state(state) {}
+    ~SlowHandle() override {
+        ++m_state.closed;
+        if (m_state.inRequest.load())
+            ++m_state.closedDuringRequest;
+    }
+    long getFeature(uint8_t* buffer, std::size_t size) override {
+        m_state.inRequest = true;
+        const bool passed = m_state.gate.passed();
+        buffer[1] = 0x5A;
+        m_state.inRequest = false;
+        return passed ? long(size) : -ETIMEDOUT;
+    }
+    long sendFeature(const uint8_t*, std::size_t size) override { return long(size); }
+    bool mayBlock() const override { return m_state.mayBlock; }
+
+private:
+    SlowDeviceState& m_state;
+};
+
+HidrawNode TrackerNode() {
+    HidrawNode node;
+    node.path = QStringLiteral("/dev/hidraw0");
+    node.featureReportLength = 65;
+    return node;
+}
+
+TEST(BlockingRequest, ANodeThatGoesDuringTheRequestIsClosedOnceTheRequestReturns) {
+    SlowDeviceState state;
+    HidrawDevice device(TrackerNode());
+    device.checkOut(std::make_unique<SlowHandle>(state));
+    // The udev removal arrives while the request waits; the controller marks the device gone.
+    OpenFromAnEvent(state.gate, [&device] { device.markUnplugged(); });
+    uint8_t buffer[65] = {1};
+    EXPECT_TRUE(device.getFeature(buffer, sizeof buffer)) << "error " << device.lastError();
+    EXPECT_EQ(buffer[1], 0x5A);
+    EXPECT_EQ(state.closed.load(), 1);
+    EXPECT_EQ(state.closedDuringRequest.load(), 0) << "the handle was closed under the request";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(device.getFeature(buffer, sizeof buffer));
+    EXPECT_EQ(device.lastError(), ENODEV);
+}
+
+TEST(BlockingRequest, AHandleThatNeverBlocksIsAskedOnTheCallingThread) {
+    SlowDeviceState state;
+    state.mayBlock = false;
+    state.gate.open(); // nothing else could open it: no event runs during the request
+    HidrawDevice device(TrackerNode());
+    device.checkOut(std::make_unique<SlowHandle>(state));
+    bool eventRan = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&eventRan] { eventRan = true; }, Qt::QueuedConnection);
+    uint8_t buffer[65] = {1};
+    EXPECT_TRUE(device.getFeature(buffer, sizeof buffer));
+    EXPECT_FALSE(eventRan);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
