@@ -106,6 +106,33 @@ t_usb_hang() {
     expect_eq "$out" 12345 "histogram once the tracker answers again"
 }
 
+# Over USB: while a request to the tracker waits in usbhid (the device holds its answer), the
+# program's loop still runs: a call on its bus interface is answered before the held answer is
+# let go (the device sends it by itself after 4.5 s, short of usbhid's 5 s timeout, and counts
+# that), and the exchanges then go on as usual.
+t_usb_window_responsive() {
+    vdev_start || return 1
+    trap 'gui_stop_all; vdev_stop' EXIT
+    gui_start root || return 1
+    wait_for 180 field_above histograms 0 ||
+        fail "the indicator page polled no histogram: $(tail -5 "$gui_log")" || return 1
+    vdev hold tracker 1 >/dev/null || return 1
+    wait_for 60 field_above held 0 || fail "no request to the tracker was held" || return 1
+    local out histograms
+    out=$(gui_as dbus-send --session --print-reply --reply-timeout=30000 \
+        --dest=org.example.quivra.ControlCenter /org/example/quivra/ControlCenter \
+        org.freedesktop.DBus.Properties.Get string:org.example.quivra.ControlCenter \
+        string:TrackerPresent 2>&1) || fail "the call on the bus failed: $out" || return 1
+    expect_has "$out" "boolean true" "TrackerPresent" || return 1
+    vdev answer-held tracker >/dev/null ||
+        fail "the call was answered only once the held request had ended" \
+            "(held answers that went out by themselves: $(vdev_field heldtimeouts))" || return 1
+    histograms=$(vdev_field histograms)
+    wait_for 60 field_above histograms "$histograms" ||
+        fail "no histogram request after the held answer" || return 1
+    gui_alive
+}
+
 # A device in its bootloader ends the program with the designed message.
 t_bootloader() {
     vdev_start || return 1
@@ -341,7 +368,8 @@ t_gui_no_access() {
 all=(t_discovery t_bootloader t_commands t_faults t_unplug_during_read t_one_owner t_access t_gui
     t_gui_no_access)
 # Over USB: the device path's own tests, and the ones only USB has (run.sh runs these).
-usb=(t_discovery t_usb_release t_bootloader t_commands t_unplug_during_read t_usb_hang t_access)
+usb=(t_discovery t_usb_release t_bootloader t_commands t_faults t_unplug_during_read t_one_owner
+    t_usb_hang t_access t_gui t_gui_no_access t_usb_window_responsive)
 [ -n "${QCC_VDEV_USB:-}" ] && all=("${usb[@]}")
 tests=("$@")
 [ ${#tests[@]} -eq 0 ] && tests=("${all[@]}")

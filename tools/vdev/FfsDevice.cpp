@@ -31,6 +31,13 @@ constexpr int kInPacket = 8;    // the joystick report (5 bytes) fits one packet
 // usbhid gives up a control transfer after 5 s; a request left unanswered on purpose is let go
 // of a little later (the host has moved on by then).
 constexpr long kQuietNs = 5500L * 1000 * 1000;
+// A held answer goes out by itself after this long, before the host gives the request up.
+constexpr long kHoldNs = 4500L * 1000 * 1000;
+
+void armOnce(int timer, long ns) {
+    const itimerspec once{{0, 0}, {ns / 1000000000L, ns % 1000000000L}};
+    ::timerfd_settime(timer, 0, &once, nullptr);
+}
 
 void put16(std::vector<uint8_t>& out, unsigned value) {
     out.push_back(uint8_t(value & 0xFF));
@@ -197,6 +204,7 @@ void FfsDevice::closeAll() {
     m_enabled = false;
     m_inFlight = false;
     m_silent = false;
+    m_holding = false;
     m_pending.clear();
 }
 
@@ -206,7 +214,8 @@ std::vector<int> FfsDevice::fds() const {
     }
     // While a request is left unanswered ep0 stays readable; it is looked at again only once
     // the host has given up on that request.
-    return m_silent ? std::vector<int>{m_done, m_quiet} : std::vector<int>{m_ep0, m_done};
+    return m_silent || m_holding ? std::vector<int>{m_done, m_quiet}
+                                 : std::vector<int>{m_ep0, m_done};
 }
 
 bool FfsDevice::handleEvent() {
@@ -220,6 +229,13 @@ bool FfsDevice::handleEvent() {
         ::syscall(SYS_io_getevents, m_aio, 0, 4, events, &none);
         m_inFlight = false;
         submitInput();
+    }
+    if (m_holding) {
+        if (::read(m_quiet, &count, sizeof count) != ssize_t(sizeof count)) {
+            return true;
+        }
+        ++m_heldTimedOut;
+        answerHeld();
     }
     if (m_silent) {
         if (::read(m_quiet, &count, sizeof count) != ssize_t(sizeof count)) {
@@ -258,6 +274,18 @@ bool FfsDevice::handleEvent() {
             break;
         }
     }
+    return true;
+}
+
+bool FfsDevice::answerHeld() {
+    if (!m_holding) {
+        return false;
+    }
+    m_holding = false;
+    armOnce(m_quiet, 0); // disarms
+    uint64_t count = 0;
+    (void)!::read(m_quiet, &count, sizeof count); // a expiry not yet read is void now
+    answerIn(m_heldSetup, m_heldBytes);
     return true;
 }
 
@@ -300,8 +328,12 @@ void FfsDevice::handleSetup(const usb_ctrlrequest& setup) {
         const GetAnswer answer = m_handlers.get(reportId);
         if (answer.silent) {
             m_silent = true;
-            const itimerspec once{{0, 0}, {kQuietNs / 1000000000L, kQuietNs % 1000000000L}};
-            ::timerfd_settime(m_quiet, 0, &once, nullptr);
+            armOnce(m_quiet, kQuietNs);
+        } else if (answer.held) {
+            m_holding = true;
+            m_heldSetup = setup;
+            m_heldBytes = std::move(answer.bytes);
+            armOnce(m_quiet, kHoldNs);
         } else if (answer.error != 0) {
             stall(setup);
         } else {

@@ -38,6 +38,9 @@ public:
     // Present once the host has enumerated the device (its ep0 requests are answered from the
     // program's loop meanwhile) and udev has handled its hidraw node; Failed after a minute.
     Presence presence() override;
+    bool holding() const override { return m_holding; }
+    bool answerHeld() override;
+    long heldAnswersTimedOut() const override { return m_heldTimedOut; }
 
 private:
     bool writeDescriptors(std::string* error);
@@ -57,11 +60,15 @@ private:
     int m_ep0 = -1;
     int m_ep1 = -1;
     int m_done = -1;  // eventfd: the interrupt IN transfer completed
-    int m_quiet = -1; // timerfd: ends a request left unanswered on purpose
+    int m_quiet = -1; // timerfd: ends a request left unanswered or held on purpose
     aio_context_t m_aio = 0;
     bool m_enabled = false; // the host has configured the device
     bool m_inFlight = false;
     bool m_silent = false; // a request is left unanswered; ep0 is not read until m_quiet fires
+    bool m_holding = false; // a GET_REPORT's answer is held; ep0 is not read meanwhile
+    usb_ctrlrequest m_heldSetup{};
+    std::vector<uint8_t> m_heldBytes;
+    long m_heldTimedOut = 0;
     std::vector<uint8_t> m_pending; // the next input report, empty when none
     std::vector<uint8_t> m_sending; // the report of the transfer in flight
 };

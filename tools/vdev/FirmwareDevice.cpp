@@ -68,6 +68,10 @@ HidTransport::GetAnswer FirmwareDevice::onGet(uint8_t reportId) {
     if (m_unplugAfterGets > 0 && --m_unplugAfterGets == 0) {
         m_pulled = true;
     }
+    if (m_heldGets != 0) {
+        m_heldGets = std::max(-1, m_heldGets - 1);
+        answer.held = true;
+    }
     return answer;
 }
 

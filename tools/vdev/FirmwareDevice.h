@@ -57,6 +57,14 @@ public:
     void silenceGets(int count) { m_silentGets = count; }
     // Get-feature requests left unanswered so far.
     long unanswered() const { return m_unanswered; }
+    // Holds the answers to the next `count` get-feature requests until answerHeld() (or, over
+    // USB, until shortly before the host would give up), as a device slow to answer.
+    void holdGets(int count) { m_heldGets = count; }
+    bool holding() const { return m_transport && m_transport->holding(); }
+    bool answerHeld() { return m_transport && m_transport->answerHeld(); }
+    long heldAnswersTimedOut() const {
+        return m_transport ? m_transport->heldAnswersTimedOut() : 0;
+    }
 
 private:
     HidTransport::GetAnswer onGet(uint8_t reportId);
@@ -76,6 +84,7 @@ private:
     int m_unplugAfterGets = 0;
     int m_unplugAfterSets = 0;
     int m_silentGets = 0;
+    int m_heldGets = 0;
     long m_unanswered = 0;
     bool m_pulled = false; // unplugAfterGets ran out: removed once the answer is written
     int m_lastCommand = -1;

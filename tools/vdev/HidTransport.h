@@ -26,6 +26,9 @@ public:
         std::vector<uint8_t> bytes;
         int error = 0;
         bool silent = false; // give no answer at all: the host's request times out
+        // Answer only when answerHeld() is called, or after a while short of the host's
+        // timeout: the host's request waits meanwhile (a device slow to answer).
+        bool held = false;
     };
     using GetFn = std::function<GetAnswer(uint8_t reportId)>;
     // Whether the device takes a set-feature of this report ID, before its data arrives: 0 or an
@@ -57,6 +60,14 @@ public:
     // udev has handled it. A device the kernel adds on the spot (uhid) is there at once.
     enum class Presence { Waiting, Present, Failed };
     virtual Presence presence() { return exists() ? Presence::Present : Presence::Failed; }
+
+    // A held answer (GetAnswer::held). Transports that cannot hold a request answer it at once
+    // and never hold one.
+    virtual bool holding() const { return false; }
+    // Sends the held answer now; false when none is held.
+    virtual bool answerHeld() { return false; }
+    // Held answers sent because nobody asked for them in time.
+    virtual long heldAnswersTimedOut() const { return 0; }
 };
 
 } // namespace vdev

@@ -23,12 +23,17 @@
 //   unplug-after-sets tracker|indicator N   the same after N more set-feature requests
 //   silence tracker|indicator N  leave the next N get-feature requests unanswered (-1: all;
 //                                0: answer again), as firmware that hangs
+//   hold tracker|indicator N     hold the answers to the next N get-feature requests (-1: all;
+//                                0: answer at once again) until "answer-held", or over USB
+//                                until 4.5 s have passed (usbhid gives up after 5 s)
+//   answer-held tracker|indicator   send the held answer now; an error when none is held
 //   fault NAME COUNT             as the simulator's faults: get-fails, set-fails, wrong-header,
 //                                wrong-crc, zero-chunk, follow-up-fails, chunk-limit,
 //                                hostile-length, centre-bad-status, centre-bad-echo
 //                                (COUNT -1: always); "fault target tracker|indicator|both"
 //   state                        one line with both models' state (and the count of requests
-//                                left unanswered by "silence")
+//                                left unanswered by "silence", whether an answer is held, and
+//                                how many held answers went out by themselves)
 //   wire tracker|indicator       every set-feature report the device received, in hexadecimal,
 //                                oldest first (needs --wire-log)
 //   bench COUNT BUTTON           presses BUTTON COUNT times, each when the set-centre report of
@@ -285,11 +290,12 @@ std::string VirtualDevices::fault(const std::string& name, const std::string& va
 std::string VirtualDevices::state() const {
     const sim::TrackerModel& t = m_trackerModel;
     const sim::IndicatorModel& i = m_indicatorModel;
-    char line[512];
+    char line[640];
     std::snprintf(line, sizeof line,
                   "ok tracker=%d on=%d centres=%d resets=%d restarts=%d reads=%d writes=%d "
                   "rejected=%d histograms=%d cleared=%d boot=%d x=%u y=%u indicator=%d mask=%02x "
-                  "ir=%d:%u blue=%d:%u red=%d:%u leds=%d bootdevice=%d gamepad=%s unanswered=%ld",
+                  "ir=%d:%u blue=%d:%u red=%d:%u leds=%d bootdevice=%d gamepad=%s unanswered=%ld "
+                  "held=%d heldtimeouts=%ld",
                   int(m_tracker.plugged()), int(t.on), t.centreCount, t.resetCentreCount,
                   t.restarts, t.longReads, t.acceptedWrites, t.rejectedWrites, t.histogramRequests,
                   t.clearedParams, t.bootEntries, unsigned(t.axisX), unsigned(t.axisY),
@@ -297,7 +303,9 @@ std::string VirtualDevices::state() const {
                   int(i.blueOn), unsigned(i.blueLevel), int(i.redOn), unsigned(i.redLevel),
                   i.ledCommands, int(m_boot.plugged()),
                   m_gamepad.plugged() ? m_gamepad.devnode().c_str() : "-",
-                  m_tracker.unanswered() + m_indicator.unanswered());
+                  m_tracker.unanswered() + m_indicator.unanswered(),
+                  int(m_tracker.holding() || m_indicator.holding()),
+                  m_tracker.heldAnswersTimedOut() + m_indicator.heldAnswersTimedOut());
     return line;
 }
 
@@ -504,17 +512,30 @@ std::string VirtualDevices::command(const std::string& line) {
         }
         return "ok";
     }
-    if (verb == "silence") {
+    if (verb == "silence" || verb == "hold") {
         vdev::FirmwareDevice* device = a == "tracker"     ? &m_tracker
                                        : a == "indicator" ? &m_indicator
                                                           : nullptr;
         char* end = nullptr;
         const long count = std::strtol(b.c_str(), &end, 10);
         if (!device || b.empty() || *end != '\0' || count < -1 || count > 1000000) {
-            return "error silence needs tracker|indicator COUNT";
+            return "error " + verb + " needs tracker|indicator COUNT";
         }
-        device->silenceGets(int(count));
+        if (verb == "silence") {
+            device->silenceGets(int(count));
+        } else {
+            device->holdGets(int(count));
+        }
         return "ok";
+    }
+    if (verb == "answer-held") {
+        vdev::FirmwareDevice* device = a == "tracker"     ? &m_tracker
+                                       : a == "indicator" ? &m_indicator
+                                                          : nullptr;
+        if (!device) {
+            return "error answer-held needs tracker|indicator";
+        }
+        return device->answerHeld() ? "ok" : "error no answer is held";
     }
     if (verb == "fault") {
         return fault(a, b);
