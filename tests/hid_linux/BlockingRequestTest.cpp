@@ -35,7 +35,7 @@ private:
 };
 
 // Opens the gate from an event of the calling thread's loop.
-void OpenFromAnEvent(Gate& gate, std::function<void()> alsoDo = {}) {
+void OpenFromAnEvent(Gate& gate, const std::function<void()>& alsoDo = {}) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [&gate, alsoDo] {

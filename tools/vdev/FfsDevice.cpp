@@ -332,7 +332,7 @@ void FfsDevice::handleSetup(const usb_ctrlrequest& setup) {
         } else if (answer.held) {
             m_holding = true;
             m_heldSetup = setup;
-            m_heldBytes = std::move(answer.bytes);
+            m_heldBytes = answer.bytes;
             armOnce(m_quiet, kHoldNs);
         } else if (answer.error != 0) {
             stall(setup);

@@ -64,7 +64,7 @@ private:
     aio_context_t m_aio = 0;
     bool m_enabled = false; // the host has configured the device
     bool m_inFlight = false;
-    bool m_silent = false; // a request is left unanswered; ep0 is not read until m_quiet fires
+    bool m_silent = false;  // a request is left unanswered; ep0 is not read until m_quiet fires
     bool m_holding = false; // a GET_REPORT's answer is held; ep0 is not read meanwhile
     usb_ctrlrequest m_heldSetup{};
     std::vector<uint8_t> m_heldBytes;
