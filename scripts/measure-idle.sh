@@ -52,7 +52,7 @@ if [ "${QCC_MEASURE_STAGE:-}" != "inside" ]; then
     mkdir -m 700 "$work/runtime" "$work/home"
     QCC_MEASURE_STAGE=inside HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" \
         XDG_CONFIG_HOME="$work/home/.config" QT_QPA_PLATFORM=xcb \
-        xvfb-run -a -s "-screen 0 1280x1024x24" \
+        xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
         bash "$0" -b "$binary" -s "$seconds" -w "$settle" $([ $with_tray = no ] && echo -T) \
         $([ ${#devices[@]} -eq 0 ] && echo -R)
     exit $?

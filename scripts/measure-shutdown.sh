@@ -65,7 +65,7 @@ if [ "${QCC_MEASURE_STAGE:-}" != "inside" ]; then
     mkdir -m 700 "$work/runtime" "$work/home"
     QCC_MEASURE_STAGE=inside HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" \
         XDG_CONFIG_HOME="$work/home/.config" QT_QPA_PLATFORM=xcb \
-        xvfb-run -a -s "-screen 0 1280x1024x24" \
+        xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
         bash "$0" -b "$binary" -n "$runs" -w "$settle" $([ $shown = yes ] && echo -S) \
         $([ ${#devices[@]} -eq 0 ] && echo -R) $([ ${#debug_log[@]} -gt 0 ] && echo -L) \
         $([ $session_bus = yes ] && echo -D) ${trace_folder:+-t "$trace_folder"} -j "$jitter"

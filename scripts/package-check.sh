@@ -173,7 +173,7 @@ kill -KILL "$gui"
 exit 1
 EOF
 (cd "$home" && env -u XDG_CONFIG_HOME -u QT_QPA_PLATFORM HOME="$home" XDG_RUNTIME_DIR="$home/runtime" \
-     PROFILE="$profile" timeout 180 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/gui.sh") ||
+     PROFILE="$profile" timeout 180 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$work/gui.sh") ||
     { cat "$home/gui.log" >&2 || true; fail "quivra-cc run failed"; }
 [ -f "$home/.config/quivra-cc/quivra-cc.ini" ] || fail "quivra-cc made no configuration"
 [ -f "$profile" ] || { cat "$home/gui.log" >&2; fail "no profile at $profile"; }

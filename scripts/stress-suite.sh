@@ -56,7 +56,7 @@ for run in $(seq "$runs"); do
     # A session of its own: whatever the run started and left running still carries its id.
     # shellcheck disable=SC2016 # $$ and $@ belong to the inner shell
     setsid -w bash -c 'echo $$ >"$1"; shift; exec "$@"' _ "$logs/run-$run.sid" \
-        xvfb-run -a -s "-screen 0 1280x1024x24" \
+        xvfb-run -a -e "$logs/run-$run.xvfb.log" -s "-screen 0 1280x1024x24 -noreset" \
         ctest --test-dir "$build" --output-on-failure -j "$(($(nproc) * 2))" --timeout 300 \
         "$@" >"$log" 2>&1 &&
         status=0 || status=$?
@@ -71,6 +71,10 @@ for run in $(seq "$runs"); do
     elif [ "$status" -ne 0 ]; then
         echo "  FAILED run $run: ctest ended with status $status (see $log)"
         failures=$((failures + 1))
+    fi
+    if [ "$status" -ne 0 ] && [ -s "$logs/run-$run.xvfb.log" ]; then
+        echo "  the X server of run $run said (last lines of $logs/run-$run.xvfb.log):"
+        tail -n 5 "$logs/run-$run.xvfb.log" | sed 's/^/    /'
     fi
     sid=$(cat "$logs/run-$run.sid")
     left=$(ps -eo pid=,sid=,stat=,args= | awk -v s="$sid" '$2 == s && $3 !~ /^Z/')

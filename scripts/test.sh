@@ -29,8 +29,9 @@ export QT_QPA_PLATFORM=offscreen
 
 # Some tests need an X server (hotkeys, tray, OpenGL); one Xvfb serves the whole run. Most tests
 # spend their time waiting for timers and simulated devices, so two run per core; the ones that
-# share the X server's keyboard and tray run alone.
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+# share the X server's keyboard and tray run alone. -noreset: otherwise the server resets each
+# time its last client leaves, and a test that connects meanwhile is refused.
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
     ctest --test-dir "$build" --output-on-failure -j "$(($(nproc) * 2))" --timeout 300
 
 # The real device path: the same build inside a QEMU guest whose kernel presents the virtual

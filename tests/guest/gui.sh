@@ -25,7 +25,7 @@ gui_start() {
     fi
     if [ -z "$gui_xvfb_pid" ]; then
         # -ac: the ordinary user's program may draw on it too.
-        Xvfb "$GUI_DISPLAY" -screen 0 1280x1024x24 -nolisten tcp -ac >"$WORK/xvfb.log" 2>&1 &
+        Xvfb "$GUI_DISPLAY" -screen 0 1280x1024x24 -nolisten tcp -ac -noreset >"$WORK/xvfb.log" 2>&1 &
         gui_xvfb_pid=$!
         wait_for 60 xdpyinfo -display "$GUI_DISPLAY" || { echo "Xvfb did not start"; return 1; }
     fi
