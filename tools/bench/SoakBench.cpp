@@ -511,7 +511,7 @@ int RunAll(const Settings& s) {
         c.process->setProcessChannelMode(QProcess::MergedChannels);
         QStringList args{QStringLiteral("-a"),
                          QStringLiteral("-s"),
-                         QStringLiteral("-screen 0 1280x1024x24"),
+                         QStringLiteral("-screen 0 1280x1024x24 -noreset"),
                          QCoreApplication::applicationFilePath(),
                          QStringLiteral("--inside"),
                          QStringLiteral("--state=") + c.state,
