@@ -60,6 +60,9 @@ void TCommandSet::SetLed(uint8_t Mask, uint8_t b1, uint8_t b2, uint8_t b3) {
     lastCommandOk_ = false;
     if (!core_.Devices.IndicatorPresent())
         return;
+    // An exchange of its own: events may run while the report is on its way (a request to a
+    // USB device waits off the Qt thread), and the indicator's channel must stay as it is.
+    core::ExchangeGuard::Scope exchange(core_.Exchanges(), core::Channel::Indicator);
     lastCommandOk_ = core_.Devices.RavadOroraYnqHid->SendFReport(
         ynq::ShortRequest(cmd::kLed, {Mask, b1, b2, b3}));
 }
