@@ -216,7 +216,9 @@ t_one_owner() {
     q histogram --count 100 >"$WORK/first.out" 2>&1 &
     local first=$!
     # The first process holds the lock on the tracker's node once it has found the devices.
-    wait_for 60 bash -c "! flock -n $node true" || fail "the first process took no lock" || return 1
+    wait_for 60 node_locked "$node" ||
+        fail "the first process took no lock on $node ($(kill -0 $first 2>/dev/null && echo running ||
+            echo ended)): $(tail -3 "$WORK/first.out")" || return 1
     local out status=0
     out=$(q on 2>&1) || status=$?
     expect_eq "$status" 1 "second process" || return 1

@@ -88,6 +88,15 @@ event_of() {
     done
 }
 
+# node_locked NODE: whether a process holds a flock on NODE. Read from /proc/locks: a probe that
+# took the lock itself, however briefly, would refuse a program that opens the node meanwhile.
+node_locked() {
+    local dev ino id
+    dev=$(stat -c %d "$1") && ino=$(stat -c %i "$1") || return 1
+    id=$(printf '%02x:%02x:%s' $(((dev >> 8) & 0xfff)) $(((dev & 0xff) | ((dev >> 12) & 0xfff00))) "$ino")
+    awk -v id="$id" '$2 == "FLOCK" && $6 == id { found = 1 } END { exit !found }' /proc/locks
+}
+
 # waits until COMMAND succeeds, at most SECONDS: wait_for SECONDS COMMAND...
 wait_for() {
     local deadline=$((SECONDS + $1)); shift
