@@ -10,8 +10,9 @@
 namespace platform {
 
 // Runs `request` and returns its result. When the calling thread has an event dispatcher and
-// handling events is on, the request runs on a short-lived thread of its own and this thread
-// handles its events until the request is over; otherwise it runs right here. The request must
+// handling events is on, the request runs on the requests' thread (or, while that one is busy
+// with another request, on a thread of its own) and this thread handles its events until the
+// request is over; otherwise it runs right here. The request must
 // touch nothing the events handled meanwhile may change or free.
 long RunBlockingRequest(const std::function<long()>& request);
 

@@ -59,6 +59,39 @@ TEST(BlockingRequest, TheCallingThreadHandlesItsEventsWhileTheRequestWaits) {
     QCoreApplication::processEvents(); // an event still pending must not outlive its gate
 }
 
+TEST(BlockingRequest, OneThreadServesTheRequestsOneAfterAnother) {
+    std::thread::id first;
+    std::thread::id second;
+    platform::RunBlockingRequest([&first] {
+        first = std::this_thread::get_id();
+        return 0L;
+    });
+    platform::RunBlockingRequest([&second] {
+        second = std::this_thread::get_id();
+        return 0L;
+    });
+    EXPECT_EQ(first, second) << "a thread was started for each request";
+}
+
+// A request made while another is in flight (from an event handled meanwhile, as a request to
+// the indicator while the tracker's waits) runs beside it and ends first.
+TEST(BlockingRequest, ARequestMadeWhileAnotherWaitsRunsBesideIt) {
+    Gate outerGate;
+    long inner = 0;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&] {
+            inner = platform::RunBlockingRequest([] { return 5L; });
+            outerGate.open();
+        },
+        Qt::QueuedConnection);
+    const long outer =
+        platform::RunBlockingRequest([&outerGate] { return outerGate.passed() ? 6L : -1L; });
+    EXPECT_EQ(outer, 6);
+    EXPECT_EQ(inner, 5);
+    QCoreApplication::processEvents();
+}
+
 TEST(BlockingRequest, WithEventsSwitchedOffTheRequestRunsHereAndNothingElseRuns) {
     platform::SetBlockingRequestsHandleEvents(false);
     bool eventRan = false;
