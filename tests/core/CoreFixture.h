@@ -169,6 +169,20 @@ protected:
         WriteFile(QStringLiteral("quivra-cc.ini"), text);
     }
 
+    // Options for a core over a test's own HID controller instead of the simulator.
+    TCoreOptions OptionsOver(std::unique_ptr<platform::HidController> controller) {
+        TCoreOptions o;
+        o.ExecutablePath = ExePath();
+        o.Forms = &view;
+        o.Waits = waits;
+        auto holder =
+            std::make_shared<std::unique_ptr<platform::HidController>>(std::move(controller));
+        o.HidFactory = [holder]() -> std::unique_ptr<platform::HidController> {
+            return std::move(*holder);
+        };
+        return o;
+    }
+
     // Creates the simulator (with `simConfig`) and the core, and runs DataModuleCreate.
     void Start(const QStringList& args = {}) {
         auto controller = std::make_unique<CountingSim>(simConfig);

@@ -67,15 +67,7 @@ TEST_F(CoreTest, AnIndicatorThatLeavesDuringAnLedReportIsCheckedInAfterIt) {
     LeavingController* fake = controller.get();
     fake->devices.push_back(std::make_unique<LeavingDevice>(*fake, "tracker", 0xA7B1));
     fake->devices.push_back(std::make_unique<LeavingDevice>(*fake, "indicator", 0xA7B2));
-    auto holder = std::make_shared<std::unique_ptr<LeavingController>>(std::move(controller));
-    TCoreOptions o;
-    o.ExecutablePath = ExePath();
-    o.Forms = &view;
-    o.Waits = waits;
-    o.HidFactory = [holder]() -> std::unique_ptr<platform::HidController> {
-        return std::move(*holder);
-    };
-    TDmTrackCpl c(std::move(o));
+    TDmTrackCpl c(OptionsOver(std::move(controller)));
     view.Attach(c);
     c.DataModuleCreate();
     LeavingDevice& indicator = *fake->devices[1];

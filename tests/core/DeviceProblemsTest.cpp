@@ -69,15 +69,7 @@ TEST_F(CoreTest, DeviceProblemsAreToldOnceAndAgainAfterTheyWereOver) {
         controller->failure = tc.failure;
         controller->busy = tc.busy;
         RefusingController* fake = controller.get();
-        auto holder = std::make_shared<std::unique_ptr<RefusingController>>(std::move(controller));
-        TCoreOptions o;
-        o.ExecutablePath = ExePath();
-        o.Forms = &view;
-        o.Waits = waits;
-        o.HidFactory = [holder]() -> std::unique_ptr<platform::HidController> {
-            return std::move(*holder);
-        };
-        TDmTrackCpl c(std::move(o));
+        TDmTrackCpl c(OptionsOver(std::move(controller)));
         view.Attach(c);
         QStringList told;
         int resolved = 0;

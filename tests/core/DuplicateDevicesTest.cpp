@@ -40,15 +40,7 @@ TEST_F(CoreTest, LastEnumeratedTwinTakesTheRole) {
     controller->devices.push_back(std::make_unique<FakeHidDevice>("A", 0xA7B1));
     controller->devices.push_back(std::make_unique<FakeHidDevice>("B", 0xA7B1));
     FakeController* fake = controller.get();
-    auto holder = std::make_shared<std::unique_ptr<FakeController>>(std::move(controller));
-    TCoreOptions o;
-    o.ExecutablePath = ExePath();
-    o.Forms = &view;
-    o.Waits = waits;
-    o.HidFactory = [holder]() -> std::unique_ptr<platform::HidController> {
-        return std::move(*holder);
-    };
-    TDmTrackCpl c(std::move(o));
+    TDmTrackCpl c(OptionsOver(std::move(controller)));
     view.Attach(c);
     c.DataModuleCreate();
 
