@@ -23,32 +23,14 @@ private:
     LeavingController& controller_;
 };
 
-class LeavingController : public platform::HidController {
+class LeavingController : public FakeHidController<LeavingDevice> {
 public:
-    std::vector<std::unique_ptr<LeavingDevice>> devices;
-    std::vector<std::string> events;
-
-    void enumerate(const EnumerateFn& fn) override {
-        for (std::size_t i = 0; i < devices.size(); ++i)
-            if (!fn(*devices[i], static_cast<int>(i)))
-                break;
-    }
-    platform::HidDevice* checkOutByIndex(int index) override {
-        LeavingDevice& d = *devices.at(static_cast<std::size_t>(index));
-        if (d.checkedOut)
-            return nullptr;
-        d.checkedOut = true;
-        return &d;
-    }
-    void checkIn(platform::HidDevice* device) override {
-        auto* d = static_cast<LeavingDevice*>(device);
-        d->checkedOut = false;
-        events.push_back(std::string(d->inRequest ? "in during request:" : "in:") +
-                         d->path().toStdString());
-    }
-    void deviceChange() override { emit deviceChanged(); }
-    QString backendName() const override { return QStringLiteral("fake"); }
     void Leave(LeavingDevice* device) { emit deviceUnplugged(device); }
+
+protected:
+    std::string CheckInEvent(const LeavingDevice& d) const override {
+        return std::string(d.inRequest ? "in during request:" : "in:") + d.path().toStdString();
+    }
 };
 
 bool LeavingDevice::setFeature(const uint8_t* report, std::size_t size) {

@@ -7,32 +7,7 @@
 namespace coretest {
 namespace {
 
-class FakeController : public platform::HidController {
-public:
-    std::vector<std::unique_ptr<FakeHidDevice>> devices;
-    std::vector<std::string> events;
-
-    void enumerate(const EnumerateFn& fn) override {
-        for (std::size_t i = 0; i < devices.size(); ++i)
-            if (!fn(*devices[i], static_cast<int>(i)))
-                break;
-    }
-    platform::HidDevice* checkOutByIndex(int index) override {
-        FakeHidDevice& d = *devices.at(static_cast<std::size_t>(index));
-        if (d.checkedOut)
-            return nullptr;
-        d.checkedOut = true;
-        events.push_back("out:" + d.path().toStdString());
-        return &d;
-    }
-    void checkIn(platform::HidDevice* device) override {
-        auto* d = static_cast<FakeHidDevice*>(device);
-        d->checkedOut = false;
-        events.push_back("in:" + d->path().toStdString());
-    }
-    void deviceChange() override { emit deviceChanged(); }
-    QString backendName() const override { return QStringLiteral("fake"); }
-};
+using FakeController = FakeHidController<FakeHidDevice>;
 
 TEST_F(CoreTest, LastEnumeratedTwinTakesTheRole) {
     WriteConfig();

@@ -6,7 +6,10 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace coretest {
 
@@ -30,6 +33,39 @@ public:
 private:
     QString path_;
     uint16_t pid_;
+};
+
+// A controller over a fixed list of such devices; it records every check-out and check-in.
+template <typename Device> class FakeHidController : public platform::HidController {
+public:
+    std::vector<std::unique_ptr<Device>> devices;
+    std::vector<std::string> events;
+
+    void enumerate(const EnumerateFn& fn) override {
+        for (std::size_t i = 0; i < devices.size(); ++i)
+            if (!fn(*devices[i], static_cast<int>(i)))
+                break;
+    }
+    platform::HidDevice* checkOutByIndex(int index) override {
+        Device& d = *devices.at(static_cast<std::size_t>(index));
+        if (d.checkedOut)
+            return nullptr;
+        d.checkedOut = true;
+        events.push_back("out:" + d.path().toStdString());
+        return &d;
+    }
+    void checkIn(platform::HidDevice* device) override {
+        auto* d = static_cast<Device*>(device);
+        d->checkedOut = false;
+        events.push_back(CheckInEvent(*d));
+    }
+    void deviceChange() override { emit deviceChanged(); }
+    QString backendName() const override { return QStringLiteral("fake"); }
+
+protected:
+    virtual std::string CheckInEvent(const Device& d) const {
+        return "in:" + d.path().toStdString();
+    }
 };
 
 } // namespace coretest
