@@ -406,6 +406,12 @@ Continue?</translation>
 “OK” minimises the window, and closing the window ends the program.</translation>
     </message>
     <message>
+        <source>Системный трей (область уведомлений) пропал, поэтому окно программы снова на экране.
+Пока трей не вернётся, кнопка «Ок» сворачивает окно, а закрытие окна завершает программу.</source>
+        <translation>The system tray (notification area) went away, so the program&apos;s window is on screen again.
+Until a tray returns, “OK” minimises the window, and closing the window ends the program.</translation>
+    </message>
+    <message>
         <source>Меню</source>
         <translation>Menu</translation>
     </message>

@@ -129,6 +129,24 @@ Parse DecodeReply(QByteArrayView buffer, Reply* out) {
     return Parse::Complete;
 }
 
+QString CleanActivationToken(QStringView token) {
+    if (token.size() > kMaxActivationToken)
+        return {};
+    for (const QChar c : token) {
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7F)
+            return {};
+    }
+    return token.toString();
+}
+
+QByteArray HandOverData(const QString& token) {
+    return CleanActivationToken(token).toLatin1();
+}
+
+QString HandOverToken(QByteArrayView data) {
+    return CleanActivationToken(QString::fromLatin1(data));
+}
+
 QString CommandName(Command command) {
     return QString::fromLatin1(Named(command).name);
 }

@@ -3,7 +3,9 @@
 // ends and the fuzzer share one reading of the bytes.
 //
 // Message (client to running instance), little-endian: dwData (32 bits), cbData (32 bits), then
-// cbData bytes of data. dwData = kHandOver (data ignored): show the window. dwData = kCommand:
+// cbData bytes of data. dwData = kHandOver: show the window; the data, when not empty, is the
+// desktop's activation token the second start was given (HandOverData), with which the window
+// may come forward under Wayland; an empty or unfit one counts as none. dwData = kCommand:
 // data is a command name in ASCII (CommandFromName); the instance answers with one reply and
 // closes the connection. dwData = kAskKind (data ignored): the instance answers Done with the
 // kind of devices it uses (kKindSimulated or kKindDevices), so that a tool that has its own idea
@@ -70,6 +72,15 @@ QByteArray EncodeReply(const Reply& reply);
 // longer than kMaxReplyText or not UTF-8. Control characters in the text become blanks, so the
 // text is safe to print. `out` is untouched unless Complete.
 Parse DecodeReply(QByteArrayView buffer, Reply* out);
+
+// The longest activation token passed on, in bytes.
+inline constexpr int kMaxActivationToken = 1024;
+// `token` when it can be a desktop's activation token (XDG_ACTIVATION_TOKEN): printable ASCII
+// without blanks, at most kMaxActivationToken bytes. Anything else is no token: empty.
+QString CleanActivationToken(QStringView token);
+// The hand-over's data for `token` (empty for none) and the token read back from it.
+QByteArray HandOverData(const QString& token);
+QString HandOverToken(QByteArrayView data);
 
 // What a running instance can be asked to do.
 enum class Command { SetCentre, ResetCentre, OnOff, BindingsOn, BindingsOff, Show };

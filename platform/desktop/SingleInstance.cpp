@@ -250,7 +250,9 @@ SingleInstance::Role SingleInstance::Claim(int handOverTimeoutMs) {
     // The first instance may still be starting: retry the hand-over for a while.
     QElapsedTimer clock;
     clock.start();
-    while (!Send(1, QByteArray(), 500) && clock.elapsed() < handOverTimeoutMs)
+    // With the desktop's activation token of this start, so that the window may come forward.
+    const QByteArray token = instance::HandOverData(qEnvironmentVariable("XDG_ACTIVATION_TOKEN"));
+    while (!Send(instance::kHandOver, token, 500) && clock.elapsed() < handOverTimeoutMs)
         QThread::msleep(50);
     return role_ = Role::Second;
 }
@@ -459,7 +461,7 @@ void SingleInstance::deliver(QPointer<QLocalSocket> socket, const instance::Mess
     if (message.dwData == instance::kHandOver) {
         if (socket)
             socket->disconnectFromServer();
-        emit handOverRequested();
+        emit handOverRequested(instance::HandOverToken(message.data));
         return;
     }
     if (message.dwData == instance::kAskKind && socket &&

@@ -164,8 +164,9 @@ public:
     bool InstanceRunning(int timeoutMs = 1000);
 
 signals:
-    // A second start asked this (first) instance to show itself.
-    void handOverRequested();
+    // A second start asked this (first) instance to show itself, passing the desktop's
+    // activation token it was started with (empty: none).
+    void handOverRequested(const QString& activationToken);
 
 private:
     void onNewConnection(QLocalSocket* socket);

@@ -12,6 +12,7 @@
 #include "ui/app/CplMain.h"
 #include "ui/app/GuiView.h"
 #include "ui/app/RemoteCommand.h"
+#include "ui/app/WindowActivation.h"
 #include "ui/pages/PageButtons.h"
 
 #include <QAction>
@@ -204,6 +205,108 @@ TEST_F(InstanceCommandsTest, ShowBringsTheWindowForwardAsASecondStartDoes) {
     EXPECT_EQ(result.reply.text, "Window shown.");
     EXPECT_TRUE(main().isVisible());
     EXPECT_EQ(main().HostedPage(), main().findChild<QWidget*>("fmnoxQuivraCplButtons"));
+}
+
+// A second start passes the activation token it was started with to the first instance, which
+// may bring its window forward with it; a token unfit to be one is not passed on.
+TEST_F(InstanceCommandsTest, ASecondStartHandsOverItsActivationToken) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString name = QStringLiteral("token-test") + SingleInstance::InstanceNameFor("x");
+    SingleInstance first(name, folder.path());
+    ASSERT_EQ(first.Claim(), SingleInstance::Role::First);
+    QStringList received;
+    QObject::connect(&first, &SingleInstance::handOverRequested,
+                     [&](const QString& token) { received << token; });
+    const QByteArray before = qgetenv("XDG_ACTIVATION_TOKEN");
+    const struct {
+        const char* environment;
+        QString expected;
+    } cases[] = {
+        {"gnome-shell/Terminal/2345-0-host_TIME42",
+         QStringLiteral("gnome-shell/Terminal/2345-0-host_TIME42")},
+        {"two words", QString()},
+        {"", QString()},
+    };
+    for (const auto& c : cases) {
+        qputenv("XDG_ACTIVATION_TOKEN", c.environment);
+        received.clear();
+        SingleInstance second(name, folder.path());
+        EXPECT_EQ(second.Claim(), SingleInstance::Role::Second);
+        EXPECT_TRUE(guitest::WaitFor([&] { return !received.isEmpty(); }));
+        EXPECT_EQ(received, QStringList{c.expected}) << c.environment;
+    }
+    if (before.isNull())
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+    else
+        qputenv("XDG_ACTIVATION_TOKEN", before);
+}
+
+// Which tokens are passed on, and what the answer says: under Wayland only the desktop decides,
+// so the answer says it was asked; elsewhere the window is shown.
+TEST(WindowActivation, OnlyFitTokensArePassedOnAndTheAnswerSaysWhatHappened) {
+    using activation::Outcome;
+    const QString longest(platform::instance::kMaxActivationToken, QLatin1Char('t'));
+    const struct {
+        QString token;
+        bool fit;
+    } tokens[] = {
+        {QStringLiteral("gnome-shell/Terminal/2345-0-host_TIME42"), true},
+        {QStringLiteral("kwin-17"), true},
+        {longest, true},
+        {longest + QLatin1Char('t'), false},
+        {QString(), false},
+        {QStringLiteral("a b"), false},
+        {QStringLiteral("tok\n"), false},
+        {QStringLiteral("tok\x1b[2J"), false},
+        {QStringLiteral("jeton-é"), false},
+    };
+    for (const auto& t : tokens) {
+        SCOPED_TRACE(t.token.left(40).toStdString());
+        EXPECT_EQ(platform::instance::CleanActivationToken(t.token), t.fit ? t.token : QString());
+        EXPECT_EQ(platform::instance::HandOverToken(platform::instance::HandOverData(t.token)),
+                  t.fit ? t.token : QString());
+        EXPECT_EQ(activation::Choose(QStringLiteral("wayland"), t.token),
+                  t.fit ? Outcome::AskedWithToken : Outcome::AskedWithoutToken);
+    }
+    EXPECT_EQ(platform::instance::HandOverToken("tok\xff"), QString()); // not ASCII
+
+    const struct {
+        const char* platform;
+        const char* token;
+        Outcome outcome;
+        const char* answerHas;
+    } cases[] = {
+        {"xcb", "kwin-17", Outcome::Shown, "Window shown."},
+        {"xcb", "", Outcome::Shown, "Window shown."},
+        {"offscreen", "", Outcome::Shown, "Window shown."},
+        {"wayland", "kwin-17", Outcome::AskedWithToken, "with the activation token"},
+        {"wayland-egl", "", Outcome::AskedWithoutToken, "without an activation token"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.platform) + " " + c.token);
+        const Outcome outcome =
+            activation::Choose(QString::fromLatin1(c.platform), QString::fromLatin1(c.token));
+        EXPECT_EQ(outcome, c.outcome);
+        const QString answer = activation::AnswerText(outcome);
+        EXPECT_TRUE(answer.contains(QLatin1String(c.answerHas))) << answer.toStdString();
+        // Only where the window is certainly shown does the answer say so.
+        EXPECT_EQ(answer.contains(QLatin1String("shown")), c.outcome == Outcome::Shown);
+        if (c.outcome != Outcome::Shown) {
+            EXPECT_TRUE(answer.contains(QLatin1String("Asked the desktop to show the window")));
+        }
+    }
+}
+
+// Handing the token to the toolkit leaves nothing behind for the program's children.
+TEST_F(InstanceCommandsTest, TheTokenIsNotLeftInTheEnvironment) {
+    for (const activation::Outcome outcome :
+         {activation::Outcome::AskedWithToken, activation::Outcome::Shown}) {
+        qputenv("XDG_ACTIVATION_TOKEN", "stale-token");
+        main().show();
+        activation::Activate(main(), outcome, QStringLiteral("kwin-17"));
+        EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
+    }
 }
 
 TEST_F(InstanceCommandsTest, ACommandTheTrackerCannotDoIsNotReportedDone) {

@@ -1,15 +1,24 @@
 // A StatusNotifier tray that appears after the program (the panel starting after it at login):
 // the program's icon registers with it and the window goes into it as designed; started by the
 // autostart entry with no tray yet, the window stays hidden while it waits for one and, when none
-// comes, shows with a notice and no message box. The session bus is the test's own and carries
-// only the stand-in watcher the test puts on it; the X server has no tray of its own.
+// comes, shows with a notice and no message box; on GNOME, which has no tray of its own, it does
+// not wait. A tray that goes away brings the hidden window back; a watcher that is slow to answer
+// holds nothing. The session bus is the test's own and carries only the stand-ins the test puts
+// on it (a watcher; for "show", the program's interface); the X server has no tray of its own.
 #include "GuiTestSupport.h"
+#include "platform/dbus/BusNames.h"
+#include "ui/app/BusCommand.h"
 #include "ui/app/CplMain.h"
+#include "ui/app/RemoteCommand.h"
+#include "ui/app/TrayHost.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
@@ -21,12 +30,15 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QVariantMap>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -91,6 +103,155 @@ private:
     QThread thread_;
     QDBusConnection connection_;
     bool ok_ = false;
+};
+
+// A watcher that keeps the first question whether a host is registered unanswered until the
+// program has answered a call of its own (Ping on the object PingTarget below, on the program's
+// thread): only a program that asks without waiting ever gets that answer, and with it a tray.
+// Later questions (the toolkit's own) are answered at once. Lives on a thread of its own.
+class SlowWatcher : public QDBusVirtualObject {
+public:
+    explicit SlowWatcher(QDBusConnection connection) : connection_(std::move(connection)) {}
+
+    // What the toolkit reads before it asks for a property.
+    QString introspect(const QString&) const override {
+        return QStringLiteral(
+            "<interface name=\"org.kde.StatusNotifierWatcher\">"
+            "<method name=\"RegisterStatusNotifierItem\"><arg type=\"s\" direction=\"in\"/>"
+            "</method><method name=\"RegisterStatusNotifierHost\">"
+            "<arg type=\"s\" direction=\"in\"/></method>"
+            "<property name=\"IsStatusNotifierHostRegistered\" type=\"b\" access=\"read\"/>"
+            "<property name=\"RegisteredStatusNotifierItems\" type=\"as\" access=\"read\"/>"
+            "<property name=\"ProtocolVersion\" type=\"i\" access=\"read\"/></interface>");
+    }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
+        const QString member = message.member();
+        if (member == QLatin1String("RegisterStatusNotifierItem")) {
+            const QString service = message.arguments().value(0).toString();
+            const QMutexLocker lock(&mutex_);
+            items_ << (service.startsWith(QLatin1Char('/')) ? message.service() : service);
+            connection_.send(message.createReply());
+            return true;
+        }
+        if (member == QLatin1String("Introspect")) {
+            connection_.send(message.createReply(QStringLiteral("<node>") + introspect(QString()) +
+                                                 QStringLiteral("</node>")));
+            return true;
+        }
+        if (member != QLatin1String("Get")) {
+            connection_.send(message.createReply());
+            return true;
+        }
+        const QString property = message.arguments().value(1).toString();
+        const QVariant value =
+            property == QLatin1String("IsStatusNotifierHostRegistered") ? QVariant(true)
+            : property == QLatin1String("ProtocolVersion")              ? QVariant(0)
+                                                                        : QVariant(QStringList());
+        const QDBusMessage answer = message.createReply(QVariant::fromValue(QDBusVariant(value)));
+        if (heldOne_.exchange(true)) {
+            connection_.send(answer);
+            return true;
+        }
+        // The first question: answered once the program has answered the ping.
+        message.setDelayedReply(true);
+        QDBusMessage ping =
+            QDBusMessage::createMethodCall(message.service(), QStringLiteral("/test/ping"),
+                                           QStringLiteral("test.Ping"), QStringLiteral("Ping"));
+        auto* call = new QDBusPendingCallWatcher(connection_.asyncCall(ping, 120000));
+        QObject::connect(call, &QDBusPendingCallWatcher::finished,
+                         [this, answer](QDBusPendingCallWatcher* done) {
+                             done->deleteLater();
+                             if (!done->isError()) {
+                                 connection_.send(answer);
+                             }
+                         });
+        return true;
+    }
+    QStringList Items() const {
+        const QMutexLocker lock(&mutex_);
+        return items_;
+    }
+
+private:
+    QDBusConnection connection_;
+    std::atomic<bool> heldOne_{false};
+    mutable QMutex mutex_;
+    QStringList items_;
+};
+
+// What the slow watcher calls on the program's own connection: answered on the program's thread.
+class PingTarget : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "test.Ping")
+public slots:
+    void Ping() {}
+};
+
+// An object served from its own connection and thread on the test's bus under `name`.
+template <class Object> class OnTheBus {
+public:
+    OnTheBus(const QString& name, const QString& path)
+        : name_(name), path_(path),
+          connection_(QDBusConnection::connectToBus(
+              QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS")), name + "-stand-in")),
+          object(connection_) {
+        object.moveToThread(&thread_);
+        thread_.start();
+        bool registered = false;
+        if constexpr (std::is_base_of_v<QDBusVirtualObject, Object>) {
+            registered = connection_.registerVirtualObject(path, &object);
+        } else {
+            registered = connection_.registerObject(path, &object,
+                                                    QDBusConnection::ExportAllSlots |
+                                                        QDBusConnection::ExportAllProperties);
+        }
+        ok_ = registered && connection_.registerService(name);
+    }
+    ~OnTheBus() {
+        connection_.unregisterService(name_);
+        connection_.unregisterObject(path_);
+        QDBusConnection::disconnectFromBus(name_ + "-stand-in");
+        thread_.quit();
+        thread_.wait();
+    }
+    bool ok() const { return ok_; }
+
+private:
+    QString name_, path_;
+    QThread thread_;
+    QDBusConnection connection_;
+
+public:
+    Object object;
+
+private:
+    bool ok_ = false;
+};
+
+// The program's interface as far as "show" needs it: it records the platform data it is given.
+class StandInProgram : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.example.quivra.ControlCenter")
+    Q_PROPERTY(bool Simulated READ Simulated)
+public:
+    explicit StandInProgram(const QDBusConnection&) {}
+    bool Simulated() const { return true; }
+    QVariantMap Given() const {
+        const QMutexLocker lock(&mutex_);
+        return given_;
+    }
+    static QString Answer() { return QStringLiteral("the stand-in's answer"); }
+
+public slots:
+    QString ShowWindowWith(const QVariantMap& platform_data) {
+        const QMutexLocker lock(&mutex_);
+        given_ = platform_data;
+        return Answer();
+    }
+
+private:
+    mutable QMutex mutex_;
+    QVariantMap given_;
 };
 
 // Counts the times a widget was shown.
@@ -195,6 +356,117 @@ TEST_F(TrayLater, AtLoginWithNoTrayComingTheWindowShowsWithANoticeAndNoBox) {
     EXPECT_FALSE(main.lbNotice->isHidden());
     EXPECT_TRUE(main.lbNotice->text().contains(QStringLiteral("трей"))) << "the notice says why";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(TrayLater, AWatcherSlowToAnswerHoldsNothingAndItsTrayIsTakenOnceItAnswers) {
+    PingTarget target;
+    ASSERT_TRUE(QDBusConnection::sessionBus().registerObject(QStringLiteral("/test/ping"), &target,
+                                                             QDBusConnection::ExportAllSlots));
+    {
+        guitest::RunningApp running = Start(true, std::chrono::minutes(10));
+        TfmnoxQuivraCplMain& main = *running.app->MainWindow();
+        OnTheBus<SlowWatcher> panel(kWatcherName, QStringLiteral("/StatusNotifierWatcher"));
+        ASSERT_TRUE(panel.ok());
+        // The watcher answers only once the program has answered it: a program that waits for
+        // the watcher's answer before it handles anything else never gets it.
+        EXPECT_TRUE(WaitFor([&] { return !panel.object.Items().isEmpty(); }, 30000))
+            << "the program held its thread while it waited for the watcher";
+        EXPECT_TRUE(main.TrayAvailable());
+        EXPECT_TRUE(main.isHidden());
+    }
+    QDBusConnection::sessionBus().unregisterObject(QStringLiteral("/test/ping"));
+}
+
+TEST_F(TrayLater, ATrayThatGoesAwayBringsTheHiddenWindowBackAndOneThatReturnsTakesItAgain) {
+    auto panel = std::make_unique<WatcherOnTheBus>();
+    ASSERT_TRUE(panel->ok());
+    guitest::RunningApp running = Start(false, std::chrono::minutes(10));
+    TfmnoxQuivraCplMain& main = *running.app->MainWindow();
+    ASSERT_TRUE(
+        WaitFor([&] { return !panel->watcher.Items().isEmpty() && main.isHidden(); }, 30000))
+        << "the window did not go into the tray that was there";
+    ASSERT_TRUE(main.TrayAvailable());
+
+    panel.reset(); // the panel crashes, or the desktop's extension is switched off
+    ASSERT_TRUE(WaitFor([&] { return main.isVisible(); }, 30000))
+        << "the window stayed hidden with no tray to bring it back";
+    EXPECT_FALSE(main.TrayAvailable()) << "the close box must end the program now";
+    EXPECT_TRUE(main.lbNotice->isVisibleTo(&main));
+    EXPECT_TRUE(main.lbNotice->text().contains(QStringLiteral("пропал")))
+        << main.lbNotice->text().toStdString();
+    EXPECT_FALSE(NoTrayBoxOpen());
+
+    panel = std::make_unique<WatcherOnTheBus>(); // the extension cycles on screen lock
+    ASSERT_TRUE(panel->ok());
+    EXPECT_TRUE(
+        WaitFor([&] { return !panel->watcher.Items().isEmpty() && main.isHidden(); }, 30000))
+        << "the tray that returned did not take the icon and the window";
+    EXPECT_TRUE(main.TrayAvailable());
+    EXPECT_TRUE(main.lbNotice->text().isEmpty()) << main.lbNotice->text().toStdString();
+}
+
+// GNOME without its AppIndicator extension never gets a tray: a login start does not wait for
+// one. The notice about the missing tray and another one share the line, and a tray that
+// comes later takes away only its own.
+TEST_F(TrayLater, OnGnomeWithNoTrayTheLoginStartShowsAtOnceAndEachNoticeStaysUntilItsCauseEnds) {
+    for (const char* desktop : {"GNOME", "ubuntu:GNOME"}) {
+        SCOPED_TRACE(desktop);
+        const QByteArray before = qgetenv("XDG_CURRENT_DESKTOP");
+        qputenv("XDG_CURRENT_DESKTOP", desktop);
+        {
+            guitest::RunningApp running = Start(true, std::chrono::minutes(10));
+            TfmnoxQuivraCplMain& main = *running.app->MainWindow();
+            EXPECT_TRUE(WaitFor([&] { return main.isVisible(); }, 30000))
+                << "the login start waited for a tray this desktop never brings";
+            EXPECT_FALSE(NoTrayBoxOpen());
+            const QString noTray = main.lbNotice->text();
+            EXPECT_TRUE(noTray.contains(QStringLiteral("трей"))) << noTray.toStdString();
+
+            const QString other = TQuivraApp::WaylandNotice();
+            main.ShowNotice(other);
+            EXPECT_TRUE(main.lbNotice->text().contains(noTray));
+            EXPECT_TRUE(main.lbNotice->text().contains(other));
+            // A caller that passes the line as shown with its own text added owns only that.
+            main.ShowNotice(main.lbNotice->text());
+
+            WatcherOnTheBus panel;
+            ASSERT_TRUE(panel.ok());
+            EXPECT_TRUE(WaitFor([&] { return !panel.watcher.Items().isEmpty() && main.isHidden(); },
+                                30000));
+            EXPECT_EQ(main.lbNotice->text(), other) << "the notices of other causes must stay";
+        }
+        if (before.isNull()) {
+            qunsetenv("XDG_CURRENT_DESKTOP");
+        } else {
+            qputenv("XDG_CURRENT_DESKTOP", before);
+        }
+    }
+}
+
+// quivra-cc --command show over the bus passes the activation token it was started with and
+// prints what the program answers; without a token it passes none.
+TEST(ShowOverTheBus, TheCallersActivationTokenGoesWithTheRequest) {
+    OnTheBus<StandInProgram> program(QString::fromLatin1(platform::bus::kService),
+                                     QString::fromLatin1(platform::bus::kObjectPath));
+    ASSERT_TRUE(program.ok());
+    for (const QString& token : {QStringLiteral("launcher/quivra-cc/42_TIME1234"), QString()}) {
+        SCOPED_TRACE(token.toStdString());
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        ASSERT_TRUE(out && err);
+        const std::optional<int> status = RunCommandOverBus(
+            platform::instance::Command::Show, QCoreApplication::applicationPid(), out, err, token);
+        EXPECT_EQ(status, std::optional<int>(kRemoteDone));
+        std::rewind(out);
+        char line[256] = {};
+        EXPECT_NE(std::fgets(line, sizeof line, out), nullptr);
+        EXPECT_EQ(QString::fromUtf8(line).trimmed(), StandInProgram::Answer());
+        const QVariantMap given = program.object.Given();
+        EXPECT_EQ(given.contains(QStringLiteral("activation-token")), !token.isEmpty());
+        EXPECT_EQ(given.value(QStringLiteral("activation-token")).toString(), token);
+        std::fclose(out);
+        std::fclose(err);
+    }
 }
 
 // An X11 tray (trayer) started after the program: the program's icon docks in it and the window

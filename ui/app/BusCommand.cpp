@@ -20,7 +20,7 @@ struct BusCall {
     QVariantList arguments;
 };
 
-BusCall CallFor(Command command) {
+BusCall CallFor(Command command, const QString& activationToken) {
     switch (command) {
     case Command::SetCentre:
         return {QStringLiteral("SetCentre"), {}};
@@ -35,7 +35,10 @@ BusCall CallFor(Command command) {
     case Command::Show:
         break;
     }
-    return {QStringLiteral("ShowWindow"), {}};
+    QVariantMap platformData;
+    if (!activationToken.isEmpty())
+        platformData.insert(QStringLiteral("activation-token"), activationToken);
+    return {QStringLiteral("ShowWindowWith"), {QVariant::fromValue(platformData)}};
 }
 
 // The instance channel's answer for a command carried out.
@@ -56,13 +59,15 @@ QString DoneText(Command command, const QDBusMessage& reply) {
     case Command::Show:
         break;
     }
-    return QStringLiteral("Window shown.");
+    // The program's own words on what showing amounted to.
+    return !reply.arguments().isEmpty() ? reply.arguments().constFirst().toString()
+                                        : QStringLiteral("Window shown.");
 }
 
 } // namespace
 
 std::optional<int> RunCommandOverBus(Command command, qint64 instancePid, std::FILE* out,
-                                     std::FILE* err) {
+                                     std::FILE* err, const QString& activationToken) {
     using Trust = platform::bus::ProgramBus::Trust;
     platform::bus::ProgramBus bus;
     QString line;
@@ -76,8 +81,12 @@ std::optional<int> RunCommandOverBus(Command command, qint64 instancePid, std::F
     case Trust::Trusted:
         break;
     }
-    const BusCall call = CallFor(command);
-    const QDBusMessage reply = bus.Call(call.method, call.arguments);
+    const BusCall call = CallFor(command, activationToken);
+    QDBusMessage reply = bus.Call(call.method, call.arguments);
+    if (command == Command::Show && reply.type() == QDBusMessage::ErrorMessage &&
+        reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")) {
+        reply = bus.Call(QStringLiteral("ShowWindow"), {}); // a program from before the token
+    }
     if (reply.type() != QDBusMessage::ReplyMessage) {
         PrintAnswer(err, reply.errorMessage().isEmpty()
                              ? QStringLiteral("quivra-cc: no answer on the session bus (%1)")

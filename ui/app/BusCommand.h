@@ -15,5 +15,8 @@
 // (kRemoteDone, kRemoteFailed). nullopt when there is no session bus or nobody holds the name
 // (having written nothing), or when a stranger holds it or the instance does not answer within
 // a short time (having written one line to `err` that says so): the instance channel is next.
+// `activationToken` (empty: none) goes with "show", so that the window may come forward under
+// Wayland; the answer then says what showing amounted to.
 std::optional<int> RunCommandOverBus(platform::instance::Command command, qint64 instancePid,
-                                     std::FILE* out, std::FILE* err);
+                                     std::FILE* out, std::FILE* err,
+                                     const QString& activationToken = {});

@@ -5,6 +5,7 @@
 #include "platform/dbus/ProgramBus.h"
 #include "platform/desktop/InstanceMessages.h"
 #include "ui/app/CplMain.h"
+#include "ui/app/WindowActivation.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -246,6 +247,13 @@ void TBusInterface::SetBindingsActive(bool active) {
 
 void TBusInterface::ShowWindow() {
     main_.noxWMCopyData(platform::instance::kHandOver);
+}
+
+QString TBusInterface::ShowWindowWith(const QVariantMap& platformData) {
+    const QVariant token = platformData.value(QStringLiteral("activation-token"));
+    // Only a string can be a token; anything else counts as none.
+    return activation::AnswerText(main_.ShowWindowOnRequest(
+        token.metaType() == QMetaType::fromType<QString>() ? token.toString() : QString()));
 }
 
 QVariantMap TBusInterface::GetStatus() {

@@ -53,6 +53,9 @@ public slots:
     bool OnOff();
     void SetBindingsActive(bool active);
     void ShowWindow();
+    // ShowWindow with the caller's platform data: "activation-token" (s), the desktop's token
+    // that lets the window come forward under Wayland. Answers what showing amounted to.
+    QString ShowWindowWith(const QVariantMap& platformData);
     QVariantMap GetStatus();
     QByteArray GetParameters();
     int ReadHistogram();
@@ -108,6 +111,9 @@ public slots:
     bool OnOff() { return object_.OnOff(); }
     void SetBindingsActive(bool active) { object_.SetBindingsActive(active); }
     void ShowWindow() { object_.ShowWindow(); }
+    QString ShowWindowWith(const QVariantMap& platform_data) {
+        return object_.ShowWindowWith(platform_data);
+    }
     QVariantMap GetStatus() { return object_.GetStatus(); }
     QByteArray GetParameters() { return object_.GetParameters(); }
     int ReadHistogram() { return object_.ReadHistogram(); }

@@ -345,7 +345,8 @@ void TfmnoxQuivraCplMain::JvImageProfilesClick() {
 // ---- Showing, hiding, closing ----------------------------------------------------------------
 
 bool TfmnoxQuivraCplMain::TrayAvailable() const {
-    return JvTrayIcon1 && JvTrayIcon1->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+    return JvTrayIcon1 && JvTrayIcon1->isVisible() && !trayLost_ &&
+           QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void TfmnoxQuivraCplMain::HideApplication() {
@@ -353,6 +354,16 @@ void TfmnoxQuivraCplMain::HideApplication() {
         keptForNoTray_ = false;
         hide();
         return;
+    }
+    if (trayHost_ && !trayHost_->Known() && TrayHostWatcher::ToolkitDecidesOnce()) {
+        // The bus's answer about a tray is on its way: decide once it is in.
+        hide();
+        hideWhenKnown_ = true;
+        return;
+    }
+    if (trayWait_ && NoTrayToWaitFor()) {
+        qInfo("this desktop has no tray of its own and none is there: no wait for one");
+        EndTrayWait();
     }
     if (trayWait_ && (trayWait_->isActive() || isHidden())) {
         // At login the panel may still come: stay unseen while the wait lasts.
@@ -401,20 +412,19 @@ void TfmnoxQuivraCplMain::TrayHostAppeared() {
     if (!JvTrayIcon1) {
         CreateTrayIcon();
     }
+    trayLost_ = false;
     if (!TrayAvailable()) {
         return;
     }
     qInfo("a system tray appeared: the program's icon is in it");
+    SetNotice(NoticeCause::Tray, QString()); // its cause has ended
     const bool waiting = trayWait_ && trayWait_->isActive();
     EndTrayWait();
-    if (!keptForNoTray_ && !waiting) {
-        return;
+    if (hideWhenKnown_ || (!keptForNoTray_ && !waiting)) {
+        return; // a hide waiting for the answer goes into the tray by itself
     }
     if (auto* box = findChild<QMessageBox*>(QStringLiteral("NoTrayMessage"))) {
         box->close();
-    }
-    if (lbNotice->text() == NoTrayText()) {
-        ShowNotice(QString());
     }
     HideApplication();
 }
@@ -434,7 +444,7 @@ void TfmnoxQuivraCplMain::SayNoTray() {
     qInfo("no system tray: the main window stays on screen");
     if (startedAtLogin_) {
         // No box at login: the notice line says it.
-        ShowNotice(NoTrayText());
+        SetNotice(NoticeCause::Tray, NoTrayText());
         return;
     }
     auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Quivra Control Center"),
@@ -566,13 +576,7 @@ void TfmnoxQuivraCplMain::WMQueryEndSession() {
 }
 
 void TfmnoxQuivraCplMain::noxWMCopyData(quint32 dwData) {
-    if (dwData != 1) {
-        return;
+    if (dwData == 1) {
+        ShowWindowOnRequest(QString());
     }
-    ShownOnRequest();
-    JvImageHotkeyClick();
-    ShowApplication();
-    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    raise();
-    activateWindow();
 }

@@ -5,6 +5,7 @@
 // hides it to the tray, and only "Выход" or the end of the session ends the program.
 
 #include "platform/desktop/Autostart.h"
+#include "ui/app/WindowActivation.h"
 
 #include <QWidget>
 
@@ -94,13 +95,17 @@ public:
     QString TrayToolTip() const;
     // Second start of the program: dwData = 1 brings the window forward on the bindings page.
     void noxWMCopyData(quint32 dwData);
+    // The same for a request from another process that passed the desktop's activation token
+    // (empty: none); says what bringing the window forward amounted to.
+    activation::Outcome ShowWindowOnRequest(const QString& activationToken);
     // The session ends: the close is allowed.
     void WMQueryEndSession();
     bool AllowClose = false;
     // True once a close was accepted: the program is to end (also when that happened during
     // start-up, before the message loop ran).
     bool Closed() const { return closed_; }
-    // True when a system tray can take the icon right now.
+    // True when a system tray can take the icon right now. False after the last tray went away
+    // (then the window stays on screen and its close box ends the program) until one returns.
     bool TrayAvailable() const;
     // Started by the autostart entry at login, when the panel may come after the program: while
     // no tray is there, HideApplication keeps the window hidden for `wait` and shows it (with
@@ -133,9 +138,11 @@ public:
     void SetTrayOnOffChecked(bool checked);
 
     // ---- Notices --------------------------------------------------------------------------------
-    // Shows `text` in the notice line at the bottom of the window (replacing what it showed),
-    // and as a tray balloon while the window is hidden. Nothing blocks. `fromDevices` marks a
-    // notice about the devices, which ClearDeviceNotice takes away again.
+    // Shows `text` in the notice line at the bottom of the window, and as a tray balloon while
+    // the window is hidden. Nothing blocks. The line holds one notice per cause, each until its
+    // cause ends: the program's own (replaced by the next such notice), the devices' (marked by
+    // `fromDevices`, taken away by ClearDeviceNotice) and the tray's (kept while no tray is
+    // there). Lines of the other causes' notices that `text` repeats stay theirs.
     void ShowNotice(const QString& text, bool fromDevices = false);
     void ClearDeviceNotice();
 
@@ -201,6 +208,16 @@ private:
     void TrayWaitOver();
     void EndTrayWait();
     QString NoTrayText() const;
+    QString TrayGoneText() const;
+    // The last tray went away: a hidden window comes back, and closing it ends the program.
+    void TrayHostGone();
+    // The first answer about the tray is in: a hide that waited for it goes on.
+    void TrayHostSettled();
+    // At login on a desktop that brings no tray of its own (GNOME) while no tray is there: no
+    // tray is to be waited for.
+    bool NoTrayToWaitFor() const;
+    enum class NoticeCause { Program, Devices, Tray, Count };
+    void SetNotice(NoticeCause cause, const QString& text);
     // The user asked for the window: a tray that comes later leaves it on screen.
     void ShownOnRequest();
     void EndIndicatorTest();
@@ -222,6 +239,8 @@ private:
     QTimer* trayWait_ = nullptr;  // the wait for a tray after a start at login
     bool keptForNoTray_ = false;  // on screen only because no tray could take it
     bool startedAtLogin_ = false; // by the autostart entry: no message box then
-    bool deviceNotice_ = false;
+    std::array<QString, static_cast<int>(NoticeCause::Count)> notices_;
+    bool trayLost_ = false;      // the tray the icon was in went away; none came back yet
+    bool hideWhenKnown_ = false; // hidden until the first answer about the tray
     bool closed_ = false;
 };

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -23,6 +24,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <utility>
 
 void TfmnoxQuivraCplMain::BuildTray() {
     ActionList1 = new QObject(this);
@@ -59,6 +61,8 @@ void TfmnoxQuivraCplMain::BuildTray() {
     // way of showing tray icons now, for good (see TrayHost.h): then once one appears.
     if (trayHost_) {
         connect(trayHost_.get(), &TrayHostWatcher::appeared, this, [this] { TrayHostAppeared(); });
+        connect(trayHost_.get(), &TrayHostWatcher::disappeared, this, [this] { TrayHostGone(); });
+        connect(trayHost_.get(), &TrayHostWatcher::settled, this, [this] { TrayHostSettled(); });
     }
     if (!trayHost_ || !TrayHostWatcher::ToolkitDecidesOnce() || trayHost_->Present()) {
         CreateTrayIcon();
@@ -104,6 +108,60 @@ void TfmnoxQuivraCplMain::UpdateTrayToolTip() {
     }
 }
 
+void TfmnoxQuivraCplMain::TrayHostGone() {
+    if (!JvTrayIcon1 || trayLost_) {
+        return;
+    }
+    trayLost_ = true;
+    qInfo("the system tray went away: the main window is shown, and its close box ends the "
+          "program until a tray returns");
+    SetNotice(NoticeCause::Tray, TrayGoneText());
+    if (isHidden() && !(trayWait_ && trayWait_->isActive())) {
+        ShowApplication();
+        keptForNoTray_ = true;
+    }
+}
+
+void TfmnoxQuivraCplMain::TrayHostSettled() {
+    if (std::exchange(hideWhenKnown_, false) && isHidden()) {
+        HideApplication();
+    }
+}
+
+bool TfmnoxQuivraCplMain::NoTrayToWaitFor() const {
+    if (!trayHost_ || !trayHost_->Known() || trayHost_->WatcherPresent() ||
+        trayHost_->XEmbedPresent()) {
+        return false;
+    }
+    // GNOME Shell shows no tray unless an extension brings one, which owns the watcher's name
+    // from the start of the session.
+    const QStringList desktops =
+        qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    return desktops.contains(QLatin1String("GNOME"), Qt::CaseInsensitive);
+}
+
+QString TfmnoxQuivraCplMain::TrayGoneText() const {
+    return tr("Системный трей (область уведомлений) пропал, "
+              "поэтому окно программы снова на экране.\n"
+              "Пока трей не вернётся, кнопка «Ок» сворачивает окно, "
+              "а закрытие окна завершает программу.");
+}
+
+activation::Outcome TfmnoxQuivraCplMain::ShowWindowOnRequest(const QString& activationToken) {
+    ShownOnRequest();
+    JvImageHotkeyClick();
+    if (isMinimized()) {
+        showNormal();
+    } else {
+        show();
+    }
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    const activation::Outcome outcome =
+        activation::Choose(QGuiApplication::platformName(), activationToken);
+    activation::Activate(*this, outcome, activationToken);
+    return outcome;
+}
+
 void TfmnoxQuivraCplMain::JvTrayIcon1Click() {
     TraySettings->trigger();
 }
@@ -127,11 +185,41 @@ void TfmnoxQuivraCplMain::SetTrayOnOffChecked(bool checked) {
 // ---- Notices --------------------------------------------------------------------------------
 
 void TfmnoxQuivraCplMain::ShowNotice(const QString& text, bool fromDevices) {
-    lbNotice->setText(text);
-    lbNotice->setToolTip(text);
-    lbNotice->setAccessibleDescription(text);
-    lbNotice->setVisible(!text.isEmpty());
-    deviceNotice_ = fromDevices;
+    const NoticeCause cause = fromDevices ? NoticeCause::Devices : NoticeCause::Program;
+    // A caller may pass the line as shown with its own notice added: the other causes' lines
+    // stay theirs, so that they go when their cause ends.
+    QStringList others;
+    for (int i = 0; i < static_cast<int>(notices_.size()); ++i) {
+        if (i != static_cast<int>(cause)) {
+            others << notices_[i].split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        }
+    }
+    QStringList own;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (!others.contains(line)) {
+            own << line;
+        }
+    }
+    SetNotice(cause, own.join(QLatin1Char('\n')).trimmed());
+}
+
+void TfmnoxQuivraCplMain::SetNotice(NoticeCause cause, const QString& text) {
+    QString& slot = notices_[static_cast<int>(cause)];
+    if (slot == text) {
+        return;
+    }
+    slot = text;
+    QStringList shown;
+    for (const QString& notice : notices_) {
+        if (!notice.isEmpty()) {
+            shown << notice;
+        }
+    }
+    const QString line = shown.join(QLatin1Char('\n'));
+    lbNotice->setText(line);
+    lbNotice->setToolTip(line);
+    lbNotice->setAccessibleDescription(line);
+    lbNotice->setVisible(!line.isEmpty());
     if (!isVisible() && TrayAvailable() && !text.isEmpty()) {
         JvTrayIcon1->showMessage(QStringLiteral("Quivra Control Center"), text,
                                  QSystemTrayIcon::Information);
@@ -139,9 +227,7 @@ void TfmnoxQuivraCplMain::ShowNotice(const QString& text, bool fromDevices) {
 }
 
 void TfmnoxQuivraCplMain::ClearDeviceNotice() {
-    if (deviceNotice_) {
-        ShowNotice(QString());
-    }
+    SetNotice(NoticeCause::Devices, QString());
 }
 
 // ---- Autostart ------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "core/CplData.h"
 #include "ui/app/CplMain.h"
+#include "ui/app/WindowActivation.h"
 
 #include <QPointer>
 
@@ -94,8 +95,8 @@ void RunInstanceCommand(TfmnoxQuivraCplMain& main, TDmTrackCpl& core, Command co
         respond(SetBindings(main, core, false));
         return;
     case Command::Show:
-        main.noxWMCopyData(platform::instance::kHandOver);
-        respond(Answer(ReplyStatus::Done, QStringLiteral("Window shown.")));
+        // The instance channel carries no activation token: the answer says what that means.
+        respond(Answer(ReplyStatus::Done, activation::AnswerText(main.ShowWindowOnRequest({}))));
         return;
     }
     respond(Answer(ReplyStatus::Refused, QStringLiteral("unknown command")));

@@ -251,7 +251,9 @@ TQuivraApp::StartResult TQuivraApp::Start() {
                      [this] { main_->WMQueryEndSession(); });
     if (instance_) {
         QObject::connect(instance_.get(), &platform::SingleInstance::handOverRequested, main_.get(),
-                         [this] { main_->noxWMCopyData(1); });
+                         [this](const QString& activationToken) {
+                             main_->ShowWindowOnRequest(activationToken);
+                         });
     }
 
     // 3. The splash, painted at once and at every progress step.

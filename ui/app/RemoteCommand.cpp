@@ -1,6 +1,7 @@
 #include "ui/app/RemoteCommand.h"
 
 #include "ui/app/BusCommand.h"
+#include "ui/app/WindowActivation.h"
 
 #include "core/TerminalText.h"
 #include "platform/desktop/InstanceMessages.h"
@@ -95,8 +96,12 @@ int RunRemoteRequest(const TRemoteRequest& request, const QString& executablePat
     platform::SingleInstance channel(platform::SingleInstance::InstanceNameFor(executablePath),
                                      runtimeFolder);
     if (const auto command = instance::CommandFromName(request.Command.toUtf8())) {
+        // Whoever started this process (a launcher, a desktop shortcut) may have given it an
+        // activation token: the window may use it to come forward.
+        const QString token =
+            *command == instance::Command::Show ? activation::TokenFromEnvironment() : QString();
         if (const std::optional<int> status =
-                RunCommandOverBus(*command, channel.RunningInstancePid(), out, err))
+                RunCommandOverBus(*command, channel.RunningInstancePid(), out, err, token))
             return *status;
     }
     const platform::SingleInstance::CommandResult result =

@@ -1,8 +1,9 @@
 #include "ui/app/TrayHost.h"
 
 #include <QCoreApplication>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QGuiApplication>
@@ -16,8 +17,6 @@ namespace {
 
 const QString kWatcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
-// How long the watcher may take to say whether a host is there (it answers at once).
-constexpr int kWatcherAnswerMs = 5000;
 
 xcb_connection_t* X11Connection() {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
@@ -54,13 +53,20 @@ TrayHostWatcher::TrayHostWatcher(const QDBusConnection& bus, QObject* parent)
                                            QDBusServiceWatcher::WatchForOwnerChange, this);
         connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
                 [this](const QString&, const QString&, const QString& newOwner) {
-                    // Without a host yet, its registration (the signal below) tells.
-                    if (!newOwner.isEmpty() && StatusNotifierPresent()) {
-                        emit appeared();
+                    if (newOwner.isEmpty()) {
+                        Answered(++questions_, false, false); // the panel went
+                    } else {
+                        AskWatcher(); // without a host yet, its registration tells
                     }
                 });
-        bus_.connect(QString(), kWatcherPath, kWatcherName,
-                     QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(HostRegistered()));
+        for (const char* change :
+             {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"}) {
+            bus_.connect(QString(), kWatcherPath, kWatcherName, QString::fromLatin1(change), this,
+                         SLOT(HostChanged()));
+        }
+        AskWatcher();
+    } else {
+        known_ = true; // no bus: no StatusNotifier tray
     }
     if (xcb_connection_t* connection = X11Connection()) {
         trayAtom_ = Atom(connection, "_NET_SYSTEM_TRAY_S" + QByteArray::number(ScreenNumber()));
@@ -83,26 +89,58 @@ bool TrayHostWatcher::ToolkitDecidesOnce() {
 }
 
 bool TrayHostWatcher::Present() const {
-    return StatusNotifierPresent() || XEmbedPresent();
+    return hostRegistered_ || XEmbedPresent();
 }
 
-bool TrayHostWatcher::StatusNotifierPresent() const {
-    const QDBusConnectionInterface* daemon = bus_.isConnected() ? bus_.interface() : nullptr;
-    if (!daemon || !daemon->isServiceRegistered(kWatcherName).value()) {
-        return false;
-    }
+void TrayHostWatcher::AskWatcher() {
     QDBusMessage get = QDBusMessage::createMethodCall(
         kWatcherName, kWatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("Get"));
     get << kWatcherName << QStringLiteral("IsStatusNotifierHostRegistered");
     get.setAutoStartService(false);
-    const QDBusMessage reply = bus_.call(get, QDBus::Block, kWatcherAnswerMs);
-    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-           reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+    const quint64 question = ++questions_;
+    auto* call = new QDBusPendingCallWatcher(bus_.asyncCall(get, kWatcherAnswerMs), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this,
+            [this, question](QDBusPendingCallWatcher* done) {
+                done->deleteLater();
+                const QDBusMessage reply = done->reply();
+                if (reply.type() == QDBusMessage::ReplyMessage) {
+                    const bool host =
+                        !reply.arguments().isEmpty() &&
+                        reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+                    Answered(question, true, host);
+                    return;
+                }
+                // Nobody holds the name, or a watcher that is there did not answer in time.
+                const QString error = reply.errorName();
+                const bool owned =
+                    error != QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") &&
+                    error != QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
+                Answered(question, owned, false);
+            });
 }
 
-void TrayHostWatcher::HostRegistered() {
-    emit appeared();
+void TrayHostWatcher::HostChanged() {
+    AskWatcher();
+}
+
+void TrayHostWatcher::Answered(quint64 question, bool watcherOwned, bool hostRegistered) {
+    if (question != questions_) {
+        return; // a newer question is under way
+    }
+    const bool hadHost = hostRegistered_;
+    const bool wasKnown = known_;
+    watcherPresent_ = watcherOwned;
+    hostRegistered_ = hostRegistered;
+    known_ = true;
+    if (hostRegistered_ && !hadHost) {
+        emit appeared();
+    } else if (!hostRegistered_ && hadHost && !XEmbedPresent()) {
+        emit disappeared();
+    }
+    if (!wasKnown) {
+        emit settled();
+    }
 }
 
 bool TrayHostWatcher::XEmbedPresent() const {

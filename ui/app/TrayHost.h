@@ -1,5 +1,5 @@
 #pragma once
-// Whether a system tray can take the program's icon, and when one appears.
+// Whether a system tray can take the program's icon, and when one appears or goes away.
 //
 // Two kinds of tray exist on Linux desktops: a StatusNotifier host, reached on the session bus
 // through the name org.kde.StatusNotifierWatcher (KDE, waybar and most Wayland panels), and an
@@ -13,6 +13,9 @@
 // counts once its host has registered with the watcher, which is what Qt looks for: a panel
 // takes the watcher's name a moment before its host registers, and an icon made in between
 // would never show.
+//
+// The watcher is asked without waiting for it (a watcher that never answers must not hold the
+// window): what it said last is kept, and the answers come as signals.
 
 #include <QAbstractNativeEventFilter>
 #include <QDBusConnection>
@@ -23,32 +26,52 @@ class QDBusServiceWatcher;
 class TrayHostWatcher : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
-    // Watches `bus` (the session bus) and, on X11, this process's display.
+    // Watches `bus` (the session bus) and, on X11, this process's display. Asks the bus at once.
     explicit TrayHostWatcher(const QDBusConnection& bus, QObject* parent = nullptr);
     ~TrayHostWatcher() override;
 
-    // True when a tray of either kind is there now.
+    // True when a tray of either kind is there now, as far as the last answers tell.
     bool Present() const;
+    // True once the first question to the bus has its answer (or failed, or there is no bus):
+    // until then Present() may not know of a StatusNotifier tray that is there.
+    bool Known() const { return known_; }
+    // True when the StatusNotifier watcher's name had an owner at the last answer, whether or
+    // not a host has registered with it yet.
+    bool WatcherPresent() const { return watcherPresent_; }
+    // True when an XEmbed tray owns the tray selection of the program's X screen.
+    bool XEmbedPresent() const;
     // True where Qt decides how to show tray icons once, at the first icon (the X11 and the
     // Wayland platforms); elsewhere (offscreen, ...) an icon may be made at any time.
     static bool ToolkitDecidesOnce();
+    // How long the watcher may take to answer before it counts as not there.
+    static constexpr int kWatcherAnswerMs = 5000;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 signals:
     // A tray host appeared (reported after the event that told it has been handled).
     void appeared();
+    // The last tray went away: the StatusNotifier host left and no XEmbed tray is there.
+    void disappeared();
+    // The first answer is in (Known() is true from now on).
+    void settled();
 
 private slots:
-    // The watcher's StatusNotifierHostRegistered signal.
-    void HostRegistered();
+    // The watcher's StatusNotifierHostRegistered and StatusNotifierHostUnregistered signals.
+    void HostChanged();
 
 private:
-    bool StatusNotifierPresent() const;
-    bool XEmbedPresent() const;
+    // Asks the watcher whether a host has registered; the answer updates the state.
+    void AskWatcher();
+    void Answered(quint64 question, bool watcherOwned, bool hostRegistered);
 
     QDBusConnection bus_;
     QDBusServiceWatcher* watcher_ = nullptr;
+    bool known_ = false;
+    bool watcherPresent_ = false;
+    bool hostRegistered_ = false;
+    // Answers to older questions are dropped: only the newest one tells the present state.
+    quint64 questions_ = 0;
     // X11 only: the atoms of the tray's selection and of the announcement; 0 elsewhere.
     quint32 trayAtom_ = 0;
     quint32 managerAtom_ = 0;
