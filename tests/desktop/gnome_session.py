@@ -346,6 +346,9 @@ class Session:
         # A session starts in the overview: the desktop is what the tests look at.
         self.eval("Main.overview.hide(); true")
         wait_for("the overview to close", lambda: not self.eval("Main.overview.visible"))
+        # The remote input session from the start: the shell shows it in the top bar, which
+        # moves the other items there.
+        self.start_remote_input()
         note("GNOME Shell %d is up (Wayland %s)" % (self.version, self.wayland_display))
 
     def eval(self, code):
@@ -382,8 +385,17 @@ class Session:
     def remote_call(self, method, signature, args):
         if self.remote is None:
             self.start_remote_input()
-        self.call(REMOTE_DESKTOP, self.remote, REMOTE_DESKTOP + ".Session", method, signature,
-                  args)
+        try:
+            self.call(REMOTE_DESKTOP, self.remote, REMOTE_DESKTOP + ".Session", method,
+                      signature, args)
+        except GLib.Error as error:
+            # Mutter sometimes ends a session by itself: once, a new one takes over.
+            if "RemoteDesktop/Session" not in str(error):
+                raise
+            note("the remote desktop session ended (%s); a new one" % error)
+            self.start_remote_input()
+            self.call(REMOTE_DESKTOP, self.remote, REMOTE_DESKTOP + ".Session", method,
+                      signature, args)
 
     def pointer(self):
         x, y, _ = self.eval("global.get_pointer()")
