@@ -323,10 +323,19 @@ class Run:
         self.start_in_tray()
         self.shoot("item")
         key = self.open_menu()
-        labels = [i["label"] for i in wait_for("the menu's items", lambda: self.menu_items(key))]
+        expected = list(MENU_LABELS[self.args.lang])
+        labels = []
+
+        def menu_complete():
+            # The program adds the simulator's item once its panel exists: the menu follows.
+            labels[:] = [i["label"] for i in self.menu_items(key)]
+            return labels == expected
+
+        try:
+            wait_for("the menu's items", menu_complete)
+        except Failure:
+            raise Failure("the menu holds %s, not %s" % (labels, expected))
         note("the item's menu: %s" % labels)
-        check(labels == list(MENU_LABELS[self.args.lang]),
-              "the menu holds %s, not %s" % (labels, list(MENU_LABELS[self.args.lang])))
         self.shoot("menu")
         self.session.keys("Escape")
         wait_for("the menu closed", lambda: not self.indicator()["open"])
