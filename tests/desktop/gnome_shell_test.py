@@ -1,0 +1,423 @@
+#!/usr/bin/python3
+"""The program in a real GNOME Shell session (headless, see gnome_session.py), with its simulated
+devices, natively on Wayland or through XWayland. One case per run:
+
+no-tray      The shell without the AppIndicator extension: the designed box says why the main
+             window stays, the notice line explains the global keys, every window carries the
+             desktop entry's id (the shell files them under that application), a second start
+             brings the minimised window back, and closing the window ends the program.
+show-command As no-tray, but `quivra-cc --command show` brings the minimised window back.
+appindicator With the extension: the program's item shows in the top bar, a click opens its
+             menu with the designed items in the session's language, the menu's on/off switches
+             the bindings, its settings item shows the window and its exit ends the program.
+tray-goes    With the extension: the window hidden in the tray, then the extension is turned
+             off: the window comes back on screen, and closing it ends the program.
+
+Screenshots of each case stay in the artifact folder. A check that depends on a change the
+program does not have yet is listed in WAITING: while listed, its failure skips the case (status
+77) with the reason; once it passes, the case fails until the entry is taken off the list.
+
+Exit status 0: passed; 1: failed; 77: skipped (a component is missing, or a listed wait).
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gnome_session  # noqa: E402
+from gnome_session import (SKIP, DEADLINE, Failure, check, note, wait_for)  # noqa: E402
+
+ENTRY_ID = "org.example.quivra.ControlCenter"
+X11_CLASS = "quivra-cc"  # the desktop entry's StartupWMClass
+PROGRAM_BUS_NAME = "org.example.quivra.ControlCenter"
+PROGRAM_PATH = "/org/example/quivra/ControlCenter"
+PROGRAM_IFACE = "org.example.quivra.ControlCenter"
+WATCHER = "org.kde.StatusNotifierWatcher"
+TITLE = "Quivra Control Center"
+
+LOCALES = {"ru": "ru_RU.UTF-8", "en": "en_US.UTF-8"}
+# The tray menu's items in order: "settings", "on/off", the simulator's panel, "exit".
+MENU_LABELS = {
+    "ru": ("Настройки", "Включить / Выключить", "Симулятор устройств", "Выход"),
+    "en": ("Settings", "Enable / Disable", "Device simulator", "Exit"),
+}
+# What the program says (its log) when it keeps the window for want of a tray, and the start of
+# the notice about global keys in a Wayland session.
+NO_TRAY_LOG = "no system tray: the main window stays on screen"
+WAYLAND_NOTICE = {"ru": "Это сеанс Wayland: глобальные клавиши работают только в окнах X11.",
+                  "en": "This is a Wayland session"}
+
+# Checks that wait for a change of the program: (case, platform, check) -> the change.
+WAITING = {
+    ("no-tray", "wayland", "second start shows"):
+        "window activation with the Wayland activation protocol (a second start passes its "
+        "token; the shell refuses to raise a window without one)",
+    ("show-command", "wayland", "command shows"):
+        "window activation with the Wayland activation protocol (--command show passes a "
+        "token)",
+    ("tray-goes", "wayland", "window back when the tray goes"):
+        "showing the window when the last tray goes away",
+    ("tray-goes", "xcb", "window back when the tray goes"):
+        "showing the window when the last tray goes away",
+}
+
+
+class Waiting(Exception):
+    pass
+
+
+class Run:
+    def __init__(self, session, args):
+        self.session = session
+        self.args = args
+        self.program = os.path.abspath(args.program)
+        self.processes = []
+        self.waits = []
+
+    def check_waiting(self, name, condition, message):
+        """A check that depends on a change listed in WAITING."""
+        reason = WAITING.get((self.args.case, self.args.platform, name))
+        if condition:
+            if reason:
+                raise Failure("'%s' passes now: take it off the waiting list (%s)"
+                              % (name, reason))
+            return
+        if not reason:
+            raise Failure(message)
+        # The rest of the case still runs.
+        note("waits for %s: %s" % (reason, message))
+        self.waits.append("%s: %s" % (reason, message))
+
+    # ---- the program -----------------------------------------------------------------------
+
+    def program_env(self):
+        s = self.session
+        env = s.base_env()
+        env.update({"XDG_RUNTIME_DIR": s.folders["program-runtime"],
+                    "XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "GNOME",
+                    "WAYLAND_DISPLAY": os.path.join(s.folders["runtime"], s.wayland_display),
+                    "QT_QPA_PLATFORM": self.args.platform})
+        if self.args.platform == "xcb":
+            env["DISPLAY"] = s.eval("GLib.getenv('DISPLAY')")
+            xauthority = s.eval("GLib.getenv('XAUTHORITY')")
+            if xauthority:
+                env["XAUTHORITY"] = xauthority
+        # The Wayland client library and Qt's bus tray leave a few allocations at exit whose
+        # stacks hold no frame of the program: a leak check would only list them.
+        if "ASAN_OPTIONS" in env:
+            env["ASAN_OPTIONS"] += ":detect_leaks=0"
+        return env
+
+    def start_program(self, *extra):
+        state = os.path.join(self.session.folders["home"], "sim-state.json")
+        name = "quivra-cc" if not self.processes else "quivra-cc-%d" % len(self.processes)
+        process = self.session.start(name, [self.program, "--simulate", "--sim-state", state]
+                                     + list(extra), self.program_env())
+        self.processes.append(process)
+        if len(self.processes) == 1:
+            self.main_process = process
+            wait_for("the program on the bus", lambda: self.session.owner(PROGRAM_BUS_NAME) or
+                     check(process.poll() is None, "the program ended at start"))
+            note("the program is on the bus")
+        return process
+
+    def run_program(self, *arguments):
+        """Another start of the program that hands its request to the running one and ends."""
+        process = self.start_program(*arguments)
+        try:
+            status = process.wait(timeout=DEADLINE)
+        except subprocess.TimeoutExpired:
+            raise Failure("quivra-cc %s did not end" % " ".join(arguments))
+        check(status == 0, "quivra-cc %s ended with status %d" % (" ".join(arguments), status))
+
+    def log(self):
+        return self.session.log_of("quivra-cc")
+
+    def windows(self):
+        return [w for w in self.session.windows() if w["pid"] == self.main_process.pid]
+
+    def main_window(self, windows=None):
+        # The main window: the program's titled window that belongs to no other and is wider
+        # than high (the orientation view is square, its title bar on top).
+        for w in windows if windows is not None else self.windows():
+            if w["title"] == TITLE and not w["transient"] and w["rect"][2] > w["rect"][3]:
+                return w
+        return None
+
+    def check_app_ids(self, windows):
+        """Each window carries the desktop entry's id (Wayland app id, or the X11 class the
+        entry names), so that the shell files it under the entry: its name and icon."""
+        expected = X11_CLASS if self.args.platform == "xcb" else ENTRY_ID
+        for w in windows:
+            check(w["x11"] == (self.args.platform == "xcb"),
+                  "window %r is %s" % (w["title"], "X11" if w["x11"] else "native Wayland"))
+            check(w["wm_class"] == expected, "window %r has the id %r, not %r"
+                  % (w["title"], w["wm_class"], expected))
+            check(w["app"] == ENTRY_ID + ".desktop",
+                  "the shell files window %r under %r, not the desktop entry" % (w["title"],
+                                                                                 w["app"]))
+
+    def wait_end(self, what):
+        try:
+            status = self.main_process.wait(timeout=DEADLINE)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end after %s" % what)
+        check(status == 0, "the program ended with status %d after %s" % (status, what))
+        note("the program ended after %s" % what)
+
+    def shoot(self, name):
+        path = self.session.screenshot("%s-%s" % (self.args.case, name))
+        note("screenshot %s" % path)
+
+    # ---- steps -----------------------------------------------------------------------------
+
+    def start_without_tray(self):
+        """The program in a shell with no tray: the designed box and the notice."""
+        check(self.session.owner(WATCHER) is None, "a tray watcher is on the bus")
+        self.start_program()
+        seen = []
+
+        def box_and_main():
+            seen[:] = self.windows()
+            box = [w for w in seen if w["transient"] and w["title"] == TITLE]
+            return (self.main_window(seen), box[0]) if box and self.main_window(seen) else None
+
+        try:
+            main, box = wait_for("the main window and the box about the tray", box_and_main)
+        except Failure as failure:
+            raise Failure("%s; the program's windows: %s" % (failure, seen))
+        note("windows: %s" % [(w["title"], w["wm_class"], w["app"], w["transient"]) for w in seen])
+        check(NO_TRAY_LOG in self.log(), "the program did not say why the window stays")
+        self.check_app_ids(seen)
+        notice = WAYLAND_NOTICE[self.args.lang]
+        if self.args.platform == "wayland":
+            # No global shortcuts portal on this desktop: the notice tells the workaround.
+            wait_for("the notice about global keys", lambda: notice in self.log())
+        self.shoot("box")
+        # The box closed with the desktop's close key.
+        self.focus(box)
+        self.session.keys("Alt", "F4")
+        wait_for("the box gone", lambda: not any(w["id"] == box["id"] for w in self.windows()))
+        return main
+
+    def focus(self, window):
+        """Focuses the window as the shell's window switcher does (its title bar may lie under
+        another of the program's windows)."""
+        self.session.eval("""global.get_window_actors().map(a => a.meta_window)
+            .filter(w => w.get_id() === %d)
+            .forEach(w => w.activate(global.get_current_time())); true""" % window["id"])
+        wait_for("window %r focused" % window["title"], lambda: any(
+            w["id"] == window["id"] and w["focus"] for w in self.windows()))
+
+    def minimise(self, main):
+        self.focus(main)
+        self.session.keys("Super", "h")  # the shell's "hide window" key
+        wait_for("the main window minimised", lambda: self.main_window()["minimized"])
+        note("the main window is minimised")
+
+    def shown_within_deadline(self, name):
+        try:
+            return wait_for(name, lambda: (lambda w: w if w and not w["minimized"] else None)(
+                self.main_window()))
+        except Failure:
+            return None
+
+    def unminimise(self):
+        """Brings the window back as the dash's icon does, where the case's way did not."""
+        self.session.eval("""global.get_window_actors().map(a => a.meta_window)
+            .filter(w => w.get_pid() === %d && w.minimized).forEach(w => w.unminimize()); true"""
+                          % self.main_process.pid)
+        wait_for("the window back from the dash", lambda: not self.main_window()["minimized"])
+
+    def close_quits(self):
+        main = self.main_window()
+        check(main is not None, "no main window to close")
+        self.focus(main)
+        self.session.keys("Alt", "F4")
+        self.wait_end("its window's close")
+
+    # ---- the cases -------------------------------------------------------------------------
+
+    def case_no_tray(self):
+        main = self.start_without_tray()
+        if not self.main_window()["minimized"]:
+            self.minimise(main)
+        self.shoot("minimised")
+        self.run_program()
+        shown = self.shown_within_deadline("the window back after a second start")
+        self.shoot("second-start")
+        self.check_waiting("second start shows", shown,
+                           "a second start left the window minimised")
+        if not shown:
+            self.unminimise()
+        self.close_quits()
+
+    def case_show_command(self):
+        main = self.start_without_tray()
+        if not self.main_window()["minimized"]:
+            self.minimise(main)
+        self.run_program("--command", "show")
+        shown = self.shown_within_deadline("the window back after --command show")
+        self.shoot("shown")
+        self.check_waiting("command shows", shown, "--command show left the window minimised")
+        if not shown:
+            self.unminimise()
+        self.close_quits()
+
+    def indicator(self):
+        """The program's button in the top bar: its place and whether its menu is open."""
+        return self.session.eval("""(() => {
+            const key = Object.keys(Main.panel.statusArea).find(k =>
+                k.startsWith('appindicator-') && Main.panel.statusArea[k] &&
+                Main.panel.statusArea[k].visible);
+            if (!key) return null;
+            const b = Main.panel.statusArea[key];
+            const [x, y] = b.get_transformed_position();
+            const [w, h] = b.get_transformed_size();
+            return {key, rect: [x, y, w, h], open: b.menu.isOpen};
+        })()""")
+
+    def menu_items(self, key):
+        return self.session.eval("""Main.panel.statusArea[%s].menu._getMenuItems()
+            .filter(i => i.visible && i.label && i.label.text).map(i => {
+                const [x, y] = i.get_transformed_position();
+                const [w, h] = i.get_transformed_size();
+                return {label: i.label.text, rect: [x, y, w, h]};
+            })""" % json_string(key))
+
+    def open_menu(self):
+        button = self.indicator()
+        check(button is not None, "the program's item is not in the top bar")
+        x, y, w, h = button["rect"]
+        self.session.click(x + w / 2, y + h / 2)
+        wait_for("the item's menu open", lambda: (self.indicator() or {}).get("open"))
+        return button["key"]
+
+    def choose(self, label):
+        key = self.open_menu()
+        items = wait_for("the menu's items", lambda: self.menu_items(key))
+        item = next((i for i in items if i["label"] == label), None)
+        check(item is not None, "the menu has no %r: %s" % (label, [i["label"] for i in items]))
+        x, y, w, h = item["rect"]
+        self.session.click(x + w / 2, y + h / 2)
+
+    def start_in_tray(self):
+        wait_for("the extension's tray watcher", lambda: self.session.owner(WATCHER))
+        self.start_program()
+        items = wait_for("the program's item at the watcher", lambda: self.session.get_if_there(
+            WATCHER, "/StatusNotifierWatcher", WATCHER, "RegisteredStatusNotifierItems"))
+        check(len(items) == 1, "one item expected at the watcher: %s" % items)
+        # The extension lists an item as "<bus name>@<path>", others as "<bus name><path>".
+        service = items[0].split("@")[0].split("/")[0]
+        check(self.session.pid_of(service) == self.main_process.pid,
+              "the registered item is not the program's")
+        wait_for("the program's item in the top bar", self.indicator)
+        # With a tray there, the main window goes into it.
+        wait_for("the main window in the tray", lambda: self.main_window() is None)
+        self.check_app_ids(self.windows())
+        note("the item is in the top bar; the main window is in the tray")
+
+    def case_appindicator(self):
+        self.start_in_tray()
+        self.shoot("item")
+        key = self.open_menu()
+        expected = list(MENU_LABELS[self.args.lang])
+        labels = []
+
+        def menu_complete():
+            # The program adds the simulator's item once its panel exists: the menu follows.
+            labels[:] = [i["label"] for i in self.menu_items(key)]
+            return labels == expected
+
+        try:
+            wait_for("the menu's items", menu_complete)
+        except Failure:
+            raise Failure("the menu holds %s, not %s" % (labels, expected))
+        note("the item's menu: %s" % labels)
+        self.shoot("menu")
+        self.session.keys("Escape")
+        wait_for("the menu closed", lambda: not self.indicator()["open"])
+
+        settings, on_off, _, leave = MENU_LABELS[self.args.lang]
+        check(not self.session.get(PROGRAM_BUS_NAME, PROGRAM_PATH, PROGRAM_IFACE,
+                                   "BindingsActive"), "the bindings are on at start")
+        self.choose(on_off)
+        wait_for("the bindings on from the menu", lambda: self.session.get(
+            PROGRAM_BUS_NAME, PROGRAM_PATH, PROGRAM_IFACE, "BindingsActive"))
+        note("the menu's on/off switched the bindings on")
+        self.choose(settings)
+        main = wait_for("the main window shown from the menu", self.main_window)
+        check(not main["minimized"], "the main window came back minimised")
+        self.check_app_ids(self.windows())
+        self.shoot("settings")
+        self.choose(leave)
+        self.wait_end("the menu's exit")
+
+    def case_tray_goes(self):
+        self.start_in_tray()
+        self.session.eval("Main.extensionManager.disableExtension(%s); true"
+                          % json_string(gnome_session.APPINDICATOR_UUID))
+        wait_for("the tray watcher gone", lambda: self.session.owner(WATCHER) is None)
+        note("the extension is off")
+        shown = self.shown_within_deadline("the window back once the tray went")
+        self.shoot("tray-gone")
+        self.check_waiting("window back when the tray goes", shown,
+                           "the window stayed hidden after the tray went away")
+        if shown:
+            self.close_quits()
+
+
+def json_string(text):
+    import json
+
+    return json.dumps(text)
+
+
+CASES = {"no-tray": (Run.case_no_tray, False), "show-command": (Run.case_show_command, False),
+         "appindicator": (Run.case_appindicator, True), "tray-goes": (Run.case_tray_goes, True)}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True, help="the quivra-cc executable")
+    parser.add_argument("--artifacts", required=True, help="where the screenshots are kept")
+    parser.add_argument("--desktop-entry", required=True, help="the program's desktop entry")
+    parser.add_argument("--case", choices=sorted(CASES), required=True)
+    parser.add_argument("--platform", choices=("wayland", "xcb"), default="wayland",
+                        help="native Wayland or XWayland")
+    parser.add_argument("--lang", choices=sorted(LOCALES), default="ru")
+    args = parser.parse_args([a for a in sys.argv[1:] if a != gnome_session.INNER])
+
+    missing = gnome_session.missing_components()
+    if missing:
+        print("SKIPPED: not installed: %s (scripts/install-deps.sh installs them)"
+              % ", ".join(missing))
+        return SKIP
+    gnome_session.enter_namespace()
+
+    scenario, appindicator = CASES[args.case]
+
+    def run_case(session):
+        run = Run(session, args)
+        scenario(run)
+        if run.waits:
+            raise Waiting("; ".join(run.waits))
+
+    def make_session():
+        session = gnome_session.Session(os.path.join(os.path.abspath(args.artifacts),
+                                                     args.platform + "-" + args.lang),
+                                        LOCALES[args.lang], appindicator)
+        session.install_desktop_entry(args.desktop_entry, args.program)
+        return session
+
+    try:
+        return gnome_session.run(run_case, make_session)
+    except Waiting as waiting:
+        print("SKIPPED: waits for %s" % waiting)
+        return SKIP
+
+
+if __name__ == "__main__":
+    sys.exit(main())
