@@ -1,5 +1,7 @@
 #include "platform/dbus/PortalGlobalHotkeys.h"
 
+#include "platform/dbus/BusNames.h"
+#include "platform/dbus/PortalRegistry.h"
 #include "platform/dbus/PortalRemembered.h"
 #include "platform/dbus/PortalShortcuts.h"
 #include "platform/keys/KeyCodes.h"
@@ -60,7 +62,16 @@ public:
         // Every request's answer, whichever request object it comes on (see Request()).
         bus_.connect(kPortalService, QString(), kRequestInterface, QStringLiteral("Response"), this,
                      SLOT(OnResponseMessage(QDBusMessage)));
-        AskVersion();
+        // The program names itself before anything else is asked on this connection.
+        registration_ = new PortalRegistration(bus_, QString::fromLatin1(bus::kService),
+                                               answerTimeoutMs_, this);
+        connect(registration_, &PortalRegistration::finished, this, [this] {
+            if (!versionAsked_) {
+                versionAsked_ = true;
+                AskVersion();
+            }
+        });
+        registration_->Start();
     }
 
     ~PortalGlobalHotkeys() override { CloseSession(); }
@@ -103,7 +114,23 @@ public:
     }
 
     bool DesktopDelivers() const override { return route_ == Route::Portal; }
-    bool RouteDeciding() const override { return route_ == Route::Deciding; }
+    bool RouteDeciding() const override { return route_ == Route::Deciding && !interim_; }
+    bool DesktopHoldsKeys() const override {
+        return route_ == Route::Portal && !confirmed_.empty();
+    }
+    bool DesktopCannotIdentify() const override {
+        return registration_ && registration_->state() != PortalRegistration::State::Registered &&
+               registration_->state() != PortalRegistration::State::Asking &&
+               !RunsUnderAppScope(QString::fromLatin1(bus::kService));
+    }
+
+    void StartingKeysRegistered() override {
+        if (startingKeysKnown_)
+            return;
+        startingKeysKnown_ = true;
+        if (versionKnown_)
+            CreateSession();
+    }
 
     QString AssignedTrigger(int id) const override {
         if (route_ != Route::Portal)
@@ -135,9 +162,29 @@ private slots:
     void OnShortcutsChanged(const QDBusMessage& signal) {
         const QVariantList args = signal.arguments();
         if (signal.signature() != QLatin1String("oa(sa{sv})") ||
-            args.at(0).value<QDBusObjectPath>().path() != session_)
+            args.at(0).value<QDBusObjectPath>().path() != session_ || route_ == Route::Fallback)
             return;
-        TakeTriggers(ShortcutsFromVariant(args.at(1)));
+        const PortalShortcutList list = ShortcutsFromVariant(args.at(1));
+        // What the desktop says it holds is the truth, whatever a pending answer will say: the
+        // user may have bound the keys in a dialog whose answer is still to come.
+        PortalShortcutList merged = listed_;
+        for (const PortalShortcut& shortcut : list) {
+            merged.erase(std::remove_if(merged.begin(), merged.end(),
+                                        [&shortcut](const PortalShortcut& held) {
+                                            return held.id == shortcut.id;
+                                        }),
+                         merged.end());
+            merged.append(shortcut);
+        }
+        listed_ = merged;
+        if (route_ != Route::Portal && binding_ && ListsAll(merged, bindingKeys_)) {
+            Bound(bindingKeys_, merged);
+            return;
+        }
+        for (const PortalShortcut& shortcut : list)
+            if (const int id = IdOf(shortcut.id); id != 0 && route_ == Route::Portal)
+                confirmed_[shortcut.id] = id;
+        TakeTriggers(list);
     }
 
     void OnResponseMessage(const QDBusMessage& signal) {
@@ -165,6 +212,9 @@ private:
         QString what; // for the log: "a shortcuts session", ...
         Handler handler;
         std::shared_ptr<QTimer> deadline;
+        // Set for a request that waits for the user: it gets every answer, refusals included
+        // (a desktop may refuse and bind all the same).
+        std::function<void(uint, const QVariantMap&)> anyAnswer;
     };
 
     void Answer(const Pending& request, const QDBusMessage& signal) {
@@ -177,6 +227,12 @@ private:
         }
         const QVariantList args = signal.arguments();
         const uint response = args.at(0).toUInt();
+        if (request.anyAnswer) {
+            QVariantMap results;
+            args.at(1).value<QDBusArgument>() >> results;
+            request.anyAnswer(response, results);
+            return;
+        }
         if (response != 0) {
             Fall(QStringLiteral("the desktop portal refused %1 (response %2)")
                      .arg(request.what)
@@ -213,9 +269,11 @@ private:
     // Calls `method` with `arguments` whose last one is the options (a handle_token is added);
     // `handler` gets the results of a successful Response. Whatever else comes (an error, a
     // reply or Response of another shape, a refusal, no answer within the deadline) ends in the
-    // fallback, with `what` in the log line.
+    // fallback, with `what` in the log line. With `anyAnswer` the request waits for the user: it
+    // has no deadline (after the usual time the keys stay with the fallback meanwhile, and the
+    // way is decided for now), and every Response of the right shape goes to `anyAnswer`.
     void Request(const QString& what, const QString& method, QVariantList arguments,
-                 Handler handler) {
+                 Handler handler, std::function<void(uint, const QVariantMap&)> anyAnswer = {}) {
         const QString token = NextToken();
         const QString path = RequestPath(token);
         QVariantMap options = arguments.takeLast().toMap();
@@ -224,16 +282,23 @@ private:
         auto deadline = std::make_shared<QTimer>();
         deadline->setSingleShot(true);
         const int id = ++requests_;
-        connect(deadline.get(), &QTimer::timeout, this, [this, what, id] {
+        const bool waitsForUser = static_cast<bool>(anyAnswer);
+        connect(deadline.get(), &QTimer::timeout, this, [this, what, id, waitsForUser] {
             const auto it = std::find_if(pending_.begin(), pending_.end(),
                                          [id](const auto& entry) { return entry.second.id == id; });
             if (it == pending_.end())
                 return;
+            if (waitsForUser) {
+                WaitForUser();
+                return;
+            }
             pending_.erase(it);
             Fall(NoAnswer(what));
         });
-        pending_[path] = Pending{id, what, std::move(handler), deadline};
-        deadline->start(answerTimeoutMs_);
+        pending_[path] = Pending{id, what, std::move(handler), deadline, std::move(anyAnswer)};
+        // A request that waits for the user is let wait once the portal has taken it.
+        if (!waitsForUser)
+            deadline->start(answerTimeoutMs_);
         QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath,
                                                            kShortcutsInterface, method);
         call.setArguments(arguments);
@@ -261,6 +326,8 @@ private:
                         Fall(problem);
                         return;
                     }
+                    if (it->second.anyAnswer)
+                        it->second.deadline->start(answerTimeoutMs_);
                     // An older portal may answer on a request object of its own naming.
                     const QString handle = reply.arguments().at(0).value<QDBusObjectPath>().path();
                     if (handle != path && !handle.isEmpty() && pending_.count(handle) == 0) {
@@ -311,7 +378,9 @@ private:
                                  .arg(Signature(reply)));
                         return;
                     }
-                    CreateSession();
+                    versionKnown_ = true;
+                    if (startingKeysKnown_)
+                        CreateSession();
                 });
     }
 
@@ -410,34 +479,96 @@ private:
             return;
         }
         binding_ = true;
+        bindingKeys_ = wanted;
+        // Ids the desktop holds already with another key: a listing afterwards cannot tell
+        // whether the new key was taken.
+        QStringList rekeyed;
+        for (const auto& [id, key] : wanted)
+            if (Lists(listed_, id) && given_.count(id) != 0 && given_.at(id) != key)
+                rekeyed << ShortcutId(id);
         Request(QStringLiteral("binding the shortcuts"), QStringLiteral("BindShortcuts"),
                 {QVariant::fromValue(QDBusObjectPath(session_)),
                  QVariant::fromValue(ShortcutList(wanted)), QString(), QVariantMap()},
-                [this, wanted](const QVariantMap& results) {
-                    binding_ = false;
+                {}, [this, wanted, rekeyed](uint response, const QVariantMap& results) {
+                    // Not the response code alone: a desktop may refuse and list the shortcuts
+                    // bound all the same, or answer without binding. What it lists decides.
                     const PortalShortcutList list =
                         ShortcutsFromVariant(results.value(QStringLiteral("shortcuts")));
-                    QStringList missing;
-                    for (const auto& [id, key] : wanted)
-                        if (!Lists(list, id))
-                            missing << ShortcutId(id);
-                    if (!missing.isEmpty()) {
-                        // Some desktops answer without binding anything (and open their
-                        // settings instead): the keys stay where they work.
-                        Fall(QStringLiteral("the desktop did not bind the shortcuts (its answer "
-                                            "lacks %1)")
-                                 .arg(missing.join(QStringLiteral(", "))));
+                    if (ListsAll(list, wanted)) {
+                        Bound(wanted, list);
                         return;
                     }
-                    for (const auto& [id, key] : wanted)
-                        given_[id] = key;
-                    listed_ = list;
-                    Confirm(list);
-                    if (rebind_) {
-                        rebind_ = false;
-                        Sync();
-                    }
+                    const QString reason =
+                        response != 0
+                            ? QStringLiteral("the desktop portal refused binding the shortcuts "
+                                             "(response %1)")
+                                  .arg(response)
+                            : QStringLiteral("the desktop did not bind the shortcuts (its answer "
+                                             "lacks %1)")
+                                  .arg(Missing(list, wanted).join(QStringLiteral(", ")));
+                    if (!rekeyed.isEmpty())
+                        Fall(reason);
+                    else
+                        Verify(wanted, reason);
                 });
+    }
+
+    // After an answer that lacks shortcuts: what the desktop lists for the session decides.
+    void Verify(const std::map<int, uint16_t>& wanted, const QString& reason) {
+        Request(QStringLiteral("the shortcuts list"), QStringLiteral("ListShortcuts"),
+                {QVariant::fromValue(QDBusObjectPath(session_)), QVariantMap()},
+                [this, wanted, reason](const QVariantMap& results) {
+                    const PortalShortcutList list =
+                        ShortcutsFromVariant(results.value(QStringLiteral("shortcuts")));
+                    if (ListsAll(list, wanted)) {
+                        Bound(wanted, list);
+                        return;
+                    }
+                    // Some desktops answer without binding anything (and open their settings
+                    // instead): the keys stay where they work.
+                    Fall(reason);
+                });
+    }
+
+    static bool ListsAll(const PortalShortcutList& list, const std::map<int, uint16_t>& keys) {
+        return !keys.empty() && Missing(list, keys).isEmpty();
+    }
+
+    static QStringList Missing(const PortalShortcutList& list,
+                               const std::map<int, uint16_t>& keys) {
+        QStringList missing;
+        for (const auto& [id, key] : keys)
+            if (!Lists(list, id))
+                missing << ShortcutId(id);
+        return missing;
+    }
+
+    // The desktop holds `wanted` (it listed them in `list`).
+    void Bound(const std::map<int, uint16_t>& wanted, const PortalShortcutList& list) {
+        binding_ = false;
+        for (auto it = pending_.begin(); it != pending_.end();)
+            it = it->second.anyAnswer ? pending_.erase(it) : std::next(it); // answered already
+        for (const auto& [id, key] : wanted)
+            given_[id] = key;
+        listed_ = list;
+        Confirm(list);
+        if (rebind_) {
+            rebind_ = false;
+            Sync();
+        }
+    }
+
+    // The desktop waits for the user (a dialog) longer than it takes to answer by itself: the
+    // keys stay with the fallback meanwhile, and the way is decided for now.
+    void WaitForUser() {
+        if (route_ != Route::Deciding || interim_)
+            return;
+        interim_ = true;
+        qCInfo(lcPortal).noquote()
+            << QStringLiteral("global keys: the desktop asks the user to confirm the shortcuts; "
+                              "until it answers, %1")
+                   .arg(HotkeyRoute(*fallback_));
+        emit routeDecided();
     }
 
     // The desktop holds `list`: its ids of ours are what activations may name, and the keys go
@@ -449,11 +580,18 @@ private:
                 confirmed_[shortcut.id] = id;
         Remember();
         TakeTriggers(list);
-        if (route_ == Route::Portal)
+        // Said when the way is decided, and again when the first of our keys is confirmed
+        // ("in use" only then).
+        const bool newlyHeld = !confirmed_.empty() && !saidHeld_;
+        if (route_ == Route::Portal && !newlyHeld)
             return;
-        for (const auto& [id, key] : keys_)
-            fallback_->Unregister(id);
-        route_ = Route::Portal;
+        saidHeld_ = !confirmed_.empty();
+        if (route_ != Route::Portal) {
+            for (const auto& [id, key] : keys_)
+                fallback_->Unregister(id);
+            route_ = Route::Portal;
+            interim_ = false;
+        }
         qCInfo(lcPortal).noquote() << QStringLiteral("global keys: %1").arg(HotkeyRoute(*this));
         emit routeDecided();
     }
@@ -505,6 +643,12 @@ private:
             return;
         const bool wasPortal = route_ == Route::Portal;
         route_ = Route::Fallback;
+        interim_ = false;
+        QString why = reason;
+        if (why.contains(QLatin1String("refused")) && DesktopCannotIdentify())
+            why += QStringLiteral(" (the desktop cannot tell which program asks: the portal "
+                                  "took no program id, and the program does not run under its "
+                                  "desktop entry)");
         syncTimer_.stop();
         pending_.clear();
         early_.clear();
@@ -520,7 +664,7 @@ private:
         }
         lastError_ = fallback_->lastError();
         qCInfo(lcPortal).noquote()
-            << QStringLiteral("global keys: %1; %2").arg(reason, HotkeyRoute(*fallback_));
+            << QStringLiteral("global keys: %1; %2").arg(why, HotkeyRoute(*fallback_));
         emit routeDecided();
     }
 
@@ -529,6 +673,13 @@ private:
     const int answerTimeoutMs_;
     const QString statePath_;
     Route route_ = Route::Deciding;
+    PortalRegistration* registration_ = nullptr;
+    bool versionAsked_ = false;      // the first registration answer came
+    bool versionKnown_ = false;      // the portal offers global shortcuts
+    bool startingKeysKnown_ = false; // the profile's keys are registered
+    bool interim_ = false;           // the fallback holds the keys while the desktop asks the user
+    bool saidHeld_ = false;          // "in use" was said
+    std::map<int, uint16_t> bindingKeys_; // what the pending binding asked for
     bool binding_ = false;
     bool rebind_ = false;
     bool listing_ = false;

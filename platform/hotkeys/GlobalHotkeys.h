@@ -64,6 +64,17 @@ public:
         (void)text;
     }
 
+    // The program has registered the keys its profile starts with. A service that gives the
+    // desktop all its keys in one go (some desktops take them only once) waits for this.
+    virtual void StartingKeysRegistered() {}
+    // Whether the desktop has confirmed at least one of the keys it delivers; false while it
+    // delivers none yet (or does not deliver at all).
+    virtual bool DesktopHoldsKeys() const { return DesktopDelivers(); }
+    // True when the desktop's portal has no way to tell which program asks for its keys (so it
+    // may refuse them): the program could not name itself to the portal and does not run under
+    // its desktop entry's name.
+    virtual bool DesktopCannotIdentify() const { return false; }
+
     // Short name of the backend ("x11", "portal", "none"), and why the last Register failed.
     virtual QString backendName() const = 0;
     QString lastError() const { return lastError_; }
@@ -83,6 +94,9 @@ protected:
 // One line for the log about the way `keys` takes keys: "X11 key grabs are in use", "the
 // desktop portal's global shortcuts are in use", or why none can be registered.
 inline QString HotkeyRoute(const GlobalHotkeys& keys) {
+    if (keys.DesktopDelivers() && !keys.DesktopHoldsKeys())
+        return QStringLiteral("the desktop portal takes the global shortcuts; none of the "
+                              "program's keys is bound there yet");
     if (keys.DesktopDelivers())
         return QStringLiteral("the desktop portal's global shortcuts are in use");
     if (keys.backendName() == QLatin1String("x11"))

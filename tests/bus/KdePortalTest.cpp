@@ -6,6 +6,7 @@
 // asks the desktop to bind nothing, which is what opens Plasma's system settings.
 #include "BusTestSupport.h"
 #include "GuiTestSupport.h"
+#include "PortalTestStart.h"
 
 #include "backends/PlatformServices.h"
 #include "core/CplData.h"
@@ -122,8 +123,9 @@ protected:
     // offscreen platform nothing shows): the calls that reach it, as the bus monitor saw them.
     int BindCalls() { return monitor->Output().count(QStringLiteral("member=BindShortcuts")); }
 
-    // The program as a Wayland session starts it, with slot 3 on Ctrl+O in its profile.
-    void Start() {
+    // The program as a Wayland session starts it, with slot 3 on Ctrl+O in its profile: given by
+    // the test after the start, or with `profile` the profile it starts with.
+    void Start(const QByteArray& profile = {}) {
         TStartOptions options;
         options.Environment = QProcessEnvironment::systemEnvironment();
         options.Environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
@@ -134,7 +136,8 @@ protected:
             services.Environment = environment;
             return backends::PlatformServices(std::move(services)).CreateHotkeys();
         };
-        running = guitest::StartApp(std::move(options));
+        running = StartWithProfile(std::move(options), profile);
+        ASSERT_TRUE(running.app);
         platform::GlobalHotkeys& keys = running.app->MainWindow()->Hotkeys();
         ASSERT_TRUE(guitest::WaitFor([&keys] { return !keys.RouteDeciding(); }, kPatientMs));
         // The tracker found, so that a slot that runs would show.
@@ -235,6 +238,24 @@ TEST_F(KdePortal, ShortcutsLandInKGlobalAccelAndRunTheSlotUnderTheMasterSwitch) 
     // Nothing was new: the desktop was not asked to bind, so its settings were not opened. (The
     // monitor has seen the activations' traffic, which came after any such call.)
     EXPECT_EQ(BindCalls(), 1) << monitor->Output().toStdString();
+}
+
+// A new user's first start (nothing remembered of the desktop) with a profile that binds slot 3
+// to Ctrl+O: the session is made with the profile's keys, which Plasma registers with
+// kglobalaccel at once; the invocation runs the slot, and Plasma's settings were never opened.
+TEST_F(KdePortal, TheFirstStartRegistersTheProfilesKeys) {
+    Start(QByteArray("[Hotkey3]\nInputType=Keyboard\nKey=") + QByteArray::number(kCtrlO) + "\n");
+    ASSERT_TRUE(keys().DesktopDelivers());
+    const auto [component, infos] = ComponentWith(QStringLiteral("hotkey3"));
+    ASSERT_FALSE(component.isEmpty()) << "no component of kglobalaccel holds the shortcut";
+    std::cout << "kglobalaccel at the first start " << component.toStdString() << ": "
+              << infos.toStdString() << std::endl;
+    EXPECT_TRUE(infos.contains(QString::number(0x04000000 | 0x4f))) << infos.toStdString();
+    running.app->MainWindow()->TrayOnOff->trigger();
+    ASSERT_TRUE(core().ActiveButtons());
+    Invoke(component, QStringLiteral("hotkey3"));
+    EXPECT_TRUE(guitest::WaitFor([this] { return core().TrackerOnState(); }));
+    EXPECT_EQ(BindCalls(), 0) << monitor->Output().toStdString();
 }
 
 } // namespace

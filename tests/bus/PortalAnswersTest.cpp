@@ -8,7 +8,9 @@
 #include "platform/dbus/PortalGlobalHotkeys.h"
 #include "ui/app/CplMain.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -83,6 +85,7 @@ struct Keys {
             PortalOptions{answerTimeoutMs, state.filePath(QStringLiteral("s.ini"))});
     }
     bool Decide() {
+        service->StartingKeysRegistered();
         return guitest::WaitFor([this] { return !service->RouteDeciding(); }, kPatientMs + 5000);
     }
     QTemporaryDir state;
@@ -158,7 +161,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "gave no usable session handle"},
         OddPortal{"ListOfPairs", "ListShortcuts=sig:ua(ii)", kPatientMs, "(signature ua(ii))"},
         OddPortal{"ListNeverSent", "ListShortcuts=silent", kImpatientMs, "did not answer"},
-        OddPortal{"BindNeverSent", "BindShortcuts=silent", kImpatientMs, "did not answer"},
+        // No deadline for a request that waits for the user: the keys stay with the fallback
+        // meanwhile.
+        OddPortal{"BindNeverSent", "BindShortcuts=silent", kImpatientMs,
+                  "asks the user to confirm the shortcuts"},
         OddPortal{"BindCallNeverAnswered", "BindShortcuts=no-reply", kImpatientMs,
                   "did not answer"},
         OddPortal{"BindResponseOfOneArgument", "BindShortcuts=one-arg", kPatientMs,
@@ -270,5 +276,158 @@ TEST(PortalActivations, ASilentPortalLeavesTheNotice) {
         return running.app->MainWindow()->lbNotice->text() == TQuivraApp::WaylandNotice();
     }));
 }
+
+// The program names itself to the portal before anything else is asked on its connection, so
+// that a desktop can tell which program asks; a portal without that interface, or one that
+// refuses the name, still gives the keys.
+struct Naming {
+    const char* name;
+    const char* registry; // Registry=... for portal-frontend.py
+    const char* firstCall;
+    const char* logged; // in the log, or "" for nothing at all about the name
+};
+
+void PrintTo(const Naming& naming, std::ostream* out) {
+    *out << naming.name;
+}
+
+class PortalRegistry : public testing::TestWithParam<Naming> {};
+
+TEST_P(PortalRegistry, TheProgramIsNamedBeforeAnythingElseIsAsked) {
+    const Naming& naming = GetParam();
+    const std::unique_ptr<Background> portal =
+        StartPortal({QStringLiteral("Registry=") + QLatin1String(naming.registry)});
+    ASSERT_TRUE(portal);
+    PortalLog log;
+    Keys keys(kPatientMs);
+    ASSERT_TRUE(keys.service->Register(3, kCtrlO));
+    ASSERT_TRUE(keys.Decide());
+    const QString lines = log.Lines().join(QLatin1Char('\n'));
+    EXPECT_TRUE(keys.service->DesktopDelivers()) << lines.toStdString();
+    const QString calls = AskPortal(QStringLiteral("Calls")).out;
+    EXPECT_TRUE(calls.startsWith(QStringLiteral("(['") + QLatin1String(naming.firstCall) +
+                                 QLatin1Char('\'')))
+        << calls.toStdString();
+    EXPECT_EQ(calls.count(QStringLiteral("Register:")),
+              QLatin1String(naming.registry) == QLatin1String("missing") ? 0 : 1)
+        << calls.toStdString();
+    if (*naming.logged)
+        EXPECT_TRUE(lines.contains(QLatin1String(naming.logged))) << lines.toStdString();
+    else
+        EXPECT_FALSE(lines.contains(QStringLiteral("program's id"))) << lines.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Portals, PortalRegistry,
+    testing::Values(Naming{"Registered", "ok", "Register:org.example.quivra.ControlCenter", ""},
+                    Naming{"NoSuchInterface", "missing", "Version", ""},
+                    Naming{"Refused", "refuse", "Register:org.example.quivra.ControlCenter",
+                           "did not take the program's id org.example.quivra.ControlCenter"}),
+    [](const testing::TestParamInfo<Naming>& param) { return std::string(param.param.name); });
+
+// A portal that restarts knows the connection no more: the program names itself again.
+TEST(PortalRegistryRestart, ANewPortalIsToldTheNameAgain) {
+    std::unique_ptr<Background> portal = StartPortal({});
+    ASSERT_TRUE(portal);
+    Keys keys(kPatientMs);
+    ASSERT_TRUE(keys.service->Register(3, kCtrlO));
+    ASSERT_TRUE(keys.Decide());
+    portal.reset();
+    portal = StartPortal({});
+    ASSERT_TRUE(portal);
+    EXPECT_TRUE(guitest::WaitFor(
+        [] {
+            return AskPortal(QStringLiteral("Calls")).out ==
+                   QStringLiteral("(['Register:org.example.quivra.ControlCenter'],)\n");
+        },
+        kPatientMs))
+        << AskPortal(QStringLiteral("Calls")).out.toStdString();
+}
+
+// The session is made once the profile's keys are registered, and is given them: some desktops
+// register only the shortcuts a session is made with.
+TEST(PortalSession, IsMadeWithTheKeysTheProgramStartsWith) {
+    const std::unique_ptr<Background> portal = StartPortal({});
+    ASSERT_TRUE(portal);
+    Keys keys(kPatientMs);
+    // The portal has answered the version question before the profile's keys are registered:
+    // asked on the program's own connection, its list of calls comes after that answer, which
+    // is then delivered first.
+    ASSERT_TRUE(guitest::WaitFor(
+        [] {
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.portal.Desktop"),
+                QStringLiteral("/org/freedesktop/portal/desktop"),
+                QStringLiteral("org.example.quivra.TestDesktop"), QStringLiteral("Calls"));
+            const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+            return reply.arguments().value(0).toStringList().contains(QStringLiteral("Version"));
+        },
+        kPatientMs));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(AskPortal(QStringLiteral("Calls")).out.contains(QStringLiteral("CreateSession")));
+    ASSERT_TRUE(keys.service->Register(1, 0x7B));
+    ASSERT_TRUE(keys.service->Register(3, kCtrlO));
+    ASSERT_TRUE(keys.Decide());
+    EXPECT_EQ(AskPortal(QStringLiteral("SessionShortcuts")).out.trimmed(),
+              QStringLiteral("(['hotkey1', 'hotkey3'],)"));
+}
+
+// A binding that waits for the user: no deadline; the keys stay with the fallback meanwhile; a
+// late answer is taken, and the desktop's word decides, not the response code alone.
+struct Verdict {
+    const char* name;
+    const char* answer;  // BindShortcuts=... for portal-frontend.py
+    const char* control; // what the desktop does later ("" for nothing)
+};
+
+void PrintTo(const Verdict& verdict, std::ostream* out) {
+    *out << verdict.name;
+}
+
+class PortalBinding : public testing::TestWithParam<Verdict> {};
+
+TEST_P(PortalBinding, TheDesktopsWordDecides) {
+    const Verdict& verdict = GetParam();
+    const std::unique_ptr<Background> portal =
+        StartPortal({QStringLiteral("BindShortcuts=") + QLatin1String(verdict.answer)});
+    ASSERT_TRUE(portal);
+    PortalLog log;
+    Keys keys(kImpatientMs);
+    ASSERT_TRUE(keys.service->Register(3, kCtrlO));
+    ASSERT_TRUE(keys.Decide()) << log.Lines().join(QLatin1Char('\n')).toStdString();
+    if (*verdict.control) {
+        // Still waiting, long after the questions the desktop answers by itself: the keys work
+        // through the fallback.
+        EXPECT_FALSE(keys.service->DesktopDelivers());
+        EXPECT_EQ(keys.fallback->keys, (std::map<int, uint16_t>{{3, kCtrlO}}));
+        EXPECT_TRUE(log.Lines()
+                        .join(QLatin1Char('\n'))
+                        .contains(QStringLiteral("asks the user to confirm the shortcuts")));
+        const ToolResult done = AskPortal(QLatin1String(verdict.control));
+        ASSERT_EQ(done.exitCode, 0) << done.err.toStdString();
+    }
+    ASSERT_TRUE(guitest::WaitFor([&keys] { return keys.service->DesktopDelivers(); }, kPatientMs))
+        << log.Lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(keys.fallback->keys.empty()) << "the grabs were not handed to the desktop";
+    EXPECT_TRUE(keys.service->DesktopHoldsKeys());
+    EXPECT_EQ(keys.service->AssignedTrigger(3), QStringLiteral("Desktop+CTRL+o"));
+    EXPECT_TRUE(log.Lines()
+                    .join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("portal's global shortcuts are in use")));
+    // An activation of the bound key is delivered.
+    QSignalSpy fired(keys.service.get(), &platform::GlobalHotkeys::activated);
+    ASSERT_EQ(AskPortal(QStringLiteral("EmitActivated"), {QStringLiteral("hotkey3")}).exitCode, 0);
+    ASSERT_TRUE(guitest::WaitFor([&fired] { return fired.count() > 0; }, kPatientMs));
+    EXPECT_EQ(fired.takeFirst().at(0).toInt(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, PortalBinding,
+    testing::Values(Verdict{"AnsweredLate", "held", "Release"},
+                    Verdict{"ListedWhileTheAnswerIsPending", "held", "EmitShortcutsChanged"},
+                    Verdict{"RefusedWithTheShortcutsBound", "refuse-bound", ""},
+                    Verdict{"RefusedButListedAfterwards", "refuse-listed", ""}),
+    [](const testing::TestParamInfo<Verdict>& param) { return std::string(param.param.name); });
 
 } // namespace

@@ -9,6 +9,7 @@
 // the X11 path and the notice stay.
 #include "BusTestSupport.h"
 #include "GuiTestSupport.h"
+#include "PortalTestStart.h"
 
 #include "backends/PlatformServices.h"
 #include "core/CplData.h"
@@ -42,8 +43,10 @@ QProcessEnvironment WaylandSession() {
 }
 
 // The program in a Wayland session with the portal's hotkey service; a recording service stands
-// in for the X11 grabs behind it (`fallback`, owned by the service).
-guitest::RunningApp StartInWayland(guitest::RecordingHotkeys** fallback) {
+// in for the X11 grabs behind it (`fallback`, owned by the service). `profile`: the text of the
+// profile it starts with ("Default.ini"), if any.
+guitest::RunningApp StartInWayland(guitest::RecordingHotkeys** fallback,
+                                   const QByteArray& profile = {}) {
     TStartOptions options;
     options.Environment = WaylandSession();
     options.HotkeysFactory = [fallback] {
@@ -53,7 +56,7 @@ guitest::RunningApp StartInWayland(guitest::RecordingHotkeys** fallback) {
             std::move(recording), QDBusConnection::sessionBus(), nullptr,
             platform::portal::PortalOptions{60000, {}});
     };
-    return guitest::StartApp(std::move(options));
+    return StartWithProfile(std::move(options), profile);
 }
 
 // The hotkey service a Wayland session gets from the platform services.
@@ -137,6 +140,8 @@ protected:
         previousState = qgetenv("XDG_STATE_HOME");
         qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
         PrepareDesktop();
+        if (IsSkipped())
+            return;
         Start();
     }
 
@@ -147,9 +152,12 @@ protected:
 
     // Before the program starts: the desktop's behaviour, what the program remembers.
     virtual void PrepareDesktop() {}
+    // The profile the program starts with; none by default.
+    virtual QByteArray StartingProfile() const { return {}; }
 
     void Start() {
-        running = StartInWayland(&fallback);
+        running = StartInWayland(&fallback, StartingProfile());
+        ASSERT_TRUE(running.app);
         ASSERT_TRUE(guitest::WaitFor([this] { return !keys().RouteDeciding(); }, 60000));
         // The tracker found, so that a slot that runs would show.
         ASSERT_TRUE(guitest::WaitFor([this] { return core().Devices.TrackerReady(); }, 60000));
@@ -321,8 +329,25 @@ class PortalHotkeysLikePlasma : public PortalHotkeys {
 protected:
     void PrepareDesktop() override {
         ASSERT_EQ(AskDesktop(QStringLiteral("SetBehaviour"), {QStringLiteral("kde")}).exitCode, 0);
+        // Newer portals (Debian 13's 1.20) pass no shortcuts on with CreateSession, so a desktop
+        // that registers only those can bind nothing behind them (Plasma 6, shipped with them,
+        // binds through BindShortcuts, as the other tests' desktop does). Asked of the portal
+        // itself with a session of the test's own.
+        const ToolResult probe = RunTool(
+            QStringLiteral("gdbus"),
+            {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+             QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("--object-path"),
+             QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("--method"),
+             QStringLiteral("org.freedesktop.portal.GlobalShortcuts.CreateSession"),
+             QStringLiteral("{'handle_token': <'probe'>, 'session_handle_token': <'probe'>, "
+                            "'shortcuts': <[('probe', {'description': <'probe'>})]>}")});
+        ASSERT_EQ(probe.exitCode, 0) << probe.err.toStdString();
+        ASSERT_TRUE(guitest::WaitFor([] { return Count(QStringLiteral("CreateSession")) == 1; },
+                                     kPatientMs));
+        if (!AskDesktop(QStringLiteral("SessionShortcuts")).out.contains(QStringLiteral("probe")))
+            GTEST_SKIP() << "this xdg-desktop-portal passes no shortcuts on with CreateSession";
     }
-    int Count(const QString& method) const {
+    static int Count(const QString& method) {
         return AskDesktop(QStringLiteral("Calls")).out.count(method);
     }
 };
@@ -358,6 +383,32 @@ TEST_F(PortalHotkeysLikePlasma, NotBoundFirstThenRegisteredWithTheSessionAtTheNe
               QStringLiteral("(uint32 1,)"));
     EXPECT_FALSE(main().lbNotice->isVisible() &&
                  main().lbNotice->text() == TQuivraApp::WaylandNotice());
+}
+
+// A new user's first start with a profile that binds slot 3 to Ctrl+O: the session is made once
+// the profile's keys are registered and is given them, so a desktop that registers only those
+// binds the key at once, without being asked to bind (its settings stay closed).
+class PortalHotkeysLikePlasmaFirstStart : public PortalHotkeysLikePlasma {
+protected:
+    QByteArray StartingProfile() const override {
+        return QByteArray("[Hotkey3]\nInputType=Keyboard\nKey=") + QByteArray::number(kCtrlO) +
+               "\n";
+    }
+};
+
+TEST_F(PortalHotkeysLikePlasmaFirstStart, TheProfilesKeysAreBoundWithTheSession) {
+    EXPECT_EQ(AskDesktop(QStringLiteral("Bound")).out.trimmed(),
+              QStringLiteral("(['hotkey3=Вкл. / Выкл.=CTRL+o'],)"));
+    EXPECT_TRUE(keys().DesktopDelivers());
+    EXPECT_TRUE(keys().DesktopHoldsKeys());
+    EXPECT_TRUE(fallback->keys.empty()) << "the grabs were not handed to the desktop";
+    main().TrayOnOff->trigger();
+    ASSERT_TRUE(core().ActiveButtons());
+    Activate();
+    EXPECT_TRUE(guitest::WaitFor([this] { return core().TrackerOnState(); }));
+    EXPECT_EQ(Count(QStringLiteral("BindShortcuts")), 0);
+    EXPECT_EQ(AskDesktop(QStringLiteral("SettingsOpened")).out.trimmed(),
+              QStringLiteral("(uint32 0,)"));
 }
 
 TEST_F(PortalHotkeys, NoNoticeWhileTheDesktopDeliversTheKeys) {

@@ -11,7 +11,8 @@ bus under the name given as the first argument. Every bound shortcut gets the tr
 The test drives it through org.example.quivra.TestDesktop on the same object: EmitActivated(id)
 sends Activated for that shortcut of the last session, Bound() lists the shortcuts bound last as
 "id=description=preferred trigger" lines, Calls() the methods called, SettingsOpened() how often
-the settings would have opened."""
+the settings would have opened, SessionShortcuts() the shortcut ids the portal passed on with the
+last CreateSession (some portal versions pass none)."""
 import sys
 
 import dbus
@@ -51,6 +52,7 @@ class Desktop(dbus.service.Object):
         self.behaviour = "standard"
         self.calls = []
         self.settings_opened = 0
+        self.session_shortcuts = []
 
     def _register(self, session, shortcuts):
         session.shortcuts = []
@@ -75,6 +77,7 @@ class Desktop(dbus.service.Object):
         session = Session(self.bus, session_handle, self)
         self.sessions[str(session_handle)] = session
         self.last = str(session_handle)
+        self.session_shortcuts = [str(i) for i, _ in options.get("shortcuts", [])]
         if self.behaviour == "kde" and "shortcuts" in options:
             self._register(session, options["shortcuts"])
         return dbus.UInt32(0), dbus.Dictionary({"session_handle": session_handle}, signature="sv")
@@ -131,6 +134,10 @@ class Desktop(dbus.service.Object):
     @dbus.service.method(CONTROL, in_signature="", out_signature="as")
     def Calls(self):
         return dbus.Array(self.calls, signature="s")
+
+    @dbus.service.method(CONTROL, in_signature="", out_signature="as")
+    def SessionShortcuts(self):
+        return dbus.Array(self.session_shortcuts, signature="s")
 
     @dbus.service.method(CONTROL, in_signature="", out_signature="u")
     def SettingsOpened(self):

@@ -3,6 +3,9 @@
 test's private session bus: org.freedesktop.portal.Desktop with org.freedesktop.portal.GlobalShortcuts
 (version 1), whose requests are answered by a Response signal of any shape, or not at all.
 
+It also offers org.freedesktop.host.portal.Registry, where a program names itself:
+`Registry=missing` answers as a portal without that interface, `Registry=refuse` refuses.
+
 Arguments: one `method=answer` per method (CreateSession, ListShortcuts, BindShortcuts); a method
 not named answers as a working desktop does. `Version=string`, `Version=zero` or `Version=none`
 make the interface's version property a text, 0, or missing. Answers:
@@ -19,9 +22,16 @@ make the interface's version property a text, 0, or missing. Answers:
               asked
   empty       the results' shortcut list is empty
   shortcuts-as the results' "shortcuts" entry is a list of strings
+  held        (BindShortcuts) the Response waits until the test calls Release(), as a desktop
+              that asks its user does
+  refuse-bound (BindShortcuts) Response (2, results) that lists the shortcuts bound all the same
+  refuse-listed (BindShortcuts) Response (2, {}), yet ListShortcuts lists them afterwards
 
 The test drives it through org.example.quivra.TestDesktop on the same object: EmitActivated(id)
-sends Activated for that shortcut id on the last session; Calls() lists the methods called."""
+sends Activated for that shortcut id on the last session; Calls() lists the methods called
+("Register:<app id>", "Version" for the version property, then the methods' names);
+SessionShortcuts() the shortcut ids the last CreateSession was given; Release() sends a held
+Response; EmitShortcutsChanged() sends ShortcutsChanged with the shortcuts last asked to bind."""
 import sys
 
 import dbus
@@ -34,6 +44,7 @@ PORTAL = "org.freedesktop.portal.GlobalShortcuts"
 REQUEST = "org.freedesktop.portal.Request"
 SESSION = "org.freedesktop.portal.Session"
 CONTROL = "org.example.quivra.TestDesktop"
+REGISTRY = "org.freedesktop.host.portal.Registry"
 PATH = "/org/freedesktop/portal/desktop"
 
 
@@ -51,6 +62,10 @@ class Portal(dbus.service.Object):
         self.session = None
         self.calls = []
         self.held = []  # replies never sent, kept so that they are not answered by collection
+        self.session_shortcuts = []
+        self.released = None  # a held Response, sent by Release()
+        self.asked = []       # the shortcuts last asked to bind
+        self.listed = []      # what ListShortcuts lists
 
     def _request_path(self, sender, options):
         token = str(options.get("handle_token", "t"))
@@ -85,6 +100,12 @@ class Portal(dbus.service.Object):
             signature = "ua(ii)"
         elif answer == "sig:us":
             args, signature = [dbus.UInt32(0), "ok"], "us"
+        elif answer == "refuse-bound":
+            args = [dbus.UInt32(2), dbus.Dictionary(results, signature="sv")]
+            signature = "ua{sv}"
+        elif answer == "refuse-listed":
+            self.listed = list(results["shortcuts"])
+            args, signature = [dbus.UInt32(2), dbus.Dictionary({}, signature="sv")], "ua{sv}"
         else:
             if answer == "session-u":
                 results["session_handle"] = dbus.UInt32(7)
@@ -101,10 +122,25 @@ class Portal(dbus.service.Object):
         message = dbus.lowlevel.SignalMessage(path, REQUEST, "Response")
         message.set_destination(sender)
         message.append(*args, signature=signature)
+        if answer == "held":
+            self.released = message
+            return
         GLib.idle_add(lambda: self.bus.send_message(message) and False)
+
+    @dbus.service.method(REGISTRY, in_signature="sa{sv}", out_signature="")
+    def Register(self, app_id, options):
+        answer = self.answers.get("Registry", "ok")
+        if answer == "missing":
+            raise dbus.exceptions.DBusException(
+                "No such interface", name="org.freedesktop.DBus.Error.UnknownMethod")
+        self.calls.append("Register:" + app_id)
+        if answer == "refuse":
+            raise dbus.exceptions.DBusException("Could not register app ID: refused by the test",
+                                                name="org.freedesktop.portal.Error.Failed")
 
     @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="ss", out_signature="v")
     def Get(self, interface, name):
+        self.calls.append("Version")
         if interface == PORTAL and name == "version":
             answer = self.answers.get("Version", "ok")
             if answer == "string":
@@ -122,6 +158,7 @@ class Portal(dbus.service.Object):
         session = "%s/session/%s/%s" % (PATH, sender[1:].replace(".", "_"),
                                         options.get("session_handle_token", "s"))
         self.session = session
+        self.session_shortcuts = [str(i) for i, _ in options.get("shortcuts", [])]
         Session(self.bus, session)
         self._respond("CreateSession", sender, self._request_path(sender, options),
                       {"session_handle": session}, reply, error)
@@ -130,7 +167,7 @@ class Portal(dbus.service.Object):
                          async_callbacks=("reply", "error"))
     def ListShortcuts(self, session, options, sender, reply, error):
         self._respond("ListShortcuts", sender, self._request_path(sender, options),
-                      {"shortcuts": dbus.Array([], signature="(sa{sv})")}, reply, error)
+                      {"shortcuts": dbus.Array(self.listed, signature="(sa{sv})")}, reply, error)
 
     @dbus.service.method(PORTAL, in_signature="oa(sa{sv})sa{sv}", out_signature="o",
                          sender_keyword="sender", async_callbacks=("reply", "error"))
@@ -138,6 +175,7 @@ class Portal(dbus.service.Object):
         bound = dbus.Array([dbus.Struct((i, dbus.Dictionary(
             {"trigger_description": "Desktop+" + str(p.get("preferred_trigger", ""))},
             signature="sv"))) for i, p in shortcuts], signature="(sa{sv})")
+        self.asked = list(bound)
         self._respond("BindShortcuts", sender, self._request_path(sender, options),
                       {"shortcuts": bound}, reply, error)
 
@@ -152,6 +190,27 @@ class Portal(dbus.service.Object):
                                                 name="org.example.quivra.TestDesktop.NoSession")
         self.Activated(dbus.ObjectPath(self.session), shortcut_id, dbus.UInt64(0),
                        dbus.Dictionary({}, signature="sv"))
+
+    @dbus.service.signal(PORTAL, signature="oa(sa{sv})")
+    def ShortcutsChanged(self, session_handle, shortcuts):
+        pass
+
+    @dbus.service.method(CONTROL, in_signature="", out_signature="")
+    def EmitShortcutsChanged(self):
+        self.ShortcutsChanged(dbus.ObjectPath(self.session),
+                              dbus.Array(self.asked, signature="(sa{sv})"))
+
+    @dbus.service.method(CONTROL, in_signature="", out_signature="")
+    def Release(self):
+        if self.released is None:
+            raise dbus.exceptions.DBusException("nothing held",
+                                                name="org.example.quivra.TestDesktop.NothingHeld")
+        self.bus.send_message(self.released)
+        self.released = None
+
+    @dbus.service.method(CONTROL, in_signature="", out_signature="as")
+    def SessionShortcuts(self):
+        return dbus.Array(self.session_shortcuts, signature="s")
 
     @dbus.service.method(CONTROL, in_signature="", out_signature="as")
     def Calls(self):

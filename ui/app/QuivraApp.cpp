@@ -321,6 +321,9 @@ TQuivraApp::StartResult TQuivraApp::Start() {
     platform::GlobalHotkeys& keys = main_->Hotkeys();
     QObject::connect(&keys, &platform::GlobalHotkeys::routeDecided, main_.get(),
                      [this] { TellHotkeyRoute(); });
+    // The profile's keys are registered by now: a desktop that takes keys only when the portal's
+    // session is made gets them all at the first start.
+    keys.StartingKeysRegistered();
     if (!keys.RouteDeciding())
         TellHotkeyRoute();
     PublishOnBus();
