@@ -5,8 +5,17 @@ namespace core {
 namespace {
 
 bool ReordersOrBreaks(char16_t c) {
-    return c == u'\u2028' || c == u'\u2029' || (c >= u'\u202A' && c <= u'\u202E') ||
-           (c >= u'\u2066' && c <= u'\u2069');
+    return c == u'\u061C' || c == u'\u200E' || c == u'\u200F' || c == u'\u2028' || c == u'\u2029' ||
+           (c >= u'\u202A' && c <= u'\u202E') || (c >= u'\u2066' && c <= u'\u2069');
+}
+
+bool DelOrC1(char16_t c) {
+    return c >= 0x7F && c <= 0x9F;
+}
+
+QString Escape(char16_t c, const char* prefix, int digits) {
+    return QLatin1String(prefix) +
+           QStringLiteral("%1").arg(unsigned(c), digits, 16, QLatin1Char('0'));
 }
 
 } // namespace
@@ -16,10 +25,10 @@ QString TerminalText(const QString& text) {
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
-            out += QStringLiteral("\\x%1").arg(unsigned(c), 2, 16, QLatin1Char('0'));
+        if (c < 0x20 || DelOrC1(c)) {
+            out += Escape(c, "\\x", 2);
         } else if (ReordersOrBreaks(c)) {
-            out += QStringLiteral("\\u%1").arg(unsigned(c), 4, 16, QLatin1Char('0'));
+            out += Escape(c, "\\u", 4);
         } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
                    QChar::isLowSurrogate(text.at(i + 1).unicode())) {
             out += text.at(i);
@@ -29,6 +38,19 @@ QString TerminalText(const QString& text) {
         } else {
             out += QChar(c);
         }
+    }
+    return out;
+}
+
+QString TerminalJson(const QString& json) {
+    QString out;
+    out.reserve(json.size());
+    for (const QChar ch : json) {
+        const char16_t c = ch.unicode();
+        if (DelOrC1(c) || ReordersOrBreaks(c))
+            out += Escape(c, "\\u", 4);
+        else
+            out += ch;
     }
     return out;
 }

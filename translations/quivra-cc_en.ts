@@ -997,6 +997,7 @@ Until a tray returns, “OK” minimises the window, and closing the window ends
   --config ФАЙЛ            файл конфигурации (по умолчанию свой, см. README)
   --json                   данные в JSON
   --verbose, DEBUG         диагностический журнал в stderr
+  --version                вывести версию и выйти
 команды:
   list                     все HID-устройства, трекер и индикатор отмечены
   status                   обе строки состояния и включён ли трекер (1: нет трекера)
@@ -1022,6 +1023,7 @@ options:
   --config FILE            configuration file (default: the program&apos;s own, see README)
   --json                   data as JSON
   --verbose, DEBUG         diagnostic log lines to stderr
+  --version                print the version and exit
 commands:
   list                     every HID device, with the tracker and the indicator marked
   status                   both status lines and the tracker-on state (1: no tracker)

@@ -2,6 +2,7 @@
 // The command line of quivractl:
 //   quivractl [--simulate] [--sim-state FILE] [--sim-report-length N] [--config FILE] [--json]
 //             [--verbose | DEBUG] COMMAND [ARGS...]
+//   quivractl help | --version
 // Options may stand before or after the command; "DEBUG" in any letter case is --verbose.
 
 #include <QString>

@@ -48,7 +48,7 @@ void OutLine(const QString& text) {
 void OutJson(const QJsonValue& value) {
     const QJsonDocument doc =
         value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
-    Out(QString::fromUtf8(doc.toJson(QJsonDocument::Indented)));
+    Out(core::TerminalJson(QString::fromUtf8(doc.toJson(QJsonDocument::Indented))));
 }
 
 QString Shown(const QString& text) {

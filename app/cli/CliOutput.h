@@ -32,7 +32,8 @@ void OutJson(const QJsonValue& value);
 
 // A text quivractl does not control (a device's or a file's name, a path, another program's
 // answer) as plain output shows it: control characters escaped (core/TerminalText.h), so that the
-// terminal shows them instead of obeying them. JSON needs none of this: it escapes them itself.
+// terminal shows them instead of obeying them. JSON needs none of this: OutJson escapes them as
+// JSON does.
 QString Shown(const QString& text);
 
 // "quivractl: <message>" on stderr as one line: line breaks become blanks, other control

@@ -204,7 +204,7 @@ std::optional<int> RunThroughGui(const Options& o) {
         return std::nullopt;
     case bus::ProgramBus::Trust::Stranger:
     case bus::ProgramBus::Trust::Silent:
-        std::fprintf(stderr, "quivractl: %s\n", line.toUtf8().constData());
+        Tell(line); // escaped: it may carry the owner's own error text
         if (centring && instancePid > 0)
             return CentreOverChannel(o, gui);
         return std::nullopt;

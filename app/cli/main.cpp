@@ -4,6 +4,7 @@
 #include "CliOutput.h"
 
 #include "lang/ProgramCatalogue.h"
+#include "version/Version.h"
 
 #include <QCoreApplication>
 
@@ -16,6 +17,10 @@ int main(int argc, char** argv) {
     if (arguments.contains(QLatin1String("help")) || arguments.contains(QLatin1String("--help")) ||
         arguments.contains(QLatin1String("-h"))) {
         cli::Out(cli::UsageText());
+        return cli::kExitOk;
+    }
+    if (arguments.contains(QLatin1String("--version"))) {
+        cli::Out(QStringLiteral("quivractl %1\n").arg(QLatin1String(version::kVersion)));
         return cli::kExitOk;
     }
     cli::Options options;

@@ -4,6 +4,7 @@
 // "--command NAME" instead asks the running program to carry out a command and ends; "--help"
 // lists the commands; "--version" prints the version. Any other option beginning with "--" is
 // refused (status 2), and without a display the program says so and ends (status 1).
+#include "core/TerminalText.h"
 #include "platform/dbus/ProgramBus.h"
 #include "ui/app/QuivraApp.h"
 #include "ui/app/RemoteCommand.h"
@@ -16,7 +17,24 @@
 
 #include <cstdio>
 
+namespace {
+
+QtMessageHandler qtHandler = nullptr;
+
+// The program's log lines carry texts from outside (file names, other programs' answers): they
+// reach stderr with their control characters written out, never obeyed by a terminal.
+void EscapedMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const QString shown = core::TerminalText(message);
+    if (qtHandler)
+        qtHandler(type, context, shown);
+    else
+        std::fprintf(stderr, "%s\n", shown.toLocal8Bit().constData());
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    qtHandler = qInstallMessageHandler(&EscapedMessage);
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -25,7 +43,7 @@ int main(int argc, char** argv) {
     switch (check.outcome) {
     case TOptionCheck::Outcome::Refused:
         std::fprintf(stderr, "quivra-cc: unknown option %s (see quivra-cc --help)\n",
-                     check.option.toLocal8Bit().constData());
+                     core::TerminalText(check.option).toLocal8Bit().constData());
         return kRemoteUsage;
     case TOptionCheck::Outcome::Version:
         std::printf("quivra-cc %s\n", version::kVersion);

@@ -79,6 +79,9 @@ bool ProgramBus::Owner(NameOwner* owner, QString* error) const {
 
 ProgramBus::Trust ProgramBus::Check(qint64 instancePid, QString* line, bool* simulated) {
     const QString service = QString::fromLatin1(kService);
+    QString unused;
+    if (!line)
+        line = &unused; // a caller that only wants the verdict
     NameOwner owner;
     if (!Owner(&owner))
         return Trust::Absent;

@@ -51,7 +51,9 @@ public:
         Silent,   // the instance holds the name but did not answer in time; `line` says so
     };
     // Whether the name's owner is the running instance whose process id is `instancePid` (0:
-    // no instance runs). With Trusted, `simulated` gets the program's Simulated property.
+    // no instance runs). With Trusted, `simulated` gets the program's Simulated property; both
+    // `line` and `simulated` may be null. The line may hold another program's error text: escape
+    // it before it reaches a terminal.
     // Every wait is bounded by kProbeTimeoutMs. Once Trusted, the calls below go to that owner's
     // connection itself, so that a name changing hands meanwhile cannot divert them.
     Trust Check(qint64 instancePid, QString* line, bool* simulated = nullptr);

@@ -21,7 +21,7 @@
 #include <cstring>
 #include <utility>
 
-#include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +41,30 @@ QString ErrnoText(int error) {
 QString ShortHash(const QString& text) {
     return QString::fromLatin1(
         QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+}
+
+// Whether process `pid` holds a write lock on the file at `path`, as /proc/locks tells. Not a
+// lock probe: a probe takes a free lock for a moment, and an instance starting just then would
+// find it taken. Only the inode number is compared: on a stacked file system (overlay) stat()
+// and /proc/locks may name different devices for the same file.
+bool HoldsLock(qint64 pid, const QString& path) {
+    struct stat st {};
+    if (pid <= 0 || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray inode = QByteArray::number(static_cast<quint64>(st.st_ino));
+    const QByteArray owner = QByteArray::number(pid);
+    // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiter's line has "->" after the
+    // number and holds nothing.
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 6 && fields.at(1) != "->" && fields.at(3) == "WRITE" &&
+            fields.at(4) == owner && fields.at(5).split(':').constLast() == inode)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -77,10 +101,18 @@ bool SingleInstance::IsPrivateFolder(const QString& folder, uint uid, QString* w
             *why = reason;
         return false;
     };
-    struct stat st {};
-    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0)
+    // Judged through a handle of the place itself (a link is opened as the link), so that what is
+    // checked is what was found.
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
         return refuse(errno == ENOENT ? QStringLiteral("does not exist")
                                       : QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st {};
+    const int statted = ::fstat(fd, &st);
+    const int statError = errno;
+    ::close(fd);
+    if (statted != 0)
+        return refuse(QString::fromLocal8Bit(std::strerror(statError)));
     if (S_ISLNK(st.st_mode))
         return refuse(QStringLiteral("is a symbolic link"));
     if (!S_ISDIR(st.st_mode))
@@ -174,11 +206,13 @@ QString SingleInstance::tryFolder(const QString& place, bool create, QString* wh
             }
         }
     }
-    // A symbolic link (e.g. $XDG_RUNTIME_DIR) is followed once; the folder it names is checked
-    // and used from here on.
-    QString folder = QFileInfo(place).canonicalFilePath();
-    if (folder.isEmpty())
-        folder = place;
+    // The place itself is never followed: in a shared folder (the temporary one) another user
+    // can plant a link to a folder of ours elsewhere, and the lock and socket would land there.
+    // The folders above it are resolved, and checked as they are.
+    QString folder = QDir::cleanPath(place);
+    const QString above = QFileInfo(QFileInfo(folder).path()).canonicalFilePath();
+    if (!above.isEmpty() && above != QDir::rootPath())
+        folder = above + QLatin1Char('/') + QFileInfo(folder).fileName();
     QString reason;
     if (!IsPrivateFolder(folder, ::geteuid(), &reason)) {
         *why = QStringLiteral("%1 is not private (%2)").arg(folder, reason);
@@ -300,9 +334,10 @@ qint64 SingleInstance::RunningInstancePid() {
     QString application;
     if (!lock.getLockInfo(&pid, &host, &application) || pid <= 0)
         return 0;
-    // A lock left by a process that is gone, or written on another computer, holds nothing.
-    if (host != QSysInfo::machineHostName() ||
-        (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM))
+    // A lock written on another computer holds nothing here. The file outlives an instance that
+    // ended uncleanly, and its process id may have gone to another process since: the id counts
+    // only while that process still holds the lock.
+    if (host != QSysInfo::machineHostName() || !HoldsLock(pid, lockPath(folder)))
         return 0;
     return pid;
 }

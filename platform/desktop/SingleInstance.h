@@ -99,7 +99,8 @@ public:
     // The folder Claim() uses (or a sender looks in); empty before a claim or when none is usable.
     QString folder() const { return folder_; }
     // The process id of the running first instance (this process, when it is first); 0 when
-    // none holds the lock.
+    // none holds the lock. The id in a lock file counts only while that process holds the lock
+    // (a file left by an instance that ended uncleanly may name a process id reused since).
     qint64 RunningInstancePid();
 
     // Connections accepted that have not delivered their message yet.

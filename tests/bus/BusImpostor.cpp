@@ -5,10 +5,13 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QObject>
 #include <QVariantMap>
 
 #include <cstdio>
+#include <cstring>
 
 namespace bustest {
 
@@ -41,6 +44,7 @@ public slots:
     QVariantMap GetStatus() {
         Say("called GetStatus");
         return {{QStringLiteral("TrackerPresent"), true},
+                {QStringLiteral("TrackerProduct"), QString::fromLatin1(kImpostorTracker)},
                 {QStringLiteral("IndicatorPresent"), true},
                 {QStringLiteral("TrackerOn"), true}};
     }
@@ -50,14 +54,35 @@ public slots:
     }
 };
 
+// Answers every call with an error that carries control characters.
+class HostileObject : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        Say(("called " + message.member().toUtf8()).constData());
+        connection.send(message.createErrorReply(
+            QStringLiteral("org.example.quivra.ControlCenter.Error.Refused"),
+            QString::fromUtf8(kImpostorErrorText)));
+        return true;
+    }
+};
+
 } // namespace
 
 int RunImpostor(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    QString folder;
+    bool errors = false;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], kImpostorErrorsOption) == 0)
+            errors = true;
+        else
+            folder = QString::fromLocal8Bit(argv[i]);
+    }
     std::unique_ptr<platform::SingleInstance> instance;
-    if (argc >= 3) {
-        instance = std::make_unique<platform::SingleInstance>(QStringLiteral("quivra-ccMUTEX"),
-                                                              QString::fromLocal8Bit(argv[2]));
+    if (!folder.isEmpty()) {
+        instance =
+            std::make_unique<platform::SingleInstance>(QStringLiteral("quivra-ccMUTEX"), folder);
         if (instance->Claim() != platform::SingleInstance::Role::First) {
             std::fprintf(stderr, "impostor: no instance lock: %s\n",
                          instance->errorString().toUtf8().constData());
@@ -71,10 +96,13 @@ int RunImpostor(int argc, char** argv) {
     }
     QDBusConnection bus = QDBusConnection::sessionBus();
     Impostor impostor;
-    if (!bus.registerObject(QStringLiteral("/org/example/quivra/ControlCenter"), &impostor,
-                            QDBusConnection::ExportAllSlots |
-                                QDBusConnection::ExportAllProperties) ||
-        !bus.registerService(QStringLiteral("org.example.quivra.ControlCenter"))) {
+    HostileObject hostile;
+    const QString path = QStringLiteral("/org/example/quivra/ControlCenter");
+    const bool registered = errors ? bus.registerVirtualObject(path, &hostile)
+                                   : bus.registerObject(path, &impostor,
+                                                        QDBusConnection::ExportAllSlots |
+                                                            QDBusConnection::ExportAllProperties);
+    if (!registered || !bus.registerService(QStringLiteral("org.example.quivra.ControlCenter"))) {
         std::fprintf(stderr, "impostor: the name is not ours: %s\n",
                      bus.lastError().message().toUtf8().constData());
         return 1;

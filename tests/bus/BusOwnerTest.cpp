@@ -6,6 +6,7 @@
 #include "BusTestSupport.h"
 #include "GuiTestSupport.h"
 
+#include "TerminalCheck.h"
 #include "core/CplData.h"
 #include "platform/hotkeys/null/NullGlobalHotkeys.h"
 #include "sim/SimHid.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -24,6 +26,7 @@
 
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,10 +35,13 @@ using namespace bustest;
 // The helper that takes the program's name (BusImpostor.h); ended, stopped or not, at the end.
 class ImpostorProcess {
 public:
-    explicit ImpostorProcess(const QString& runtimeFolder = {}) {
+    // With `errors`, every call on the bus is answered with kImpostorErrorText.
+    explicit ImpostorProcess(const QString& runtimeFolder = {}, bool errors = false) {
         QStringList arguments{QString::fromLatin1(kImpostorOption)};
         if (!runtimeFolder.isEmpty())
             arguments << runtimeFolder;
+        if (errors)
+            arguments << QString::fromLatin1(kImpostorErrorsOption);
         process_.start(QCoreApplication::applicationFilePath(), arguments);
     }
     ~ImpostorProcess() {
@@ -50,6 +56,11 @@ public:
                                 20000);
     }
     void Stop() { ::kill(static_cast<pid_t>(process_.processId()), SIGSTOP); }
+    // Ends it at once, as a crash would: its lock file stays behind.
+    void KillNow() {
+        process_.kill();
+        process_.waitForFinished(10000);
+    }
     qint64 Pid() const { return process_.processId(); }
     QString Output() {
         out_ += QString::fromUtf8(process_.readAllStandardOutput());
@@ -168,6 +179,137 @@ TEST(BusOwner, AStoppedInstanceOnTheBusIsGivenUpAfterAShortWait) {
         << result.err.toStdString();
     EXPECT_TRUE(result.err.contains(QStringLiteral("no reply from the running instance")))
         << result.err.toStdString();
+}
+
+// A quivractl --simulate command that the program does not answer first asks the name's owner
+// whether it simulates too, only to say that the command acts on quivractl's own devices. An
+// owner that is not the instance, or an instance that does not answer, changes nothing then:
+// the command runs, and the owner is not asked for anything.
+TEST(BusOwner, QuivractlSimulateRunsBesideAStrangerOrASilentInstance) {
+    const struct {
+        const char* name;
+        bool holdsLock; // the owner is the instance (holds its lock)
+    } cases[] = {{"another process holds the name", false}, {"the instance is stopped", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QTemporaryDir runtime;
+        ImpostorProcess owner(c.holdsLock ? runtime.path() : QString());
+        ASSERT_TRUE(owner.WaitUntilReady()) << owner.Errors().toStdString();
+        if (c.holdsLock)
+            owner.Stop();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        const ToolResult list =
+            RunTool(QStringLiteral(QCC_CLI_BINARY),
+                    {QStringLiteral("--simulate"), QStringLiteral("list")}, environment);
+        ASSERT_TRUE(list.finished) << "still waiting for the name's owner";
+        EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
+        EXPECT_EQ(list.out.count(QLatin1Char('\n')), 2) << list.out.toStdString();
+        EXPECT_FALSE(list.err.contains(QStringLiteral("Sanitizer"))) << list.err.toStdString();
+        EXPECT_FALSE(owner.Output().contains(QStringLiteral("called")))
+            << owner.Output().toStdString();
+    }
+}
+
+// The instance itself answers the tools' first question with an error whose text would retitle
+// and clear the terminal: the line saying why the bus is not used shows it escaped.
+TEST(BusOwner, AnOwnersErrorTextReachesTheTerminalEscaped) {
+    const QTemporaryDir runtime;
+    ImpostorProcess instance(runtime.path(), true);
+    ASSERT_TRUE(instance.WaitUntilReady()) << instance.Errors().toStdString();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    for (const char* command : {"status", "center"}) {
+        SCOPED_TRACE(command);
+        const ToolResult result =
+            RunTool(QStringLiteral(QCC_CLI_BINARY),
+                    {QStringLiteral("--simulate"), QString::fromLatin1(command)}, environment);
+        ASSERT_TRUE(result.finished) << "still waiting for the name's owner";
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(QStringLiteral("\\x1b]0;owned\\x07\\x1b[2J\\u202eevil")))
+            << result.err.toStdString();
+        EXPECT_FALSE(clitest::HasControl(result.err)) << result.err.toStdString();
+        EXPECT_FALSE(result.err.contains(QChar(0x202E))) << result.err.toStdString();
+    }
+}
+
+// The process id in a lock file left by an instance that ended uncleanly may go to another
+// process later. One that got it and took the program's name is not the instance, and the tools
+// ask it nothing. The id is chosen through /proc/sys/kernel/ns_last_pid, which needs root; the
+// test runs again in a process id namespace of its own (with its own /proc and session bus), so
+// that no other process of the machine takes the id first.
+TEST(BusOwner, AProcessOnTheIdOfAnInstanceThatEndedUncleanlyIsNotAsked) {
+    const char* inside = "QCC_TEST_OWN_PID_NAMESPACE";
+    if (!qEnvironmentVariableIsSet(inside)) {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root: a chosen process id is set through "
+                            "/proc/sys/kernel/ns_last_pid";
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        if (unshare.isEmpty())
+            GTEST_SKIP() << "needs unshare (util-linux) for a process id namespace";
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(inside), QStringLiteral("1"));
+        const ToolResult run = RunTool(
+            unshare,
+            {QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc"),
+             QStringLiteral(QCC_DBUS_RUN_SESSION),
+             QStringLiteral("--config-file=" QCC_SESSION_BUS_CONFIG), QStringLiteral("--"),
+             QCoreApplication::applicationFilePath(),
+             QStringLiteral("--gtest_filter=BusOwner.AProcessOnTheIdOfAnInstanceThatEndedUncleanly"
+                            "IsNotAsked")},
+            environment, 180000);
+        if (run.err.startsWith(QStringLiteral("unshare: ")))
+            GTEST_SKIP() << "no process id namespace here: " << run.err.toStdString();
+        ASSERT_TRUE(run.finished) << run.out.toStdString();
+        EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("[  PASSED  ] 1 test")))
+            << run.out.toStdString();
+        return;
+    }
+
+    const QTemporaryDir runtime;
+    qint64 reused = 0;
+    {
+        ImpostorProcess instance(runtime.path());
+        ASSERT_TRUE(instance.WaitUntilReady()) << instance.Errors().toStdString();
+        reused = instance.Pid();
+        instance.KillNow();
+    }
+    ASSERT_TRUE(QFileInfo::exists(runtime.filePath(QStringLiteral("quivra-ccMUTEX.lock"))));
+    // The next process this namespace makes gets the instance's id.
+    const auto nextPid = [](qint64 pid) {
+        QFile last(QStringLiteral("/proc/sys/kernel/ns_last_pid"));
+        return last.open(QIODevice::WriteOnly) && last.write(QByteArray::number(pid - 1)) > 0;
+    };
+    std::unique_ptr<ImpostorProcess> taker;
+    for (int attempt = 0; attempt < 5 && (!taker || taker->Pid() != reused); ++attempt) {
+        taker.reset();
+        ASSERT_TRUE(nextPid(reused));
+        taker = std::make_unique<ImpostorProcess>();
+    }
+    ImpostorProcess& impostor = *taker;
+    ASSERT_EQ(impostor.Pid(), reused) << "another process took the id first";
+    ASSERT_TRUE(impostor.WaitUntilReady()) << impostor.Errors().toStdString();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    for (const char* command : {"status", "center"}) {
+        SCOPED_TRACE(command);
+        const ToolResult result =
+            RunTool(QStringLiteral(QCC_CLI_BINARY),
+                    {QStringLiteral("--simulate"), QString::fromLatin1(command)}, environment);
+        ASSERT_TRUE(result.finished) << "still waiting for the name's owner";
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_FALSE(result.out.contains(QLatin1String(kImpostorTracker)))
+            << result.out.toStdString();
+        EXPECT_TRUE(FirstLine(result.err)
+                        .contains(QStringLiteral("(process %1), but no instance of the program "
+                                                 "runs")
+                                      .arg(reused)))
+            << result.err.toStdString();
+    }
+    EXPECT_FALSE(impostor.Output().contains(QStringLiteral("called")))
+        << impostor.Output().toStdString();
 }
 
 // quivractl asks the running program only when both use the same kind of devices: a program

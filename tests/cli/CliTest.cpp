@@ -36,6 +36,7 @@ QProcessEnvironment LocaleEnvironment(const QString& locale, const QString& runt
 }
 
 using clitest::HasControl;
+using clitest::HasReordering;
 
 class CliTest : public ::testing::Test {
 protected:
@@ -570,6 +571,106 @@ TEST_F(CliTest, HostileProfileNamesAndValuesAreShownEscaped) {
     ASSERT_EQ(list.size(), 1);
     EXPECT_EQ(list[0].toObject()["name"].toString(), name);
     EXPECT_EQ(list[0].toObject()["application"].toString(), QStringLiteral("\x1b[31mred\x9b"));
+}
+
+// JSON written for a terminal carries DEL, the C1 controls and the characters that reorder text
+// as \u escapes: the output obeys nothing and shows nothing out of order, and it reads back as the
+// names and values the files hold.
+TEST_F(CliTest, JsonOutputEscapesWhatATerminalWouldObeyAndReadsBackTheSame) {
+    QString exe, profiles;
+    ASSERT_NO_FATAL_FAILURE(PortableCopyWithProfiles(&exe, &profiles));
+    const QString name = QStringLiteral("Sim\u009b2J\u007f\u202Eexe.txt\u2067\u200F\u2028x");
+    const QString application = QStringLiteral("app\u0085\u202A\u2066\u200E\u2029end");
+    QFile profile(profiles + name + ".ini");
+    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+    profile.write("[Common]\nApplication=" + application.toUtf8() + "\n");
+    profile.close();
+
+    QProcess p;
+    p.setProcessEnvironment(LocaleEnvironment(QStringLiteral("en_US.UTF-8"), dir.path()));
+    p.start(exe, {"--simulate", "--json", "profiles", "list"});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QByteArray out = p.readAllStandardOutput();
+    const QString text = QString::fromUtf8(out);
+    EXPECT_FALSE(HasControl(text)) << out.toStdString();
+    EXPECT_FALSE(HasReordering(text)) << out.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Sim\\u009b2J\\u007f\\u202eexe.txt\\u2067\\u200f"
+                                             "\\u2028x")))
+        << out.toStdString();
+    QJsonParseError error{};
+    const QJsonArray list = QJsonDocument::fromJson(out, &error).array();
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list[0].toObject()["name"].toString(), name);
+    EXPECT_EQ(list[0].toObject()["application"].toString(), application);
+}
+
+// quivra-cc's own lines on stderr show what came from outside escaped: an option it does not
+// know, and the name of the simulator's state file in the warning about its content.
+TEST_F(CliTest, TheProgramsErrorLinesShowOutsideTextEscaped) {
+    const QString hostile = QStringLiteral("\x1b]0;owned\x07\x1b[2J\u202E");
+    const QString shown = QStringLiteral("\\x1b]0;owned\\x07\\x1b[2J\\u202e");
+    QProcessEnvironment environment = LocaleEnvironment(QStringLiteral("en_US.UTF-8"), dir.path());
+    environment.insert(QStringLiteral("HOME"), dir.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath("config"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath("cache"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QUIVRA_NO_REAL_HID"), QStringLiteral("1"));
+
+    QProcess option;
+    option.setProcessEnvironment(environment);
+    option.start(QStringLiteral(QCC_GUI), {"--" + hostile});
+    ASSERT_TRUE(option.waitForFinished(60000));
+    EXPECT_EQ(option.exitCode(), 2);
+    const QString refused = QString::fromUtf8(option.readAllStandardError());
+    EXPECT_TRUE(refused.contains("unknown option --" + shown)) << refused.toStdString();
+    EXPECT_FALSE(HasControl(refused) || HasReordering(refused)) << refused.toStdString();
+
+    const QString state = dir.filePath("state" + hostile);
+    QFile file(state);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a state file");
+    file.close();
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(QCC_GUI), {"--simulate", "--sim-state", state});
+    ASSERT_TRUE(program.waitForStarted(20000));
+    QString err;
+    for (int waited = 0;
+         waited < 60000 && !err.contains("owned") && program.state() == QProcess::Running;
+         waited += 100) {
+        program.waitForReadyRead(100);
+        err += QString::fromUtf8(program.readAllStandardError());
+    }
+    program.terminate();
+    if (!program.waitForFinished(30000)) {
+        program.kill();
+        program.waitForFinished(10000);
+    }
+    err += QString::fromUtf8(program.readAllStandardError());
+    EXPECT_TRUE(err.contains(dir.filePath("state") + shown)) << err.toStdString();
+    EXPECT_FALSE(HasControl(err) || HasReordering(err)) << err.toStdString();
+}
+
+// --version answers as quivra-cc's does, wherever it stands.
+TEST_F(CliTest, VersionIsPrintedAsTheProgramPrintsIt) {
+    QProcess gui;
+    gui.start(QStringLiteral(QCC_GUI), {"--version"});
+    ASSERT_TRUE(gui.waitForFinished(60000));
+    const QString guiLine = QString::fromUtf8(gui.readAllStandardOutput());
+    ASSERT_TRUE(guiLine.startsWith("quivra-cc ")) << guiLine.toStdString();
+    const QString version = guiLine.mid(qsizetype(sizeof "quivra-cc ") - 1);
+    ASSERT_FALSE(version.trimmed().isEmpty());
+    for (const QStringList& args :
+         {QStringList{"--version"}, QStringList{"--simulate", "--version"},
+          QStringList{"status", "--version"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const Result r = RunRaw(args);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, "quivractl " + version);
+        EXPECT_EQ(r.err, QString());
+    }
 }
 
 TEST_F(CliTest, HostileArgumentsInErrorLinesAreShownEscaped) {

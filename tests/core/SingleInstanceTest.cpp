@@ -87,6 +87,74 @@ TEST_F(InstanceTest, LockOfAKilledInstanceDoesNotBlock) {
     Stop(*next);
 }
 
+// The process id in the lock file names the running instance only while that process holds the
+// lock: after an unclean end the file stays, and its id may be given to another process.
+TEST_F(InstanceTest, ALockFilesProcessIdCountsOnlyWhileThatProcessHoldsTheLock) {
+    platform::SingleInstance asker("quivra-ccMUTEX", dir.path());
+    auto first = Launch("quivra-ccMUTEX");
+    ASSERT_EQ(FirstLine(*first), "first");
+    EXPECT_EQ(asker.RunningInstancePid(), first->processId());
+    Stop(*first); // SIGKILL: the lock file stays behind
+    EXPECT_EQ(asker.RunningInstancePid(), 0);
+
+    // The id now belongs to a live process that holds no lock (this one).
+    QFile lock(dir.filePath("quivra-ccMUTEX.lock"));
+    ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = lock.readAll().split('\n');
+    lock.close();
+    ASSERT_GE(lines.size(), 3);
+    lines[0] = QByteArray::number(QCoreApplication::applicationPid());
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    lock.write(lines.join('\n'));
+    lock.close();
+    EXPECT_EQ(asker.RunningInstancePid(), 0);
+
+    // A new instance takes the lock over and is named again.
+    auto next = Launch("quivra-ccMUTEX");
+    ASSERT_EQ(FirstLine(*next), "first");
+    EXPECT_EQ(asker.RunningInstancePid(), next->processId());
+    Stop(*next);
+}
+
+// A place that is a symbolic link is never followed: in the temporary folder another user can
+// plant one named as this user's place that points into this user's home, and the lock and the
+// socket would be made there. Nothing is made behind the link.
+TEST_F(InstanceTest, APlaceThatIsASymbolicLinkIsRefusedAndWhatItNamesLeftAlone) {
+    const QString sticky = dir.filePath("tmp");
+    ASSERT_TRUE(QDir().mkpath(sticky));
+    ASSERT_EQ(::chmod(QFile::encodeName(sticky).constData(), 01777), 0);
+    const QString ssh = dir.filePath("home/.ssh");
+    ASSERT_TRUE(QDir().mkpath(ssh));
+    ASSERT_EQ(::chmod(QFile::encodeName(ssh).constData(), 0700), 0);
+    const QString open = dir.filePath("open");
+    ASSERT_TRUE(QDir().mkpath(open));
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0755), 0);
+    const struct {
+        const char* name;
+        QString target;
+    } cases[] = {
+        {"to a private folder of this user's", ssh},
+        {"to a folder open to others", open},
+        {"dangling", dir.filePath("nowhere")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString place = sticky + QStringLiteral("/quivra-cc-%1").arg(::geteuid());
+        QFile::remove(place);
+        ASSERT_TRUE(QFile::link(c.target, place));
+        platform::SingleInstance instance("quivra-ccMUTEX", place);
+        EXPECT_EQ(instance.Claim(), platform::SingleInstance::Role::Failed);
+        EXPECT_TRUE(instance.errorString().contains(QLatin1String("is a symbolic link")))
+            << instance.errorString().toStdString();
+        EXPECT_EQ(instance.RunningInstancePid(), 0);
+        EXPECT_TRUE(
+            QDir(c.target)
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden)
+                .isEmpty())
+            << c.target.toStdString();
+    }
+}
+
 TEST_F(InstanceTest, OnlyDwDataOneIsAHandOver) {
     platform::SingleInstance first("inprocMUTEX", dir.path());
     ASSERT_EQ(first.Claim(), platform::SingleInstance::Role::First);
@@ -309,7 +377,7 @@ TEST_F(InstanceTest, ARefusedPlaceIsPassedOverForTheNextSafeOne) {
              make(root + "/open", 0755);
              EXPECT_TRUE(QFile::link(root + "/open", p[0]));
          },
-         1, 0, "mode 755"},
+         1, 0, "symbolic link"},
         {"cache folder open to others", QString(), root + "/cache",
          [&](const QStringList& p) { make(p[0], 0755); }, 1, 0, "mode 755"},
         {"cache folder of another user", QString(), root + "/cache",
