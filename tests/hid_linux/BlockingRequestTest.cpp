@@ -186,6 +186,7 @@ TEST(BlockingRequest, AHandleThatNeverBlocksIsAskedOnTheCallingThread) {
 // waits at the gate; a second one opens it, whether it reaches the handle beside the first (two
 // in flight) or waits for its turn.
 struct SharedHandleState {
+    Gate getEntered; // opened once the get-feature has reached the handle
     Gate gate;
     std::once_flag gateOpened;
     std::atomic<int> inFlight{0};
@@ -213,6 +214,7 @@ public:
     explicit SharedHandle(SharedHandleState& state) : m_state(state) {}
     long getFeature(uint8_t* buffer, std::size_t size) override {
         m_state.enter();
+        m_state.getEntered.open();
         const bool passed = m_state.gate.passed();
         buffer[1] = 0x5A;
         m_state.leave("get");
@@ -249,6 +251,8 @@ TEST(BlockingRequest, OneRequestAtATimeOnOneHandle) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [&] {
+                // The event may come before the requests' thread has begun the first request.
+                ASSERT_TRUE(state.getEntered.passed());
                 platform::SetBlockingRequestsHandleEvents(eventsDuringTheSecond);
                 uint8_t report[65] = {1};
                 sent = device.setFeature(report, sizeof report);
