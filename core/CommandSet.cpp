@@ -231,6 +231,12 @@ void TCommandSet::TrackerSetCenter() {
 void TCommandSet::ReadBlock(uint8_t code, int attempts, bool retrySleep, bool touchNeedRead) {
     bool ok = false;
     QString errText;
+    // The read answers the need for a read that stands now. Events run inside every request, and
+    // a scan that finds the tracker (again) meanwhile raises the flag anew: that need is not
+    // satisfied by this read, whose block may come from the tracker that was there before.
+    const bool neededBefore = core_.Track_Need_Read;
+    if (touchNeedRead)
+        core_.Track_Need_Read = false;
     {
         core::ExchangeGuard::Scope exchange(core_.Exchanges(), core::Channel::Tracker);
         while (!ok && attempts > 0) {
@@ -238,7 +244,9 @@ void TCommandSet::ReadBlock(uint8_t code, int attempts, bool retrySleep, bool to
             rawFromEeprom_ = false;
             if (!core_.Devices.TrackerReady()) {
                 lastCommandOk_ = false;
-                return; // a device went meanwhile: no message, nothing else changes
+                // A device went meanwhile: no message, nothing else changes.
+                core_.Track_Need_Read = core_.Track_Need_Read || neededBefore;
+                return;
             }
             TynqHidDevice& ch = *core_.Devices.TrackYnqHid;
             uint16_t received = 0;
@@ -262,8 +270,6 @@ void TCommandSet::ReadBlock(uint8_t code, int attempts, bool retrySleep, bool to
     rawFromEeprom_ = ok && code == cmd::kReadEeprom;
     if (!ok)
         core_.ShowMessage(core::kReadErrorPrefix + errText + QLatin1Char(']'));
-    if (touchNeedRead)
-        core_.Track_Need_Read = false;
 }
 
 void TCommandSet::TrackerGetEEPROM() {

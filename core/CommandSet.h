@@ -44,7 +44,7 @@ public:
     // by a plain sleep of HID_Read_Interval ms; on final failure the message box
     // kReadErrorPrefix + the reason + "]": the system's error text when the failure has one,
     // else the device fault in plain words. Clears Track_Need_Read when it got as far as its
-    // attempts.
+    // attempts, unless a device scan found the tracker (again) while it ran.
     void TrackerGetEEPROM();
     void TrackerGetRAM();
     // Writes Raw[0..123] to the EEPROM. Outcome in LastEEPROMWriteOk(). Sends nothing (and logs

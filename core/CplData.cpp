@@ -250,6 +250,10 @@ void TDmTrackCpl::DataModuleDestroy() {
         return;
     destroyed_ = true;
     emit shutdownStarted();
+    ShutDown();
+}
+
+void TDmTrackCpl::ShutDown() {
     tmCheckUSB.stop();
     tmExit.stop();
 
@@ -274,14 +278,21 @@ void TDmTrackCpl::DataModuleDestroy() {
     Bindings.AttachedJoylist.clear();
     // 6. Input manager.
     Bindings.InputManager.reset();
+    shutDown_ = true;
 }
 
 void TDmTrackCpl::DataModuleDestroyWithoutEventLoop() {
+    if (!created_ || shutDown_)
+        return;
     YnqUtils::SetWaitsHandleEvents(false);
     blockSignals(true);
     forms_ = core::FormRegistry();
     guard_.Abandon();
-    DataModuleDestroy();
+    // A normal shutdown that ran the event loop in one of its device waits when the process
+    // ended never returns to it: its steps run again from the start, each harmless when repeated
+    // (a saved profile is not written twice, the off and LED commands are sent again).
+    destroyed_ = true;
+    ShutDown();
 }
 
 void TDmTrackCpl::tmExitTimer() {

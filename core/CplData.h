@@ -102,6 +102,8 @@ public:
     // away and the toolkit ends the process): that loop never returns to the exchanges it was
     // in, so their channels are taken back, waits no longer run the loop, the forms and other
     // observers are told nothing, and the devices are left as DataModuleDestroy leaves them.
+    // Also finishes a DataModuleDestroy that was still running (its device waits run the event
+    // loop, where the process may end); does nothing once a shutdown has finished.
     void DataModuleDestroyWithoutEventLoop();
     bool IsCreated() const { return created_; }
 
@@ -291,9 +293,12 @@ private:
     void CreateHidController();
     void ReadConfiguration();
     void GreetWithLeds();
+    // The steps of DataModuleDestroy after its signal; sets shutDown_ when they are over.
+    void ShutDown();
 
     bool created_ = false;
     bool destroyed_ = false;
+    bool shutDown_ = false; // the shutdown's steps ran to their end
     bool leaving_ = false;
     QString configPath_;
     core::TFileLayout layout_;

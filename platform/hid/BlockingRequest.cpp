@@ -2,9 +2,15 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -15,21 +21,46 @@ namespace {
 
 std::atomic<bool> requestsHandleEvents{true};
 
-// One request's result, written by the thread that runs it.
+std::mutex endPauseMutex;
+std::function<void()> endPause; // runs once, see SetRequestEndPauseForTests
+
+// One request's result, written by the thread that runs it, and the wake-up of its caller. The
+// wake-up is an event counter the outcome owns, which the caller's loop watches: the thread that
+// runs the request touches nothing of the caller's, which may have seen the result, gone on and
+// even ended the application (with its event dispatcher) before the wake-up is written.
 struct Outcome {
     std::mutex mutex;
     bool done = false;
     long result = 0;
+    const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); // -1 when none could be had
 
-    void finish(long value, QAbstractEventDispatcher* dispatcher) {
+    Outcome() = default;
+    Outcome(const Outcome&) = delete;
+    Outcome& operator=(const Outcome&) = delete;
+    ~Outcome() {
+        if (wakeFd >= 0) {
+            ::close(wakeFd);
+        }
+    }
+
+    void finish(long value) {
         {
             const std::lock_guard<std::mutex> lock(mutex);
             result = value;
             done = true;
         }
-        // A wake-up that comes before the caller sleeps is kept by the dispatcher, so the
-        // caller's loop cannot miss it.
-        dispatcher->wakeUp();
+        std::function<void()> pause;
+        {
+            const std::lock_guard<std::mutex> lock(endPauseMutex);
+            pause = std::exchange(endPause, nullptr);
+        }
+        if (pause) {
+            pause();
+        }
+        // The counter stays readable until read, so a wake-up that comes before the caller
+        // sleeps is not missed.
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(wakeFd, &one, sizeof one);
     }
     bool isDone() {
         const std::lock_guard<std::mutex> lock(mutex);
@@ -44,8 +75,7 @@ class RequestThread {
 public:
     // Hands the request over unless the thread is still busy with another (a request made while
     // the caller of that one handles its events); false then.
-    bool TryRun(const std::shared_ptr<Outcome>& outcome, const std::function<long()>& request,
-                QAbstractEventDispatcher* dispatcher) {
+    bool TryRun(const std::shared_ptr<Outcome>& outcome, const std::function<long()>& request) {
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
             if (m_busy) {
@@ -54,7 +84,6 @@ public:
             m_busy = true;
             m_outcome = outcome;
             m_request = request;
-            m_dispatcher = dispatcher;
         }
         if (!m_started) {
             m_started = true;
@@ -71,7 +100,6 @@ private:
             m_wake.wait(lock, [this] { return m_request != nullptr; });
             const std::function<long()> request = std::exchange(m_request, nullptr);
             const std::shared_ptr<Outcome> outcome = std::exchange(m_outcome, nullptr);
-            QAbstractEventDispatcher* dispatcher = m_dispatcher;
             lock.unlock();
             const long result = request();
             lock.lock();
@@ -79,7 +107,7 @@ private:
             // once, finds this thread ready for it.
             m_busy = false;
             lock.unlock();
-            outcome->finish(result, dispatcher);
+            outcome->finish(result);
             lock.lock();
         }
     }
@@ -90,7 +118,6 @@ private:
     bool m_busy = false;
     std::function<long()> m_request;
     std::shared_ptr<Outcome> m_outcome;
-    QAbstractEventDispatcher* m_dispatcher = nullptr;
 };
 
 RequestThread& SharedRequestThread() {
@@ -101,15 +128,20 @@ RequestThread& SharedRequestThread() {
 } // namespace
 
 long RunBlockingRequest(const std::function<long()>& request) {
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    if (!dispatcher || !requestsHandleEvents.load()) {
+    if (!QAbstractEventDispatcher::instance() || !requestsHandleEvents.load()) {
         return request();
     }
     auto outcome = std::make_shared<Outcome>();
+    if (outcome->wakeFd < 0) {
+        return request(); // out of descriptors: the request blocks the events, as without a loop
+    }
+    QSocketNotifier woken(outcome->wakeFd, QSocketNotifier::Read);
+    // The counter is never read: once it fired, the loop below sees the result, and a notifier
+    // left on would wake every loop nested meanwhile again and again.
+    QObject::connect(&woken, &QSocketNotifier::activated, [&woken] { woken.setEnabled(false); });
     std::thread ownThread;
-    if (!SharedRequestThread().TryRun(outcome, request, dispatcher)) {
-        ownThread =
-            std::thread([outcome, request, dispatcher] { outcome->finish(request(), dispatcher); });
+    if (!SharedRequestThread().TryRun(outcome, request)) {
+        ownThread = std::thread([outcome, request] { outcome->finish(request()); });
     }
     while (!outcome->isDone()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
@@ -122,6 +154,11 @@ long RunBlockingRequest(const std::function<long()>& request) {
 
 void SetBlockingRequestsHandleEvents(bool handle) {
     requestsHandleEvents.store(handle);
+}
+
+void SetRequestEndPauseForTests(std::function<void()> pause) {
+    const std::lock_guard<std::mutex> lock(endPauseMutex);
+    endPause = std::move(pause);
 }
 
 } // namespace platform

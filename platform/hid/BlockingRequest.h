@@ -20,4 +20,9 @@ long RunBlockingRequest(const std::function<long()>& request);
 // that runs while the process exits must not handle events).
 void SetBlockingRequestsHandleEvents(bool handle);
 
+// For tests: `pause` runs once, on the thread of the next request that runs off the calling
+// thread, after its result is published and before its caller is woken; the caller may have seen
+// the result and gone on meanwhile.
+void SetRequestEndPauseForTests(std::function<void()> pause);
+
 } // namespace platform

@@ -3,6 +3,7 @@
 // event loop) the devices are still left as a normal exit leaves them: tracker off, LEDs dark.
 #include "GuiTestSupport.h"
 #include "X11Support.h"
+#include "ui/app/QuivraApp.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -92,6 +93,9 @@ protected:
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         // Ended by exit() from inside Qt, the program never frees its windows: the leak check
         // of a sanitizer build would only list them.
+        if (!holdShutdownFile_.isEmpty()) {
+            env.insert(QLatin1String(kHoldShutdownVariable), holdShutdownFile_);
+        }
         if (env.contains(QStringLiteral("ASAN_OPTIONS"))) {
             env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) +
                                                            QStringLiteral(":detect_leaks=0"));
@@ -175,6 +179,7 @@ protected:
     QTemporaryDir runtime_;
     QTemporaryDir config_;
     QString stateFile_;
+    QString holdShutdownFile_; // set: the program's shutdown is held (kHoldShutdownVariable)
     QProcess program_;
 };
 
@@ -206,6 +211,28 @@ TEST_F(DisplaySession, TheDevicesEndAsOnANormalExitWhenTheDisplayGoesAway) {
         EXPECT_EQ(LitLeds(), QStringList()) << "LEDs left lit";
         server_.reset();
     }
+}
+
+// Logout: the program is told to end, and the display goes while its shutdown waits for the
+// tracker's reply to the off command. The shutdown is held in that wait (it says so through a
+// file) until the server is gone, so the display goes there every time.
+TEST_F(DisplaySession, TheDisplayGoingDuringTheShutdownStillLeavesTheDevicesOff) {
+    const QString held = config_.filePath(QStringLiteral("shutdown-held"));
+    holdShutdownFile_ = held;
+    StartProgram();
+    ASSERT_TRUE(Command(QStringLiteral("bindings-on")));
+    ASSERT_TRUE(Command(QStringLiteral("on-off")));
+    ASSERT_TRUE(WaitFor([&] { return TrackerOn() && LitLeds().contains("blue"); }, 10000))
+        << "the tracker is on and the blue LED lit before the shutdown";
+
+    program_.terminate();
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(held); }, 30000))
+        << "the shutdown never reached the wait after the off command";
+    server_->Stop(SIGKILL);
+    ASSERT_TRUE(program_.waitForFinished(30000)) << "the program outlived its display";
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit) << "it crashed";
+    EXPECT_FALSE(TrackerOn()) << "the tracker was left on";
+    EXPECT_EQ(LitLeds(), QStringList()) << "LEDs left lit";
 }
 
 TEST_F(DisplaySession, TheWindowsClassIsTheDesktopEntrysStartupWMClass) {

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <chrono>
 #include <future>
+#include <mutex>
+#include <string>
 #include <thread>
 
 namespace {
@@ -178,6 +180,93 @@ TEST(BlockingRequest, AHandleThatNeverBlocksIsAskedOnTheCallingThread) {
     EXPECT_TRUE(device.getFeature(buffer, sizeof buffer));
     EXPECT_FALSE(eventRan);
     QCoreApplication::processEvents();
+}
+
+// A handle that counts the requests in flight on it at once. The first request, a get-feature,
+// waits at the gate; a second one opens it, whether it reaches the handle beside the first (two
+// in flight) or waits for its turn.
+struct SharedHandleState {
+    Gate getEntered; // opened once the get-feature has reached the handle
+    Gate gate;
+    std::once_flag gateOpened;
+    std::atomic<int> inFlight{0};
+    std::atomic<int> overlaps{0};
+    std::atomic<int> waitedForTurn{0};
+    std::mutex orderMutex;
+    std::string order; // "get" and "set" as each request ended
+
+    void openGate() {
+        std::call_once(gateOpened, [this] { gate.open(); });
+    }
+    void enter() {
+        if (inFlight.fetch_add(1) > 0)
+            ++overlaps;
+    }
+    void leave(const char* what) {
+        --inFlight;
+        const std::lock_guard<std::mutex> lock(orderMutex);
+        order += order.empty() ? what : std::string(",") + what;
+    }
+};
+
+class SharedHandle final : public HidrawHandle {
+public:
+    explicit SharedHandle(SharedHandleState& state) : m_state(state) {}
+    long getFeature(uint8_t* buffer, std::size_t size) override {
+        m_state.enter();
+        m_state.getEntered.open();
+        const bool passed = m_state.gate.passed();
+        buffer[1] = 0x5A;
+        m_state.leave("get");
+        return passed ? long(size) : -ETIMEDOUT;
+    }
+    long sendFeature(const uint8_t*, std::size_t size) override {
+        m_state.enter();
+        m_state.openGate();
+        m_state.leave("set");
+        return long(size);
+    }
+    bool mayBlock() const override { return true; }
+    void waitingForTurn() override {
+        ++m_state.waitedForTurn;
+        m_state.openGate();
+    }
+
+private:
+    SharedHandleState& m_state;
+};
+
+// While a request waits off the Qt thread, an event handled meanwhile sends to the same device:
+// as the process's exit does with the events switched off (the off command on the Qt thread), or
+// as a command does with them on (on a thread of its own). hidapi's handles take one request at
+// a time, and a command must not land inside another request: the second waits for the first.
+TEST(BlockingRequest, OneRequestAtATimeOnOneHandle) {
+    for (const bool eventsDuringTheSecond : {false, true}) {
+        SCOPED_TRACE(eventsDuringTheSecond ? "second request handles events"
+                                           : "second request on the Qt thread, events off");
+        SharedHandleState state;
+        HidrawDevice device(TrackerNode());
+        device.checkOut(std::make_unique<SharedHandle>(state));
+        bool sent = false;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [&] {
+                // The event may come before the requests' thread has begun the first request.
+                ASSERT_TRUE(state.getEntered.passed());
+                platform::SetBlockingRequestsHandleEvents(eventsDuringTheSecond);
+                uint8_t report[65] = {1};
+                sent = device.setFeature(report, sizeof report);
+                platform::SetBlockingRequestsHandleEvents(true);
+            },
+            Qt::QueuedConnection);
+        uint8_t buffer[65] = {1};
+        EXPECT_TRUE(device.getFeature(buffer, sizeof buffer)) << "error " << device.lastError();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(sent) << "the second request never ran";
+        EXPECT_EQ(state.overlaps.load(), 0) << "two requests in flight on one handle";
+        EXPECT_EQ(state.waitedForTurn.load(), 1);
+        EXPECT_EQ(state.order, "get,set");
+    }
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDebug>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -35,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -159,9 +161,6 @@ TQuivraApp::TQuivraApp(TStartOptions options) : options_(std::move(options)) {
 }
 
 TQuivraApp::~TQuivraApp() {
-    if (runningProgram == this) {
-        runningProgram = nullptr; // the normal shutdown below reaches the devices
-    }
     bus_.reset(); // nothing may reach a core that shuts down
     if (instance_) {
         instance_->SetCommandHandler(nullptr); // nothing may reach a core that shuts down
@@ -171,7 +170,16 @@ TQuivraApp::~TQuivraApp() {
         main_->SetCore(nullptr);
     }
     sessionEnd_.reset();
-    core_.reset(); // its shutdown still writes into the window and the pages
+    // Its shutdown still writes into the window and the pages. Its device waits run the event
+    // loop, where the process may end (the display goes, as at logout): until the shutdown is
+    // over, the exit handler finishes it.
+    if (core_) {
+        core_->DataModuleDestroy();
+    }
+    if (runningProgram == this) {
+        runningProgram = nullptr;
+    }
+    core_.reset();
     view_.reset();
     splash_.reset();
     main_.reset();
@@ -285,6 +293,7 @@ TQuivraApp::StartResult TQuivraApp::Start() {
     static std::once_flag exitHandler;
     std::call_once(exitHandler, [] { std::atexit(EndRunningProgramAtExit); });
     runningProgram = this;
+    HoldShutdownForTests();
 
     // 5. Done loading.
     splash_->ShowProgress(100);
@@ -449,6 +458,37 @@ void TQuivraApp::EndWithoutEventLoop() {
             qWarning().noquote() << error;
         }
     }
+}
+
+void TQuivraApp::HoldShutdownForTests() {
+    const QString mark = options_.Environment.value(QLatin1String(kHoldShutdownVariable));
+    if (!sim_ || mark.isEmpty()) {
+        return;
+    }
+    auto shuttingDown = std::make_shared<bool>(false);
+    QObject::connect(core_.get(), &TDmTrackCpl::shutdownStarted, core_.get(),
+                     [shuttingDown] { *shuttingDown = true; });
+    sim::SimHidController* sim = sim_;
+    QObject::connect(sim, &sim::SimHidController::modelChanged, sim, [sim, shuttingDown, mark] {
+        if (!*shuttingDown || sim->tracker().on) {
+            return;
+        }
+        *shuttingDown = false; // once
+        // Noted during the off command's report; held in the wait for its reply.
+        QMetaObject::invokeMethod(
+            sim,
+            [mark] {
+                QFile file(mark);
+                if (!file.open(QIODevice::WriteOnly)) {
+                    qWarning().noquote() << "cannot create" << mark;
+                }
+                for (;;) {
+                    QCoreApplication::processEvents(QEventLoop::AllEvents |
+                                                    QEventLoop::WaitForMoreEvents);
+                }
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 QString TQuivraApp::WaylandNotice() {

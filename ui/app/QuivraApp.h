@@ -44,6 +44,11 @@ class SimStateKeeper;
 inline constexpr char kDesktopEntryId[] = "org.example.quivra.ControlCenter";
 // The class of the program's X11 windows (WM_CLASS), which the entry names in StartupWMClass.
 inline constexpr char kWindowClass[] = "quivra-cc";
+// For the tests of a display that goes while the program shuts down. With the simulated devices
+// and this variable naming a file, the shutdown stops in the wait after its off command reached
+// the tracker: it creates the file and runs the event loop until the process is ended (the
+// display's end ends it). Without the variable nothing changes.
+inline constexpr char kHoldShutdownVariable[] = "QUIVRA_TEST_HOLD_SHUTDOWN";
 
 struct TStartOptions {
     QString ExecutablePath; // empty: this process's executable
@@ -153,6 +158,8 @@ private:
     void PublishOnBus();
     // The simulator's panel beside the main window, with its tray menu item.
     void ShowSimPanel();
+    // The hold of kHoldShutdownVariable, when it is set.
+    void HoldShutdownForTests();
 
     TStartOptions options_;
     std::unique_ptr<backends::PlatformServices> services_; // builds HID, hotkeys, autostart

@@ -3,20 +3,31 @@
 #include "platform/hid/BlockingRequest.h"
 
 #include <cerrno>
+#include <mutex>
 
 namespace platform::hidraw {
 
 namespace {
+
+// Runs `request` once no other request is in flight on the handle.
+template <typename Request> long runInTurn(HidrawHandle& handle, Request& request) {
+    std::unique_lock<std::mutex> turn(handle.requestTurn(), std::try_to_lock);
+    if (!turn.owns_lock()) {
+        handle.waitingForTurn();
+        turn.lock();
+    }
+    return request(handle);
+}
 
 // A request that may wait in the kernel runs off this thread, which handles its events
 // meanwhile; the handle is held until the request returns, whatever those events do.
 template <typename Request>
 long runRequest(const std::shared_ptr<HidrawHandle>& handle, Request request) {
     if (!handle->mayBlock()) {
-        return request(*handle);
+        return runInTurn(*handle, request);
     }
     std::shared_ptr<HidrawHandle> held = handle;
-    return RunBlockingRequest([&held, &request] { return request(*held); });
+    return RunBlockingRequest([&held, &request] { return runInTurn(*held, request); });
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace platform::hidraw {
@@ -41,6 +42,18 @@ public:
     // Whether a request may wait in the kernel for long (a USB device's control transfer that
     // times out): such requests run off the Qt thread while it handles its events.
     virtual bool mayBlock() const { return false; }
+
+    // Held by the thread that runs a request on this handle, for the length of that request:
+    // the device library's handles are not safe for two requests at once (a feature request
+    // frees the handle's error text first), and a command must not land inside another's
+    // exchange with the kernel. A request made while another is in flight (the exit's off
+    // command while the requests' thread still waits for a reply) waits for it.
+    std::mutex& requestTurn() { return m_requestTurn; }
+    // Called on the thread of a request that has to wait for the one in flight, before it waits.
+    virtual void waitingForTurn() {}
+
+private:
+    std::mutex m_requestTurn;
 };
 
 struct OpenResult {
