@@ -9,6 +9,10 @@ bool ExchangeGuard::Busy(Channel channel) const {
     return state(channel).busy;
 }
 
+bool ExchangeGuard::Draining() const {
+    return std::any_of(states_.cbegin(), states_.cend(), [](const State& s) { return s.draining; });
+}
+
 std::size_t ExchangeGuard::Pending(Channel channel) const {
     return state(channel).queue.size();
 }

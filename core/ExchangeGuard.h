@@ -48,6 +48,10 @@ public:
     // while it runs is queued afresh.
     bool DeferMerged(Channel channel, int key, std::function<void()> work);
 
+    // True while a queued work of either channel runs: whatever waits behind it waits until
+    // that work returns.
+    bool Draining() const;
+
     // Number of queued works for a channel.
     std::size_t Pending(Channel channel) const;
 

@@ -31,6 +31,37 @@ The program will close.</translation>
     </message>
 </context>
 <context>
+    <name>TProfileName</name>
+    <message>
+        <source>Имя не может быть пустым.</source>
+        <translation>A name cannot be empty.</translation>
+    </message>
+    <message>
+        <source>Имя не может содержать «/» и управляющие символы.</source>
+        <translation>A name cannot contain &quot;/&quot; or control characters.</translation>
+    </message>
+    <message>
+        <source>Имя не может содержать невидимые символы и знаки направления текста.</source>
+        <translation>A name cannot contain invisible or text-direction characters.</translation>
+    </message>
+    <message>
+        <source>Имя не может состоять из одних пробелов.</source>
+        <translation>A name cannot consist of blanks only.</translation>
+    </message>
+    <message>
+        <source>Имя не может быть «.» или «..».</source>
+        <translation>A name cannot be &quot;.&quot; or &quot;..&quot;.</translation>
+    </message>
+    <message>
+        <source>Имя слишком длинное.</source>
+        <translation>The name is too long.</translation>
+    </message>
+    <message>
+        <source>Уже есть профиль с таким именем: %1</source>
+        <translation>A profile with this name already exists: %1</translation>
+    </message>
+</context>
+<context>
     <name>TProfileStore</name>
     <message>
         <source>Вы хотите сохранить профиль</source>
@@ -296,18 +327,6 @@ Continue?</translation>
     <message>
         <source>Имя профиля</source>
         <translation>Profile name</translation>
-    </message>
-    <message>
-        <source>Имя не может содержать «/» и управляющие символы.</source>
-        <translation>A name cannot contain &quot;/&quot; or control characters.</translation>
-    </message>
-    <message>
-        <source>Имя не может быть «.» или «..».</source>
-        <translation>A name cannot be &quot;.&quot; or &quot;..&quot;.</translation>
-    </message>
-    <message>
-        <source>Имя слишком длинное.</source>
-        <translation>The name is too long.</translation>
     </message>
 </context>
 <context>

@@ -46,6 +46,11 @@ std::vector<unsigned> JoydevButtonCodes(const libevdev* device) {
 ControllerState::ControllerState(const libevdev* device)
     : m_buttonCodes(JoydevButtonCodes(device)) {}
 
+int ControllerState::ButtonIndex(unsigned code) const {
+    const auto found = std::find(m_buttonCodes.begin(), m_buttonCodes.end(), code);
+    return found == m_buttonCodes.end() ? -1 : int(found - m_buttonCodes.begin());
+}
+
 void ControllerState::Fill(const libevdev* device, JoystickState& state) const {
     state.x = AxisPosition(device, ABS_X);
     state.y = AxisPosition(device, ABS_Y);

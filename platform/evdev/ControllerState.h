@@ -34,6 +34,8 @@ public:
     void Fill(const libevdev* device, JoystickState& state) const;
 
     const std::vector<unsigned>& buttonCodes() const { return m_buttonCodes; }
+    // The button number of key `code`; -1 when the code is no button of the device.
+    int ButtonIndex(unsigned code) const;
 
 private:
     std::vector<unsigned> m_buttonCodes;

@@ -75,6 +75,7 @@ bool EvdevJoystick::Acquire() {
         return false; // the node now belongs to another device
     }
     m_mapping.emplace(node->device());
+    m_presses.Clear();
     m_node.emplace(std::move(*node));
     if (!m_notifier) {
         m_notifier = new QSocketNotifier(QSocketNotifier::Read, this);
@@ -102,12 +103,36 @@ bool EvdevJoystick::ReadState(JoystickState& state) {
     const NextEvent next = [this, &node](unsigned flags, input_event& event) {
         return m_access.next(node, flags, event);
     };
-    if (!ReadControllerState(node.device(), *m_mapping, next, state)) {
+    if (!ReadControllerState(node.device(), *m_mapping, next, state, nullptr, &m_presses)) {
         Unacquire(); // unplugged or failing: the next Acquire opens it anew, if it is back
         return false;
     }
+    if (m_presses.Waiting()) {
+        announceWaitingPress();
+        return true;
+    }
     m_notifier->setEnabled(true);
     return true;
+}
+
+void EvdevJoystick::announceWaitingPress() {
+    // Nothing may be left to read on the node, so its readiness would not come: the press is
+    // announced from the event loop, once, as the node's readiness would be. The notifier
+    // stays off until the next read, as after any announcement.
+    m_notifier->setEnabled(false);
+    if (m_pressAnnounceQueued) {
+        return;
+    }
+    m_pressAnnounceQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_pressAnnounceQueued = false;
+            if (m_node) {
+                emit inputPending();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void EvdevJoystick::onReadable() {

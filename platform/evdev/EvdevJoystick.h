@@ -3,6 +3,7 @@
 
 #include "platform/evdev/ControllerState.h"
 #include "platform/evdev/EventDrain.h"
+#include "platform/evdev/PressMemory.h"
 #include "platform/joystick/JoystickSource.h"
 
 #include <QString>
@@ -72,16 +73,21 @@ public:
     void Unacquire() override;
     bool Acquired() const override { return m_node.has_value(); }
     // Takes in the waiting events. An unplugged or failing node is released (false, `state`
-    // untouched); Acquire may open it again once it is back.
+    // untouched); Acquire may open it again once it is back. Every press among the events
+    // shows once, also one released again before this read; a press that must wait behind the
+    // release it follows is announced again (inputPending) without new input.
     bool ReadState(JoystickState& state) override;
 
 private:
     void onReadable();
+    void announceWaitingPress();
 
     JoystickInfo m_info;
     NodeAccess m_access;
     std::optional<OpenedNode> m_node;
     std::optional<ControllerState> m_mapping;
+    PressMemory m_presses;
+    bool m_pressAnnounceQueued = false;
     // Watches the open node; disabled from the first readiness until the next ReadState, so
     // that waiting input is announced once and nothing runs while the controller lies still.
     QSocketNotifier* m_notifier = nullptr; // child of this object

@@ -30,8 +30,19 @@ int DrainEvents(const NextEvent& next, int maxEvents) {
 }
 
 bool ReadControllerState(const libevdev* device, const ControllerState& mapping,
-                         const NextEvent& next, JoystickState& state, int* error) {
-    const int result = DrainEvents(next);
+                         const NextEvent& next, JoystickState& state, int* error,
+                         PressMemory* presses) {
+    const NextEvent noting = [&](unsigned flags, input_event& event) {
+        const int status = next(flags, event);
+        // The events of a resynchronisation (SYNC) are changes too: a button that went down
+        // while the kernel's buffer overflowed is a press.
+        if (presses &&
+            (status == LIBEVDEV_READ_STATUS_SUCCESS || status == LIBEVDEV_READ_STATUS_SYNC)) {
+            presses->Note(mapping, event);
+        }
+        return status;
+    };
+    const int result = DrainEvents(noting);
     if (error) {
         *error = result;
     }
@@ -39,6 +50,9 @@ bool ReadControllerState(const libevdev* device, const ControllerState& mapping,
         return false;
     }
     mapping.Fill(device, state);
+    if (presses) {
+        presses->Show(state);
+    }
     return true;
 }
 

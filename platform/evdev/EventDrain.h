@@ -3,6 +3,7 @@
 // loop (resynchronising after SYN_DROPPED, stopping on a lost device) can be fed by a test.
 
 #include "platform/evdev/ControllerState.h"
+#include "platform/evdev/PressMemory.h"
 
 #include <functional>
 
@@ -26,9 +27,12 @@ constexpr int kMaxEventsPerDrain = 4096;
 int DrainEvents(const NextEvent& next, int maxEvents = kMaxEventsPerDrain);
 
 // Drains the waiting events of `device` through `next`, then fills `state` from its current
-// values. False, with `state` untouched, when the reading failed (`*error` then holds the
-// negative errno, if `error` is given).
+// values. With `presses`, every button press among the events is noted there and shown in
+// `state` (PressMemory::Show), so that a quick press and release between two reads counts.
+// False, with `state` untouched, when the reading failed (`*error` then holds the negative
+// errno, if `error` is given); the presses read before the failure stay noted.
 bool ReadControllerState(const libevdev* device, const ControllerState& mapping,
-                         const NextEvent& next, JoystickState& state, int* error = nullptr);
+                         const NextEvent& next, JoystickState& state, int* error = nullptr,
+                         PressMemory* presses = nullptr);
 
 } // namespace platform::evdev

@@ -134,6 +134,33 @@ TEST_F(JoystickOverPipe, AnnouncesWaitingInputOnceUntilItIsRead) {
     EXPECT_EQ(state.buttons[1], 0);
 }
 
+TEST_F(JoystickOverPipe, AClickWhileTheReaderWasBusyIsSeenAndASecondOneIsAnnouncedAgain) {
+    ASSERT_TRUE(joystick.Acquire());
+    const input_event down = Event(EV_KEY, BTN_TRIGGER, 1);
+    const input_event up = Event(EV_KEY, BTN_TRIGGER, 0);
+    const input_event report = Event(EV_SYN, SYN_REPORT, 0);
+    // Pressed and released before the reader came: the node's current value is "released".
+    controller.Send({down, report, up, report});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pending.count() == 1; }, 5000));
+    platform::JoystickState state;
+    ASSERT_TRUE(joystick.ReadState(state));
+    EXPECT_EQ(state.buttons[0], platform::kJoystickPressed);
+
+    // Clicked again while the reader still shows the first press: this read shows the release,
+    // and the new press is announced without any further input on the node.
+    controller.Send({down, report, up, report});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pending.count() == 2; }, 5000));
+    ASSERT_TRUE(joystick.ReadState(state));
+    EXPECT_EQ(state.buttons[0], 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pending.count() == 3; }, 5000));
+    ASSERT_TRUE(joystick.ReadState(state));
+    EXPECT_EQ(state.buttons[0], platform::kJoystickPressed);
+    ASSERT_TRUE(joystick.ReadState(state));
+    EXPECT_EQ(state.buttons[0], 0);
+    Settle();
+    EXPECT_EQ(pending.count(), 3) << "announced with nothing waiting";
+}
+
 TEST_F(JoystickOverPipe, UnpluggedMidReadReleasesTheNodeUntilItIsBack) {
     ASSERT_TRUE(joystick.Acquire());
     controller.Send({Event(EV_KEY, BTN_TRIGGER, 1)});

@@ -52,8 +52,9 @@ protected:
         };
     }
 
-    LibevdevPtr device =
-        evdevtest::MakeDevice({{ABS_X, 0, 255, 0}, {ABS_Y, 0, 255, 0}}, {BTN_TRIGGER, BTN_THUMB});
+    // KEY_A: a keyboard key, no button.
+    LibevdevPtr device = evdevtest::MakeDevice({{ABS_X, 0, 255, 0}, {ABS_Y, 0, 255, 0}},
+                                               {BTN_TRIGGER, BTN_THUMB, KEY_A});
     ControllerState mapping{device.get()};
     std::deque<Step> script;
     std::vector<unsigned> flagsSeen;
@@ -132,6 +133,90 @@ TEST_F(ScriptedReading, UnpluggedDuringTheResynchronisationFails) {
     EXPECT_FALSE(ReadControllerState(device.get(), mapping, Reader(), state, &error));
     EXPECT_EQ(error, -ENODEV);
     EXPECT_EQ(state.x, 99);
+}
+
+// Presses taken from the event stream: what a reader that compares each read with the one
+// before sees, read after read, while input arrives between the reads.
+struct PressRead {
+    std::vector<Step> events; // what arrived since the read before
+    uint8_t trigger;          // BTN_TRIGGER (button 0) as this read shows it
+    uint8_t thumb;            // BTN_THUMB (button 1)
+    bool waiting;             // a press is kept for the next read
+};
+struct PressCase {
+    const char* name;
+    std::vector<PressRead> reads;
+};
+
+TEST_F(ScriptedReading, EveryPressShowsOnceEvenWhenReleasedBeforeTheRead) {
+    constexpr uint8_t P = platform::kJoystickPressed;
+    const Step report = Success(EV_SYN, SYN_REPORT, 0);
+    const PressCase cases[] = {
+        {"a click between two reads shows pressed, then released",
+         {{{Success(EV_KEY, BTN_TRIGGER, 1), report, Success(EV_KEY, BTN_TRIGGER, 0), report},
+           P,
+           0,
+           false},
+          {{}, 0, 0, false}}},
+        {"a held button shows once; released and pressed again before the read, it shows the "
+         "release first and the new press on the read after",
+         {{{Success(EV_KEY, BTN_THUMB, 1), report}, 0, P, false},
+          {{}, 0, P, false},
+          {{Success(EV_KEY, BTN_THUMB, 0), report, Success(EV_KEY, BTN_THUMB, 1), report},
+           0,
+           0,
+           true},
+          {{}, 0, P, false},
+          {{Success(EV_KEY, BTN_THUMB, 0), report}, 0, 0, false}}},
+        {"a second click while the first one is still shown is not lost",
+         {{{Success(EV_KEY, BTN_TRIGGER, 1), report, Success(EV_KEY, BTN_TRIGGER, 0), report},
+           P,
+           0,
+           false},
+          {{Success(EV_KEY, BTN_TRIGGER, 1), report, Success(EV_KEY, BTN_TRIGGER, 0), report},
+           0,
+           0,
+           true},
+          {{}, P, 0, false},
+          {{}, 0, 0, false}}},
+        {"auto-repeat is no new press",
+         {{{Success(EV_KEY, BTN_TRIGGER, 1), report}, P, 0, false},
+          {{Success(EV_KEY, BTN_TRIGGER, 2), report, Success(EV_KEY, BTN_TRIGGER, 2), report},
+           P,
+           0,
+           false}}},
+        {"two buttons clicked at once both show",
+         {{{Success(EV_KEY, BTN_TRIGGER, 1), Success(EV_KEY, BTN_THUMB, 1), report,
+            Success(EV_KEY, BTN_TRIGGER, 0), Success(EV_KEY, BTN_THUMB, 0), report},
+           P,
+           P,
+           false}}},
+        {"a press in a resynchronisation counts",
+         {{{Sync(EV_SYN, SYN_DROPPED, 0), Sync(EV_KEY, BTN_THUMB, 1), Status(-EAGAIN),
+            Success(EV_KEY, BTN_THUMB, 0), report},
+           0,
+           P,
+           false}}},
+        {"a key that is no button of the device is no press",
+         {{{Success(EV_KEY, KEY_A, 1), report}, 0, 0, false}}},
+    };
+    for (const PressCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PressMemory presses;
+        ASSERT_EQ(libevdev_set_event_value(device.get(), EV_KEY, BTN_TRIGGER, 0), 0);
+        ASSERT_EQ(libevdev_set_event_value(device.get(), EV_KEY, BTN_THUMB, 0), 0);
+        for (std::size_t i = 0; i < c.reads.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "read " << i + 1);
+            const PressRead& read = c.reads[i];
+            script.assign(read.events.begin(), read.events.end());
+            platform::JoystickState state;
+            ASSERT_TRUE(
+                ReadControllerState(device.get(), mapping, Reader(), state, nullptr, &presses));
+            EXPECT_EQ(state.buttons[0], read.trigger);
+            EXPECT_EQ(state.buttons[1], read.thumb);
+            EXPECT_EQ(presses.Waiting(), read.waiting);
+        }
+    }
 }
 
 TEST(EventDrain, AFloodIsCutAtTheLimitWithoutFailing) {

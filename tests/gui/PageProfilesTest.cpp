@@ -689,25 +689,38 @@ TEST_F(ProfilesPageTest, ACopyThatFailsPartWayLeavesNoFileBehind) {
     EXPECT_EQ(Bytes(File("Work")), big);
 }
 
-// A typed name that would leave the profiles folder (or is one of its own entries) is refused
-// with the system's text for an invalid argument, by create and rename alike; nothing changes.
+// A name that would leave the profiles folder (or is one of its own entries), or that deceives
+// (invisible, direction-changing, blanks only), is refused with the name rule's reason by
+// create and rename alike, also when it comes from elsewhere than the name dialog; nothing
+// changes.
 TEST_F(ProfilesPageTest, NamesThatLeaveTheFolderAreRefused) {
     Profile("Default", "[BrightNess]\nBlue=1\n");
     Profile("Work", "[BrightNess]\nBlue=7\n");
     Open();
     const QString parent = QFileInfo(Folder() + "..").canonicalFilePath() + u'/';
     const QStringList before = QDir(parent).entryList(QDir::AllEntries | QDir::Hidden);
-    const QStringList typedNames = {
-        "../Escape", "sub/Name", "/tmp/Abs",
-        ".",         "..",       QStringLiteral("Nul") + QChar(0) + QStringLiteral("Cut")};
-    for (const QString& name : typedNames) {
+    const QString characters = QStringLiteral("Имя не может содержать «/» и управляющие символы.");
+    const QString dots = QStringLiteral("Имя не может быть «.» или «..».");
+    const QString invisible =
+        QStringLiteral("Имя не может содержать невидимые символы и знаки направления текста.");
+    const std::pair<QString, QString> typedNames[] = {
+        {"../Escape", characters},
+        {"sub/Name", characters},
+        {"/tmp/Abs", characters},
+        {".", dots},
+        {"..", dots},
+        {QStringLiteral("Nul") + QChar(0) + QStringLiteral("Cut"), characters},
+        {QStringLiteral("Work") + QChar(0x202E), invisible},
+        {QStringLiteral(" "), QStringLiteral("Имя не может состоять из одних пробелов.")},
+    };
+    for (const auto& [name, reason] : typedNames) {
         for (QAction* action : {page->acCreateNewProfile, page->acRenameProfile}) {
             SCOPED_TRACE(action->objectName().toStdString() + " " + name.toStdString());
             Select("Work");
             dialogs.messages.clear();
             dialogs.name = name;
             action->trigger();
-            EXPECT_EQ(dialogs.messages, std::vector<QString>{SystemText(EINVAL)});
+            EXPECT_EQ(dialogs.messages, std::vector<QString>{reason});
             EXPECT_EQ(Names(), QStringList({"Default", "Work"}));
             EXPECT_EQ(Current(), "Default");
             EXPECT_EQ(Bytes(File("Work")), QByteArray("[BrightNess]\nBlue=7\n"));
@@ -715,6 +728,83 @@ TEST_F(ProfilesPageTest, NamesThatLeaveTheFolderAreRefused) {
             EXPECT_EQ(QDir(Folder()).entryList(QDir::Files | QDir::Hidden),
                       QStringList({"Default.ini", "Work.ini"}));
         }
+    }
+}
+
+// A name the user could not tell from a listed profile's ("Café" with a combining accent
+// beside "Café" with a precomposed one) is refused by create, rename and import; a new spelling
+// of the renamed profile's own name is taken. On a folder that tells case apart, "work" is
+// another profile than "Work".
+TEST_F(ProfilesPageTest, ANameThatLooksLikeAListedOneIsRefused) {
+    const QString composed = QStringLiteral("Caf\u00E9");
+    const QString decomposed = QStringLiteral("Cafe\u0301");
+    ASSERT_NE(composed, decomposed);
+    Profile("Default", "");
+    Profile("Work", "[BrightNess]\nBlue=7\n");
+    Profile(composed, "[BrightNess]\nBlue=9\n");
+    Open();
+    const QString refusal = QStringLiteral("Уже есть профиль с таким именем: ") + composed;
+    QTemporaryDir outside;
+    const QString exchange = outside.filePath(decomposed + QStringLiteral(".txq"));
+    Write(exchange, "[BrightNess]\nBlue=3\n");
+    page->RunFileDialog = [&](QFileDialog&) { return exchange; };
+    for (QAction* action :
+         {page->acCreateNewProfile, page->acRenameProfile, page->acImportProfile}) {
+        SCOPED_TRACE(action->objectName().toStdString());
+        Select("Work");
+        dialogs.messages.clear();
+        dialogs.name = decomposed;
+        action->trigger();
+        EXPECT_EQ(dialogs.messages, std::vector<QString>{refusal});
+        EXPECT_EQ(Names().size(), 3);
+        EXPECT_FALSE(QFile::exists(File(decomposed)));
+        EXPECT_TRUE(QFile::exists(File("Work")));
+    }
+
+    // The profile itself may take the other spelling.
+    Select(composed);
+    dialogs.messages.clear();
+    dialogs.name = decomposed;
+    page->acRenameProfile->trigger();
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(Bytes(File(decomposed)), QByteArray("[BrightNess]\nBlue=9\n"));
+    EXPECT_FALSE(QFile::exists(File(composed)));
+
+    Select("Work");
+    dialogs.name = "work";
+    page->acCreateNewProfile->trigger();
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(QFile::exists(File("work")));
+}
+
+// The imported file's name becomes the profile's name and meets the name rule: "<folder>/.txq"
+// would become the nameless hidden profile ".ini", a name with a direction override would
+// deceive in the list.
+TEST_F(ProfilesPageTest, ImportRefusesAFileWhoseNameCannotNameAProfile) {
+    Profile("Default", "");
+    Open();
+    QTemporaryDir outside;
+    struct Case {
+        QString file;
+        QString reason;
+    };
+    const Case cases[] = {
+        {QStringLiteral(".txq"), QStringLiteral("Имя не может быть пустым.")},
+        {QStringLiteral("Game") + QChar(0x202E) + QStringLiteral("qxt.txq"),
+         QStringLiteral("Имя не может содержать невидимые символы и знаки направления текста.")},
+        {QStringLiteral("\u3000.txq"), QStringLiteral("Имя не может состоять из одних пробелов.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QString chosen = outside.filePath(c.file);
+        Write(chosen, "[BrightNess]\nBlue=3\n");
+        page->RunFileDialog = [&](QFileDialog&) { return chosen; };
+        dialogs.messages.clear();
+        page->acImportProfile->trigger();
+        EXPECT_EQ(dialogs.messages, std::vector<QString>{c.reason});
+        EXPECT_EQ(QDir(Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList({"Default.ini"}));
+        EXPECT_EQ(Names(), QStringList({"Default"}));
     }
 }
 

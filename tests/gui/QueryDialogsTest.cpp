@@ -507,6 +507,10 @@ TEST_F(QueryDialogs, NameRefusalSaysWhyNoProfileFileCanHaveTheName) {
     const QString characters = QStringLiteral("Имя не может содержать «/» и управляющие символы.");
     const QString dots = QStringLiteral("Имя не может быть «.» или «..».");
     const QString tooLong = QStringLiteral("Имя слишком длинное.");
+    const QString invisible =
+        QStringLiteral("Имя не может содержать невидимые символы и знаки направления текста.");
+    const QString blank = QStringLiteral("Имя не может состоять из одних пробелов.");
+    const QString cjk83 = QString(83, u'中'); // 249 bytes
     struct Case {
         const char* what;
         QString name;
@@ -539,6 +543,28 @@ TEST_F(QueryDialogs, NameRefusalSaysWhyNoProfileFileCanHaveTheName) {
         {"an emoji pair is two units", QString(25, u'x') + QStringLiteral("😀").repeated(38),
          tooLong},
         {"50 emoji: 100 units and 204 bytes", QStringLiteral("😀").repeated(50), {}},
+        {"a file name of exactly 255 bytes with .ini", cjk83 + QStringLiteral("ab"), {}},
+        {"a file name of 256 bytes with .ini", cjk83 + QStringLiteral("abc"), tooLong},
+        {"a right-to-left override", QStringLiteral("Game") + QChar(0x202E) + QStringLiteral("txt"),
+         invisible},
+        {"a left-to-right embedding", QChar(0x202A) + QStringLiteral("Game"), invisible},
+        {"a first-strong isolate", QStringLiteral("Game") + QChar(0x2068), invisible},
+        {"a pop directional isolate", QStringLiteral("Game") + QChar(0x2069), invisible},
+        {"a right-to-left mark", QStringLiteral("Game") + QChar(0x200F), invisible},
+        {"only zero-width spaces", QString(3, QChar(0x200B)), invisible},
+        {"a zero-width joiner inside", QStringLiteral("Ga") + QChar(0x200D) + QStringLiteral("me"),
+         invisible},
+        {"a word joiner", QStringLiteral("Ga") + QChar(0x2060) + QStringLiteral("me"), invisible},
+        {"a byte order mark", QChar(0xFEFF) + QStringLiteral("Game"), invisible},
+        {"a soft hyphen", QStringLiteral("Ga") + QChar(0x00AD) + QStringLiteral("me"), invisible},
+        {"a Hangul filler alone", QString(QChar(0x3164)), invisible},
+        {"blanks only", QStringLiteral("   "), blank},
+        {"a no-break space alone", QString(QChar(0x00A0)), blank},
+        {"ideographic spaces only", QString(2, QChar(0x3000)), blank},
+        {"blank braille patterns only", QString(2, QChar(0x2800)), blank},
+        {"a name between blanks", QStringLiteral(" \u00A0Game\u3000"), {}},
+        {"letters of a right-to-left script are a name", QStringLiteral("שלום"), {}},
+        {"a combining accent is visible", QStringLiteral("Cafe\u0301"), {}},
     };
     TfmnoxCreateFile dialog(language);
     for (const Case& c : cases) {
@@ -846,20 +872,25 @@ TEST(QueryDialogsInTheProgram, ARefusedProfileNameNeitherClosesTheDialogNorShows
 TEST(QueryDialogsLanguage, TitlesAndReasonsAreInTheInterfacesLanguage) {
     struct Case {
         const char* locale;
-        QString question, name, characters, dots, tooLong;
+        QString question, name, characters, dots, tooLong, invisible, blank;
     };
+    const QString englishInvisible =
+        QStringLiteral("A name cannot contain invisible or text-direction characters.");
+    const QString englishBlank = QStringLiteral("A name cannot consist of blanks only.");
     const Case cases[] = {
         {"ru_RU", QStringLiteral("Подтверждение"), QStringLiteral("Имя профиля"),
          QStringLiteral("Имя не может содержать «/» и управляющие символы."),
-         QStringLiteral("Имя не может быть «.» или «..»."), QStringLiteral("Имя слишком длинное.")},
+         QStringLiteral("Имя не может быть «.» или «..»."), QStringLiteral("Имя слишком длинное."),
+         QStringLiteral("Имя не может содержать невидимые символы и знаки направления текста."),
+         QStringLiteral("Имя не может состоять из одних пробелов.")},
         {"en_US", QStringLiteral("Confirmation"), QStringLiteral("Profile name"),
          QStringLiteral("A name cannot contain \"/\" or control characters."),
          QStringLiteral("A name cannot be \".\" or \"..\"."),
-         QStringLiteral("The name is too long.")},
+         QStringLiteral("The name is too long."), englishInvisible, englishBlank},
         {"de_DE", QStringLiteral("Confirmation"), QStringLiteral("Profile name"),
          QStringLiteral("A name cannot contain \"/\" or control characters."),
          QStringLiteral("A name cannot be \".\" or \"..\"."),
-         QStringLiteral("The name is too long.")},
+         QStringLiteral("The name is too long."), englishInvisible, englishBlank},
     };
     const QList<QSize> programIconSizes = Skin::ProgramIcon().availableSizes();
     ASSERT_FALSE(programIconSizes.isEmpty());
@@ -879,6 +910,8 @@ TEST(QueryDialogsLanguage, TitlesAndReasonsAreInTheInterfacesLanguage) {
             {QStringLiteral("Racing/Sim"), c.characters},
             {QStringLiteral(".."), c.dots},
             {QString(101, u'a'), c.tooLong},
+            {QStringLiteral("Game") + QChar(0x202E), c.invisible},
+            {QStringLiteral("  "), c.blank},
         };
         for (const auto& [typed, expected] : refusals) {
             SCOPED_TRACE(typed.left(12).toStdString());

@@ -22,6 +22,9 @@
 TGuiView::TGuiView(TfmnoxQuivraCplMain& mainWindow) : main_(mainWindow) {}
 
 TGuiView::~TGuiView() {
+    for (const QPointer<QMessageBox>& box : openBoxes_) {
+        delete box.data();
+    }
     if (ravadOrora_) {
         ravadOrora_->OrientationView = nullptr;
     }
@@ -154,11 +157,21 @@ void TGuiView::ShowMessage(const QString& text) {
     // which the program ends (a fatal start-up error, a device in its bootloader) are critical.
     const bool ending = text == core::kBootModeMessage ||
                         (core_ && !core_->ErrMsg.isEmpty() && text == core_->ErrMsg);
-    QMessageBox box(ending ? QMessageBox::Critical : QMessageBox::Warning,
-                    QStringLiteral("Quivra Control Center"), shown, QMessageBox::Ok, parent);
-    box.setObjectName(QStringLiteral("CoreMessage"));
-    box.setTextFormat(Qt::PlainText); // the messages name files and devices
-    box.exec();
+    auto* box =
+        new QMessageBox(ending ? QMessageBox::Critical : QMessageBox::Warning,
+                        QStringLiteral("Quivra Control Center"), shown, QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("CoreMessage"));
+    box->setTextFormat(Qt::PlainText); // the messages name files and devices
+    if (core_ && core_->Exchanges().Draining()) {
+        // A queued work's message: its queue goes on while the box is open.
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        openBoxes_.removeAll(QPointer<QMessageBox>());
+        openBoxes_.append(box);
+        box->open();
+        return;
+    }
+    box->exec();
+    delete box;
 }
 
 int TGuiView::AskYesNoCancel(const QString& text) {

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class QMessageBox;
 class TfmnoxAbout;
 class TfmnoxCreateFile;
 class TfmnoxQuivraCplButtons;
@@ -53,6 +54,9 @@ public:
     void TrayExit() override;
     bool ApplicationVisible() const override;
 
+    // A message box with OK. Shown modally and waited for, except while a queued device work
+    // runs: then the box opens and the call returns at once, so that the commands queued behind
+    // that work (a set-centre press) are not held until the box is closed.
     void ShowMessage(const QString& text) override;
     // The yes / no / cancel dialog: 6, 7 or 2; 2 while the dialog is not created yet.
     int AskYesNoCancel(const QString& text) override;
@@ -78,6 +82,8 @@ private:
 
     TfmnoxQuivraCplMain& main_;
     TfmnoxSplash* splash_ = nullptr;
+    // The boxes opened without waiting that are still open; deleted with the view at the latest.
+    QList<QPointer<QMessageBox>> openBoxes_;
     platform::WindowWatcher* windowWatcher_ = nullptr;
     bool createOpenGL_ = true;
     QPointer<TDmTrackCpl> core_; // null once the core is gone

@@ -1,5 +1,6 @@
 #include "ui/dialogs/QueryDialogs.h"
 
+#include "profiles/ProfileName.h"
 #include "ui/skin/LangPatch.h"
 #include "ui/skin/PictureButton.h"
 #include "ui/skin/Skin.h"
@@ -18,11 +19,6 @@
 
 namespace {
 
-// The longest file name the usual Linux file systems take, in bytes (NAME_MAX).
-constexpr int kMaxFileNameBytes = 255;
-// What a profile's file name adds to the name.
-const QLatin1String kProfileSuffix(".ini");
-
 // A dialog button: the skin's picture button with a dark dotted mark while it has the keyboard
 // focus, drawn over the skin's light one, which the dialogs' pale green pictures would swallow.
 class TDialogButton : public TPictureButton {
@@ -39,19 +35,6 @@ protected:
         p.drawRoundedRect(rect().adjusted(3, 3, -4, -5), 4, 4);
     }
 };
-
-// A character no profile name may hold: the folder separator, and control characters and line
-// breaks, which would cut a file name short (NUL) or break the list's line.
-bool IsRefusedCharacter(QChar c) {
-    switch (c.category()) {
-    case QChar::Other_Control:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        return c == QLatin1Char('/');
-    }
-}
 
 QLabel* AddTextLabel(QWidget* parent, QRect box) {
     auto* label = new QLabel(parent);
@@ -319,19 +302,7 @@ void TfmnoxCreateFile::SetLanguagePictures(const TLanguage& language) {
 }
 
 QString TfmnoxCreateFile::NameRefusal(const QString& name) {
-    if (name.isEmpty())
-        return QString();
-    // A lone surrogate has no UTF-8 form: the file would get another name than the one typed.
-    if (!name.isValidUtf16() || std::any_of(name.begin(), name.end(), IsRefusedCharacter))
-        return tr("Имя не может содержать «/» и управляющие символы.");
-    // "." and ".." are names every folder keeps for itself; their files would be hidden ones.
-    if (name == QLatin1String(".") || name == QLatin1String(".."))
-        return tr("Имя не может быть «.» или «..».");
-    if (name.size() > kMaxNameLength ||
-        name.toUtf8().size() + kProfileSuffix.size() > kMaxFileNameBytes) {
-        return tr("Имя слишком длинное.");
-    }
-    return QString();
+    return name.isEmpty() ? QString() : profiles::NameRefusal(name);
 }
 
 void TfmnoxCreateFile::BtnOkClick() {

@@ -97,11 +97,8 @@ public:
     // background, the edit's frame, and the buttons' looks.
     explicit TfmnoxCreateFile(const TLanguage& language);
 
-    // The longest name: the profiles list holds names of up to this many characters.
-    static constexpr int kMaxNameLength = 100;
-    // Why `name` cannot name a profile (its file is the name with ".ini" directly in the
-    // profiles folder), in the interface's language; empty when it can. The empty name is
-    // allowed: confirming it answers like a cancel. Blanks are kept as typed.
+    // Why `name` cannot name a profile (profiles::NameRefusal), in the interface's language;
+    // empty when it can. The empty name is allowed here: confirming it answers like a cancel.
     static QString NameRefusal(const QString& name);
 
     // Puts `prompt` into JvLabel1, empties the edit and shows the dialog modally, centred on

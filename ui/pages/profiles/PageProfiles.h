@@ -80,9 +80,12 @@ public:
     void acActivateProfileExecute();
     void acCreateNewProfileExecute();
     void acRenameProfileExecute();
-    // A new profile's name from the name dialog; empty when cancelled or refused (a name that
-    // could not be a file of the folder: the system's text is shown).
-    QString AskProfileName();
+    // The name dialog's answer; empty when cancelled or refused (the reason shown). `renamed`:
+    // the profile being renamed, which a new spelling of its own name may replace.
+    QString AskProfileName(const QString& renamed = QString());
+    // Whether `name` may name a new profile (profiles::NameRefusal, and no profile of the
+    // folder but `renamed` looks the same); shows why not.
+    bool AcceptProfileName(const QString& name, const QString& renamed);
     void acDeleteProfileExecute();
     void acExportProfileExecute();
     void acImportProfileExecute();

@@ -4,6 +4,7 @@
 
 #include "core/CplData.h"
 #include "core/IniDocument.h"
+#include "profiles/ProfileName.h"
 #include "profiles/ProfileStore.h"
 #include "ui/pages/profiles/ProfilesModel.h"
 
@@ -40,13 +41,6 @@ protected:
 
 QString SystemMessage(int error) {
     return QString::fromStdString(std::system_category().message(error));
-}
-
-// A name typed for a profile names a file directly in the profiles folder: no folder
-// separator, not "." or "..", and no NUL (which would cut the file name short).
-bool IsProfileFileName(const QString& name) {
-    return !name.contains(QLatin1Char('/')) && !name.contains(QChar(u'\0')) &&
-           name != QLatin1String(".") && name != QLatin1String("..");
 }
 
 } // namespace
@@ -123,14 +117,27 @@ void TfmnoxQuivraCplProfiles::acCreateNewProfileExecute() {
     LoadProfiles();
 }
 
-QString TfmnoxQuivraCplProfiles::AskProfileName() {
+QString TfmnoxQuivraCplProfiles::AskProfileName(const QString& renamed) {
     core::DialogView* dialogs = core_.Forms().Dialogs();
-    QString name = dialogs ? dialogs->AskFileName(profileNamePrompt_) : QString();
-    if (!name.isEmpty() && !IsProfileFileName(name)) {
-        core_.ShowMessage(SystemMessage(EINVAL));
+    const QString name = dialogs ? dialogs->AskFileName(profileNamePrompt_) : QString();
+    if (name.isEmpty() || !AcceptProfileName(name, renamed))
         return QString();
-    }
     return name;
+}
+
+bool TfmnoxQuivraCplProfiles::AcceptProfileName(const QString& name, const QString& renamed) {
+    // The name dialog refuses such names itself; a name from elsewhere (an imported file's)
+    // meets the same rule here.
+    QString reason = profiles::NameRefusal(name);
+    if (reason.isEmpty()) {
+        const QString lookalike = profiles::LookalikeProfile(core_.PathToProfiles, name, renamed);
+        if (!lookalike.isEmpty())
+            reason = profiles::LookalikeRefusal(lookalike);
+    }
+    if (reason.isEmpty())
+        return true;
+    core_.ShowMessage(reason);
+    return false;
 }
 
 void TfmnoxQuivraCplProfiles::acRenameProfileExecute() {
@@ -141,7 +148,7 @@ void TfmnoxQuivraCplProfiles::acRenameProfileExecute() {
     const QString old = cdProfilesGrid->RowAt(row).Name;
     if (core_.SaveProfile(true, QStringLiteral("acRenameProfile")) == kCancel)
         return;
-    const QString name = AskProfileName();
+    const QString name = AskProfileName(old);
     if (name.isEmpty())
         return;
     if (!MoveProfileFile(ProfileFile(old), ProfileFile(name)))
@@ -199,9 +206,13 @@ void TfmnoxQuivraCplProfiles::acImportProfileExecute() {
     const QString source = ChooseFile(dialog);
     if (source.isEmpty())
         return;
-    // Stored as a profile file, so that the list shows it and activation opens it.
-    const QString target = ProfileFile(QFileInfo(source).completeBaseName());
-    if (!CopyProfileFile(source, target))
+    // Stored as a profile file, so that the list shows it and activation opens it. Its name is
+    // the chosen file's without the extension, and must be one the dialog would take (".txq"
+    // alone would give the hidden profile ".ini" without a name).
+    const QString name = QFileInfo(source).completeBaseName();
+    if (!AcceptProfileName(name, QString()))
+        return;
+    if (!CopyProfileFile(source, ProfileFile(name)))
         return;
     LoadProfiles();
 }
