@@ -10,7 +10,9 @@ say() { echo "run.sh: $*" >&2; }
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "quivra-cc needs a desktop session (no DISPLAY or WAYLAND_DISPLAY is set)." >&2
-    echo "Without one, try: xvfb-run -a bash scripts/run.sh --simulate" >&2
+    echo "Without one, install the packages first (they include xvfb-run):" >&2
+    echo "  bash scripts/install-deps.sh" >&2
+    echo "then start it on a virtual display: xvfb-run -a bash scripts/run.sh --simulate" >&2
     exit 1
 fi
 

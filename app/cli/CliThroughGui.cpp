@@ -224,4 +224,24 @@ std::optional<int> RunThroughGui(const Options& o) {
     return CentreThroughGui(o, program);
 }
 
+// With --simulate, a command runs on quivractl's own simulated devices unless the running
+// quivra-cc answers it (RunThroughGui); beside a simulated quivra-cc that is worth a word, or
+// "on" would seem to do nothing to the devices the program shows.
+void NoteOwnSimulator(const Options& o) {
+    const QString& c = o.command;
+    if (!o.simulate || c == QLatin1String("profiles"))
+        return;
+    // Only the running instance itself counts, as for the commands it answers.
+    platform::SingleInstance gui(
+        platform::SingleInstance::InstanceNameFor(QString::fromLatin1(kGuiProgram)));
+    platform::bus::ProgramBus program;
+    bool simulated = false;
+    if (program.Check(gui.RunningInstancePid(), nullptr, &simulated) !=
+            platform::bus::ProgramBus::Trust::Trusted ||
+        !simulated)
+        return;
+    Tell(CliText::tr("запущен quivra-cc --simulate: команда действует на собственные "
+                     "симулированные устройства quivractl, а не на устройства программы"));
+}
+
 } // namespace cli

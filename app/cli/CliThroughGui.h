@@ -22,4 +22,8 @@ inline constexpr char kGuiProgram[] = "quivra-cc";
 // command then runs directly.
 std::optional<int> RunThroughGui(const Options& options);
 
+// With --simulate, a command runs on quivractl's own simulated devices unless the running
+// quivra-cc answers it; beside a simulated quivra-cc a line on stderr says so.
+void NoteOwnSimulator(const Options& options);
+
 } // namespace cli

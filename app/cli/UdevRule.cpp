@@ -1,8 +1,11 @@
 #include "UdevRule.h"
 
+#include "CliOutput.h"
+
 #include "core/Configuration.h"
 #include "core/IniDocument.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <set>
@@ -97,6 +100,22 @@ QString UdevRuleConfigPath(const QString& executablePath, const QString& configA
     if (!layout.SampleConfig.isEmpty() && !core::FileExists(layout.ConfigPath))
         return layout.SampleConfig;
     return layout.ConfigPath;
+}
+
+// Needs no device: reads the configuration and prints the rule.
+int PrintUdevRule(const Options& o) {
+    const QString path = UdevRuleConfigPath(QCoreApplication::applicationFilePath(), o.config);
+    if (!core::FileExists(path))
+        return Fail(CliText::tr("%1: файл конфигурации не найден").arg(path));
+    core::IniDocument config;
+    QString error;
+    if (!config.LoadFile(path, &error))
+        return Fail(error);
+    const std::optional<QString> rule = UdevRuleText(config, error);
+    if (!rule)
+        return Fail(QStringLiteral("%1: %2").arg(path, error));
+    Out(*rule);
+    return kExitOk;
 }
 
 } // namespace cli

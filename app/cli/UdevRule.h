@@ -5,6 +5,8 @@
 // package installs the rule made from the shipped configuration; `quivractl udev-rule` prints the
 // one for a user's own identifiers.
 
+#include "CliOptions.h"
+
 #include <QString>
 
 #include <optional>
@@ -26,5 +28,10 @@ std::optional<QString> UdevRuleText(const core::IniDocument& config, QString& er
 // The configuration the program itself would read for `configArgument` (empty: the default),
 // or its installed sample when the user's copy does not exist yet.
 QString UdevRuleConfigPath(const QString& executablePath, const QString& configArgument);
+
+// `quivractl udev-rule`: prints the rule for the configuration `options` name (the program's own
+// when none). Needs no device. Returns the exit status; a missing or unreadable configuration,
+// or one without the identifiers, fails with one line on stderr.
+int PrintUdevRule(const Options& options);
 
 } // namespace cli

@@ -6,13 +6,8 @@
 // under different names do not see each other. Ownership is decided by a lock file, so two
 // simultaneous starts cannot both win and a lock left by a crashed process does not block a
 // start; the hand-over travels over a local socket that only this user can open. Both live in
-// the user's runtime folder, the first usable of DefaultRuntimeFolders(): $XDG_RUNTIME_DIR, a
-// folder under the user's own cache folder, and last a folder of this user's in the temporary
-// folder. A place is used only when the folder is ours and closed to everybody else
-// (IsPrivateFolder) and every folder above it is safe (IsSafeParent): in a folder another user
-// can write or replace, that user could hold the lock and make every start believe it is the
-// second. A refused place is passed over for the next one; only when every place is refused
-// does Claim fail, with each place's reason, and the program runs without the check.
+// the user's runtime folder, chosen and checked as RuntimePlace.h tells; only when every place is
+// refused does Claim fail, with each place's reason, and the program runs without the check.
 //
 // A connection must deliver its whole message within kPendingTimeoutMs; at most
 // kMaxPendingConnections wait at a time, further ones are answered "busy" and closed. At most
@@ -60,12 +55,7 @@ public:
     // Executable file name + "MUTEX" ("quivra-cc" -> "quivra-ccMUTEX").
     static QString InstanceNameFor(const QString& executablePath);
 
-    // The places tried in turn: $XDG_RUNTIME_DIR when set; <cache>/quivra-cc/runtime-<host>,
-    // where <cache> is the user's cache folder ($XDG_CACHE_HOME, and ~/.cache when that
-    // differs): no other user can make a folder there first, and <host> (a short hash of the
-    // host name, so that a long name cannot push the socket's path past its limit) keeps
-    // computers that share the home apart; last <tmp>/quivra-cc-<user id>, which another user
-    // may have made first (then it is refused as theirs).
+    // The places tried in turn (runtime::DefaultFolders()).
     static QStringList DefaultRuntimeFolders();
 
     // The longest path a local socket can have (sockaddr_un's sun_path less its terminator).
@@ -85,15 +75,10 @@ public:
     static inline const QString kBusyText =
         QStringLiteral("busy: too many commands are waiting; try again later");
 
-    // True when `folder` is a folder (not a symbolic link) owned by user id `uid` that nobody
-    // else may enter or change (mode 0700 or narrower). Otherwise false, with the reason in
-    // `why` ("does not exist", "is a symbolic link", "not a folder", "owned by user id N, not
-    // M", "mode 755: ...").
+    // Whether `folder` is ours and closed to everybody else (runtime::IsPrivateFolder()).
     static bool IsPrivateFolder(const QString& folder, uint uid, QString* why = nullptr);
-    // True when no user but `uid` and root can replace `folder` or any folder above it: each is
-    // owned by `uid` or root, and one that everybody may write has the sticky bit (as /tmp).
-    // `folder` must be absolute and free of symbolic links. Otherwise false, with the folder
-    // and the reason in `why`.
+    // Whether no user but `uid` and root can replace `folder` or any folder above it
+    // (runtime::IsSafeParent()).
     static bool IsSafeParent(const QString& folder, uint uid, QString* why = nullptr);
 
     // The folder Claim() uses (or a sender looks in); empty before a claim or when none is usable.
@@ -173,12 +158,10 @@ private:
     void onNewConnection(QLocalSocket* socket);
     void drop(QLocalSocket* socket);
     void deliver(QPointer<QLocalSocket> socket, const instance::Message& message);
-    // The first usable place (a symbolic link to it followed), checked to be private and safe;
-    // empty with every place's reason in `error` otherwise. With `create`, missing folders are
-    // made with mode 0700; without, a place that does not exist is passed over.
+    // The first usable place (runtime::ChooseFolder()) whose socket path fits; empty with every
+    // place's reason in `error` otherwise. With `create`, missing folders are made with mode
+    // 0700; without, a place that does not exist is passed over.
     QString resolveFolder(bool create, QString* error) const;
-    // One place: its usable path, or empty with the reason in `why`.
-    QString tryFolder(const QString& place, bool create, QString* why) const;
     QString socketPath(const QString& folder) const;
     QString lockPath(const QString& folder) const;
 
