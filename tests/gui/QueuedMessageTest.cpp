@@ -78,4 +78,35 @@ TEST(QueuedMessage, TheSetCentreQueuedBehindAFailedReadRunsWhileItsMessageIsOpen
     EXPECT_TRUE(WaitFor([&] { return box.isNull(); })) << "the closed box stays";
 }
 
+TEST(QueuedMessage, AMessageAfterWhichTheProgramEndsWaitsToBeReadEvenInAQueuedWork) {
+    guitest::ExpectModals expected; // the box is this test's to close
+    guitest::RunningApp running = guitest::StartApp({});
+    TDmTrackCpl& core = *running.app->Core();
+    ASSERT_TRUE(WaitFor([&] { return !core.Exchanges().Busy(core::Channel::Tracker); }));
+
+    // The box is closed from the event loop that runs while it is open: a box that waits is
+    // still being shown when that happens, one that does not has already returned.
+    bool returned = false;
+    bool closedWhileShowing = false;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QMessageBox* box = OpenCoreMessage()) {
+            closedWhileShowing = !returned;
+            box->button(QMessageBox::Ok)->click();
+            closer.stop();
+        }
+    });
+    closer.start();
+    {
+        core::ExchangeGuard::Scope busy(core.Exchanges(), core::Channel::Tracker);
+        core.Exchanges().RunOrDefer(core::Channel::Tracker, [&] {
+            core.ShowMessage(core::kBootModeMessage);
+            returned = true;
+        });
+    }
+    ASSERT_TRUE(WaitFor([&] { return returned && OpenCoreMessage() == nullptr; }));
+    EXPECT_TRUE(closedWhileShowing) << "the ending message did not wait to be read";
+}
+
 } // namespace

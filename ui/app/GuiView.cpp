@@ -162,8 +162,9 @@ void TGuiView::ShowMessage(const QString& text) {
                         QStringLiteral("Quivra Control Center"), shown, QMessageBox::Ok, parent);
     box->setObjectName(QStringLiteral("CoreMessage"));
     box->setTextFormat(Qt::PlainText); // the messages name files and devices
-    if (core_ && core_->Exchanges().Draining()) {
-        // A queued work's message: its queue goes on while the box is open.
+    if (!ending && core_ && core_->Exchanges().Draining()) {
+        // A queued work's message: its queue goes on while the box is open. A message after
+        // which the program ends still waits to be read.
         box->setAttribute(Qt::WA_DeleteOnClose);
         openBoxes_.removeAll(QPointer<QMessageBox>());
         openBoxes_.append(box);
