@@ -4,6 +4,7 @@
 // "--command NAME" instead asks the running program to carry out a command and ends; "--help"
 // lists the commands; "--version" prints the version. Any other option beginning with "--" is
 // refused (status 2), and without a display the program says so and ends (status 1).
+#include "core/Utf8Locale.h"
 #include "platform/dbus/ProgramBus.h"
 #include "ui/app/QuivraApp.h"
 #include "ui/app/RemoteCommand.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    core::PreferUtf8CLocale(); // before Qt reads the locale
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
