@@ -49,9 +49,12 @@ fail() {
 elapsed() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
 
 [ "$(id -u)" -eq 0 ] || fail "needs root (debootstrap, chroot, mount)"
-for tool in debootstrap chroot mount; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (Debian: apt-get install $tool)"
-done
+if ! command -v debootstrap >/dev/null; then
+    say "installing debootstrap"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap >/dev/null ||
+        { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap; } ||
+        fail "debootstrap is missing and could not be installed"
+fi
 mkdir -p "$cache/archives" "$cache/ccache"
 # One run at a time uses the cache.
 exec 9>"$cache/lock"
@@ -84,7 +87,11 @@ cleanup() {
         umount -l "$m" 2>/dev/null || true
     done
     mounted=()
-    [ -z "${clean_work:-}" ] || rm -rf --one-file-system "$clean_work"
+    # Removed only when nothing is mounted below it any more (a bind mount of this tree would
+    # otherwise be emptied with it).
+    if [ -n "${clean_work:-}" ] && ! grep -qF " $clean_work/" /proc/self/mounts; then
+        rm -rf --one-file-system "$clean_work"
+    fi
 }
 trap cleanup EXIT
 
