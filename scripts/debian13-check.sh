@@ -12,17 +12,20 @@
 #                                             runs one command in the development root, e.g.
 #       scripts/debian13-check.sh run bash -c 'cmake --build /build/build-test --target X &&
 #           QT_QPA_PLATFORM=offscreen /build/build-test/bin/X'
+#   (after a "tests" run /build/build-test holds the whole test build; a desktop test brings up
+#   what it needs itself, e.g. xvfb-run or dbus-run-session inside the command). One command
+#   uses the cache at a time: another waits for it.
 #
 # The development root has every package of scripts/install-deps.sh. Inside it this tree is at
 # the same path as outside (so the paths in messages are the same), the build folders are under
-# /build (kept with the root between runs), and /proc, /sys, /dev (with /dev/pts and /dev/shm)
+# /build (kept with the root; "tests" starts it afresh), and /proc, /sys, /dev (with /dev/pts and /dev/shm)
 # and a fresh /run are mounted; a command runs as root with HOME=/root. Everything mounted is
 # unmounted and every process left inside is ended when the command returns.
 #
 # Kept between runs under $QCC_DEBIAN13_CACHE (default /var/cache/quivra-cc-debian13): the plain
 # root (base/), the development root (dev/), the downloaded packages and the compiler cache. A
-# missing cache only costs time (about 15 minutes more); a root that is unfinished, damaged or
-# older than 30 days is made anew. The stage leaves out the QEMU guest, the fuzz targets and the
+# missing cache only costs time (about 10 minutes to make the roots, and a build without cached
+# objects); a root that is unfinished, damaged or older than 30 days is made anew. The stage leaves out the QEMU guest, the fuzz targets and the
 # release package (all of which run on Debian 12), to stay well inside CI's time;
 # QCC_DEBIAN13_TEST_SKIP (default "guest fuzz package") and QCC_DEBIAN13_SANITIZE (default ON:
 # the sanitizer build, as on Debian 12; OFF is quicker) change that.
