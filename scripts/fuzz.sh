@@ -6,9 +6,13 @@
 #
 #   scripts/fuzz.sh [target...]      every target in build-fuzz/bin, or only the ones named
 #   FUZZ_SECONDS=600 scripts/fuzz.sh fuzz_ini_document
+#   QCC_FUZZ_BUILD=DIR scripts/fuzz.sh   builds in DIR instead of build-fuzz/
+#
+# The compiler is the release's default clang (14 on Debian 12, 19 on Debian 13); FUZZ_CC and
+# FUZZ_CXX name another one.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build="$here/build-fuzz"
+build="${QCC_FUZZ_BUILD:-$here/build-fuzz}"
 seconds="${FUZZ_SECONDS:-20}"
 
 bash "$here/scripts/install-deps.sh"
@@ -17,7 +21,7 @@ launcher=()
 if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-CC=clang-14 CXX=clang++-14 cmake -S "$here" -B "$build" -G Ninja \
+CC="${FUZZ_CC:-clang}" CXX="${FUZZ_CXX:-clang++}" cmake -S "$here" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQCC_FUZZ=ON -DQCC_BUILD_TESTS=OFF "${launcher[@]}" \
     >/dev/null
 cmake --build "$build" -j "$(nproc)" --target qcc_fuzzers

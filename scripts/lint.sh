@@ -7,6 +7,11 @@
 #
 # BASE defaults to the merge base of HEAD with origin/main (or main). clang-tidy reads the
 # compile_commands.json of DIR, by default the test build (build-test/, made by scripts/test.sh).
+#
+# Both checks are those of clang 14, Debian 12's: clang-format 19 (Debian 13) formats some files
+# of this tree otherwise, and a newer clang-tidy brings checks of its own. Where no version 14
+# of a tool is installed, its check is skipped with a notice (CLANG_FORMAT, CLANG_TIDY name a
+# tool to use anyway).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -31,19 +36,24 @@ while [ $# -gt 0 ]; do
     shift
 done
 
+# NAME-14, or NAME when it is version 14; nothing when neither is installed.
 pick_tool() {
-    local name
-    for name in "$@"; do
-        if command -v "$name" >/dev/null; then
-            echo "$name"
-            return
-        fi
-    done
-    echo "lint: $1 is not installed (Debian: apt-get install ${1%-*})" >&2
-    exit 2
+    local name=$1
+    if command -v "$name-14" >/dev/null; then
+        echo "$name-14"
+    elif command -v "$name" >/dev/null && "$name" --version 2>/dev/null | grep -q 'version 14\.'; then
+        echo "$name"
+    fi
 }
-clang_format=${CLANG_FORMAT:-$(pick_tool clang-format-14 clang-format)}
-clang_tidy=${CLANG_TIDY:-$(pick_tool clang-tidy-14 clang-tidy)}
+clang_format=${CLANG_FORMAT:-$(pick_tool clang-format)}
+clang_tidy=${CLANG_TIDY:-$(pick_tool clang-tidy)}
+for tool in clang-format clang-tidy; do
+    var=${tool/-/_}
+    if [ -z "${!var}" ]; then
+        echo "lint: no $tool of version 14 (the version this tree is checked with, Debian 12's);" \
+             "the $tool check is skipped" >&2
+    fi
+done
 
 cxx_patterns=('*.h' '*.hpp' '*.cpp' '*.cc' '*.cxx')
 status=0
@@ -71,7 +81,7 @@ fi
 
 # --- Formatting: every tracked C++ file. ---
 mapfile -t tracked < <(git ls-files -- "${cxx_patterns[@]}")
-if [ ${#tracked[@]} -gt 0 ]; then
+if [ -n "$clang_format" ] && [ ${#tracked[@]} -gt 0 ]; then
     unformatted=$("$clang_format" --dry-run -Werror "${tracked[@]}" 2>&1 |
                   sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error: .*clang-format.*/\1/p' | sort -u) || true
     if [ -n "$unformatted" ]; then
@@ -98,7 +108,7 @@ else
                                        <(printf '%s\n' "${compiled[@]}"))
 fi
 
-if [ ${#candidates[@]} -gt 0 ] && [ -n "${candidates[0]}" ]; then
+if [ -n "$clang_tidy" ] && [ ${#candidates[@]} -gt 0 ] && [ -n "${candidates[0]}" ]; then
     out=$(mktemp -d)
     trap 'rm -rf "$out"' EXIT
     export clang_tidy build out

@@ -4,23 +4,46 @@
 # in a QEMU guest, tests/guest/run.sh), runs each fuzz target for a short
 # while (scripts/fuzz.sh), then builds, checks, installs and removes the release build's Debian
 # package (scripts/package-check.sh).
+#
+# Where time is short (the Debian 13 stage of CI, scripts/debian13-check.sh) the environment
+# may narrow it; by default everything runs:
+#   QCC_BUILD_ROOT=DIR        the build folders go into DIR instead of the top of the tree
+#   QCC_TEST_SANITIZE=OFF     the test build without the address and undefined-behaviour checks
+#   QCC_TEST_SKIP="guest fuzz package lint"   stages left out (each one named is said so)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build="$here/build-test"
+builds="${QCC_BUILD_ROOT:-$here}"
+build="$builds/build-test"
+sanitize="${QCC_TEST_SANITIZE:-ON}"
+skip=" ${QCC_TEST_SKIP:-} "
+skipped() {
+    if [[ "$skip" == *" $1 "* ]]; then
+        echo "test.sh: the $1 stage is skipped (QCC_TEST_SKIP)"
+        return 0
+    fi
+    return 1
+}
 
 bash "$here/scripts/install-deps.sh"
 
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 # A unity build (several sources of a target compiled as one) halves the build on two cores;
 # the ordinary per-file build (scripts/run.sh, build-dev) still checks each file's includes.
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-      -DQCC_WERROR=ON -DQCC_SANITIZE=ON -DQCC_BUILD_TESTS=ON -DCMAKE_UNITY_BUILD=ON
+      -DQCC_WERROR=ON -DQCC_SANITIZE="$sanitize" -DQCC_BUILD_TESTS=ON -DCMAKE_UNITY_BUILD=ON \
+      "${launcher[@]}"
 cmake --build "$build" -j "$(nproc)"
 
 # Formatting of every file, clang-tidy on the files changed against main (the whole tree takes
 # minutes: scripts/lint.sh --all). clang-tidy needs one compile command per file, which the
 # unity build does not list, so a configured (not built) per-file tree provides them.
-cmake -S "$here" -B "$here/build-lint" -G Ninja -DQCC_BUILD_TESTS=ON >/dev/null
-bash "$here/scripts/lint.sh" --build "$here/build-lint"
+if ! skipped lint; then
+    cmake -S "$here" -B "$builds/build-lint" -G Ninja -DQCC_BUILD_TESTS=ON >/dev/null
+    bash "$here/scripts/lint.sh" --build "$builds/build-lint"
+fi
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
@@ -36,10 +59,11 @@ xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
 
 # The real device path: the same build inside a QEMU guest whose kernel presents the virtual
 # tracker, indicator and gamepad through uhid and uinput (tests/guest/run.sh runs only these).
-bash "$here/tests/guest/run.sh" "$build"
+skipped guest || bash "$here/tests/guest/run.sh" "$build"
 
 # The fuzz targets in their own clang build, each run for a bounded time from its seeds.
-bash "$here/scripts/fuzz.sh"
+skipped fuzz || QCC_FUZZ_BUILD="$builds/build-fuzz" bash "$here/scripts/fuzz.sh"
 
 # The release build and its package: warnings only the optimiser finds, and the installed program.
-bash "$here/scripts/package-check.sh"
+skipped package ||
+    QCC_PACKAGE_BUILD="${QCC_PACKAGE_BUILD:-$builds/build-rel-ci}" bash "$here/scripts/package-check.sh"

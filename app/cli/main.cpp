@@ -3,12 +3,14 @@
 #include "CliOptions.h"
 #include "CliOutput.h"
 
+#include "core/Utf8Locale.h"
 #include "lang/ProgramCatalogue.h"
 #include "version/Version.h"
 
 #include <QCoreApplication>
 
 int main(int argc, char** argv) {
+    core::PreferUtf8CLocale(); // before Qt reads the locale
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quivractl"));
     lang::InstallProgramCatalogue(); // the window's language rule and texts

@@ -5,6 +5,7 @@
 // lists the commands; "--version" prints the version. Any other option beginning with "--" is
 // refused (status 2), and without a display the program says so and ends (status 1).
 #include "core/TerminalText.h"
+#include "core/Utf8Locale.h"
 #include "platform/dbus/ProgramBus.h"
 #include "ui/app/QuivraApp.h"
 #include "ui/app/RemoteCommand.h"
@@ -34,6 +35,7 @@ void EscapedMessage(QtMsgType type, const QMessageLogContext& context, const QSt
 } // namespace
 
 int main(int argc, char** argv) {
+    core::PreferUtf8CLocale(); // before Qt reads the locale
     qtHandler = qInstallMessageHandler(&EscapedMessage);
     QStringList arguments;
     for (int i = 1; i < argc; ++i)

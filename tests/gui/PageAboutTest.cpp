@@ -437,7 +437,11 @@ TEST(ServicePageLogStamp, ShortDateAndLongTimeOfTheLocaleWithoutTheZone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale.name().toStdString());
-        EXPECT_EQ(TfmnoxAbout::LogStamp(when, c.locale), QString::fromUtf8(c.stamp));
+        // Newer locale data (Qt 6.8's) puts a narrow no-break space before "AM", older data
+        // (Qt 6.4's) a plain space: both are the locale's own format.
+        QString stamp = TfmnoxAbout::LogStamp(when, c.locale);
+        stamp.replace(QChar(0x202F), QLatin1Char(' '));
+        EXPECT_EQ(stamp, QString::fromUtf8(c.stamp));
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
 namespace view3d::test {
@@ -38,6 +39,7 @@ Bytes TopDownPicture(int bytesPerPixel) {
     return pixels;
 }
 
+// The rows in the opposite order (top-down to bottom-up, and back).
 Bytes BottomUp(const Bytes& topDown, int bytesPerPixel) {
     const auto rowBytes = static_cast<std::ptrdiff_t>(kPictureWidth) * bytesPerPixel;
     Bytes rows;
@@ -64,6 +66,30 @@ bool ImageMagickPresent() {
            convert.readAllStandardOutput().contains("ImageMagick");
 }
 
+// Which of the picture's rows the file stores first.
+enum class Rows {
+    BottomFirst,
+    TopFirst,
+    // A plain TGA without "-orient", whose header says bottom-up: ImageMagick 6 stores the
+    // source's top row first all the same (every reader shows the file upside down), 7.1 the
+    // bottom row, as the header says. The file's first stored row is the decoded first row.
+    AsStored,
+};
+
+// Whether a bottom-up TGA made from TopDownPicture stores the picture's top row first, read from
+// its first pixel: the top row begins with red 0, the bottom row with red 120.
+std::optional<bool> StoresTopRowFirst(const Bytes& file) {
+    const bool runLength = file[2] == 10;
+    const std::size_t firstRed = kTgaHeaderSize + file[0] + (runLength ? 1 : 0) + 2;
+    if (file.size() <= firstRed)
+        return std::nullopt;
+    if (file[firstRed] == 0)
+        return true;
+    if (file[firstRed] == 30 * (kPictureHeight - 1))
+        return false;
+    return std::nullopt;
+}
+
 struct ConvertCase {
     const char* what;
     int bytesPerPixel;     // of the source picture, and of the file
@@ -71,11 +97,10 @@ struct ConvertCase {
     const char* target;    // "tga" or "bmp", with an ImageMagick format prefix where needed
     std::size_t checkedByte;
     uint8_t checkedValue; // a header byte that shows the file is of the kind the case claims
-    // The file's first stored row is the picture's bottom row. ImageMagick writes a TGA's rows
-    // in the source's order (top first) and sets the top-down bit of byte 17 only when told
-    // "-orient TopLeft": without it the file says bottom-up, and the reader, as any reader of
-    // the format, takes the source's top row for the bottom. A BMP it writes bottom-up.
-    bool bottomRowFirst;
+    // The decoded picture's first row is the one the file shows at the bottom. ImageMagick sets
+    // the top-down bit of a TGA's byte 17 only when told "-orient TopLeft". A BMP it writes
+    // bottom-up.
+    Rows rows;
 };
 
 class ImageMagickFile : public ::testing::TestWithParam<ConvertCase> {
@@ -119,8 +144,20 @@ TEST_P(ImageMagickFile, DecodesToThePicture) {
     EXPECT_EQ(result.Picture.Width, kPictureWidth);
     EXPECT_EQ(result.Picture.Height, kPictureHeight);
     EXPECT_EQ(result.Picture.BytesPerPixel, c.bytesPerPixel);
-    EXPECT_EQ(result.Picture.Pixels,
-              c.bottomRowFirst ? BottomUp(picture, c.bytesPerPixel) : picture);
+    switch (c.rows) {
+    case Rows::BottomFirst:
+        EXPECT_EQ(result.Picture.Pixels, BottomUp(picture, c.bytesPerPixel));
+        break;
+    case Rows::TopFirst:
+        EXPECT_EQ(result.Picture.Pixels, picture);
+        break;
+    case Rows::AsStored: {
+        const std::optional<bool> topFirst = StoresTopRowFirst(file);
+        ASSERT_TRUE(topFirst.has_value()) << "the file's first pixel is of neither end row";
+        EXPECT_EQ(result.Picture.Pixels, *topFirst ? picture : BottomUp(picture, c.bytesPerPixel));
+        break;
+    }
+    }
 }
 
 const QStringList kNone;
@@ -130,15 +167,16 @@ const QStringList kTrueColour{QStringLiteral("-type"), QStringLiteral("TrueColor
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ImageMagickFile,
-    ::testing::Values(ConvertCase{"Tga24", 3, kNone, "tga", 2, 2, false},
-                      ConvertCase{"Tga24RunLength", 3, kRle, "tga", 2, 10, false},
-                      ConvertCase{"Tga32", 4, kNone, "tga", 16, 32, false},
-                      ConvertCase{"Tga32RunLength", 4, kRle, "tga", 2, 10, false},
-                      ConvertCase{"Tga24TopDown", 3, kTopDown, "tga", 17, 0x20, true},
-                      ConvertCase{"Tga32RunLengthTopDown", 4, kRle + kTopDown, "tga", 17, 0x28,
-                                  true},
-                      ConvertCase{"Bmp24InfoHeader40", 3, kTrueColour, "BMP3:bmp", 14, 40, true},
-                      ConvertCase{"Bmp24InfoHeader124", 3, kTrueColour, "bmp", 14, 124, true}),
+    ::testing::Values(
+        ConvertCase{"Tga24", 3, kNone, "tga", 2, 2, Rows::AsStored},
+        ConvertCase{"Tga24RunLength", 3, kRle, "tga", 2, 10, Rows::AsStored},
+        ConvertCase{"Tga32", 4, kNone, "tga", 16, 32, Rows::AsStored},
+        ConvertCase{"Tga32RunLength", 4, kRle, "tga", 2, 10, Rows::AsStored},
+        ConvertCase{"Tga24TopDown", 3, kTopDown, "tga", 17, 0x20, Rows::BottomFirst},
+        ConvertCase{"Tga32RunLengthTopDown", 4, kRle + kTopDown, "tga", 17, 0x28,
+                    Rows::BottomFirst},
+        ConvertCase{"Bmp24InfoHeader40", 3, kTrueColour, "BMP3:bmp", 14, 40, Rows::BottomFirst},
+        ConvertCase{"Bmp24InfoHeader124", 3, kTrueColour, "bmp", 14, 124, Rows::BottomFirst}),
     [](const auto& param) { return std::string(param.param.what); });
 
 } // namespace

@@ -3,7 +3,6 @@
 // markers uncompressed with 32 bits and transparency.
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QTextStream>
 
 #include "TexturePictures.h"
@@ -11,25 +10,25 @@
 
 namespace {
 
-// The picture's pixels red first, rows from the bottom up, as the TGA writer takes them.
-std::vector<uint8_t> BottomUpPixels(const QImage& picture, bool alpha) {
-    const QImage converted =
-        picture.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    const std::size_t rowBytes = static_cast<std::size_t>(converted.width()) * (alpha ? 4 : 3);
+// The picture's pixels red first (with or without alpha), rows from the bottom up, as the TGA
+// writer takes them.
+std::vector<uint8_t> BottomUpPixels(const texgen::Picture& picture, bool alpha) {
+    const auto side = static_cast<std::size_t>(picture.side);
     std::vector<uint8_t> pixels;
-    pixels.reserve(rowBytes * converted.height());
-    for (int y = converted.height() - 1; y >= 0; --y) {
-        const uint8_t* row = converted.constScanLine(y);
-        pixels.insert(pixels.end(), row, row + rowBytes);
+    pixels.reserve(side * side * (alpha ? 4 : 3));
+    for (std::size_t y = side; y-- > 0;) {
+        for (std::size_t x = 0; x < side; ++x) {
+            const uint8_t* pixel = &picture.rgba[(y * side + x) * 4];
+            pixels.insert(pixels.end(), pixel, pixel + (alpha ? 4 : 3));
+        }
     }
     return pixels;
 }
 
-bool WriteTga(const QString& path, const QImage& picture, bool alpha,
+bool WriteTga(const QString& path, const texgen::Picture& picture, bool alpha,
               texgen::TgaCompression compression) {
-    const std::vector<uint8_t> bytes =
-        texgen::EncodeTga(picture.width(), picture.height(), alpha ? 4 : 3,
-                          BottomUpPixels(picture, alpha), compression);
+    const std::vector<uint8_t> bytes = texgen::EncodeTga(
+        picture.side, picture.side, alpha ? 4 : 3, BottomUpPixels(picture, alpha), compression);
     QFile file(path);
     return !bytes.empty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(reinterpret_cast<const char*>(bytes.data()),
@@ -40,8 +39,6 @@ bool WriteTga(const QString& path, const QImage& picture, bool alpha,
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     QTextStream err(stderr);
     if (argc != 2) {
         err << "usage: qcc_texgen <output folder>\n";
@@ -55,7 +52,7 @@ int main(int argc, char** argv) {
     using texgen::TgaCompression;
     const struct {
         const char* name;
-        QImage picture;
+        texgen::Picture picture;
         bool alpha;
         TgaCompression compression;
     } files[] = {
