@@ -167,8 +167,9 @@ def function_faults(code_lines, lines, touched):
             seg = code_lines[i]
             if ";" in seg and "{" not in seg.split(";")[0]:
                 break
-            if seg.rstrip().endswith("{"):
-                brace = i
+            if "{" in seg:
+                # A body on one line ({ ... } and more) is left alone.
+                brace = i if seg.rstrip().endswith("{") else None
                 break
             i += 1
         if brace is None:
