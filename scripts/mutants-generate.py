@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Faults derived from the program lines a commit range touched; the companion of mutants.sh.
 
-  mutants-generate.py list ROOT RANGE JUDGEMENTS      one fault a line, as JSON, on stdout
-  mutants-generate.py show ROOT RANGE JUDGEMENTS      the same for a person to read
+  mutants-generate.py list ROOT RANGE JUDGEMENTS [PATH...]   one fault a line, as JSON
+  mutants-generate.py show ROOT RANGE JUDGEMENTS [PATH...]   the same for a person to read
   mutants-generate.py apply TREE FAULT_JSON           puts one fault into the scratch copy
 
-A fault changes one line of the working tree as it is now: a line the range added or changed,
+PATHs limit the faults to the files under them. A fault changes one line of the working tree as it is now: a line the range added or changed,
 found at its place (or, when lines moved since, at the one place that holds the same text).
 The operators, each tried wherever it fits on such a line:
   compare   < <=, <= <, > >=, >= >, == !=, != ==   (binary operators, spaced as formatted)
@@ -36,9 +36,9 @@ def git(root, *args):
                           text=True).stdout
 
 
-def touched_lines(root, rng):
+def touched_lines(root, rng, paths):
     """{path: [(line number at the range's end, text)]} of lines the range added or changed."""
-    diff = git(root, "diff", "-U0", "--no-color", "--diff-filter=AM", rng, "--", "*.cpp", "*.h")
+    diff = git(root, "diff", "-U0", "--no-color", "--diff-filter=AM", rng, "--", *paths)
     out, path, line = {}, None, 0
     for raw in diff.splitlines():
         if raw.startswith("+++ "):
@@ -253,11 +253,13 @@ def interleave(faults):
 
 
 def main():
-    if len(sys.argv) == 5 and sys.argv[1] in ("list", "show"):
+    if len(sys.argv) >= 5 and sys.argv[1] in ("list", "show"):
         root, rng, judgements = sys.argv[2:5]
+        paths = [f"{p.rstrip('/')}/*{ext}" for p in sys.argv[5:] for ext in (".cpp", ".h")] \
+            or ["*.cpp", "*.h"]
         judged = read_judgements(judgements)
         faults = []
-        for path, touched in sorted(touched_lines(root, rng).items()):
+        for path, touched in sorted(touched_lines(root, rng, paths).items()):
             faults.extend(faults_of_file(root, path, touched))
         for fault in interleave(faults):
             reason = judged.get((fault["file"], fault["what"]))

@@ -10,7 +10,7 @@
 # Faults nobody wrote down come from the second mode, which derives them from the program lines
 # a commit range touched (scripts/mutants-generate.py says which operators it applies):
 #
-#   bash scripts/mutants.sh --range A..B [--max N] [--seconds S] [--list]
+#   bash scripts/mutants.sh --range A..B [--max N] [--seconds S] [--list] [FOLDER...]
 #
 # Each fault is built in the same scratch copy, and the tests of the test folders that test its
 # file (the map below) run through ctest, up to their first failure. Every fault that survives
@@ -18,7 +18,8 @@
 # program does (equivalent mutants) are known only from scripts/mutants-equivalent.txt, where a
 # person judged them; they are not built. --max N (default 40) runs at most N faults, spread
 # over the files and operators; --seconds S starts no fault once S seconds have passed (0: no
-# limit). --list only lists the faults. The exit status is 0 only when no fault survived.
+# limit). --list only lists the faults. FOLDERs (e.g. core app/cli) limit the faults to the
+# files under them. The exit status is 0 only when no fault survived.
 #
 # The scratch copy is build-mutants/tree: the working tree as it is now (committed or not),
 # copied file by file so that unchanged files keep their time stamps, and built in
@@ -172,9 +173,10 @@ while (($# > 0)); do
         ;;
     esac
 done
-if [[ -n $range ]] && ((${#names[@]} > 0)); then
-    echo "mutants: --range derives its own faults; the known faults are not named with it" >&2
-    exit 2
+folders_given=()
+if [[ -n $range ]]; then
+    folders_given=("${names[@]}") # with --range the names are folders that limit the faults
+    names=()
 fi
 set -- "${names[@]}"
 
@@ -258,7 +260,8 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 if [[ -n $range ]] && ((list_only)); then
-    python3 "$here/scripts/mutants-generate.py" show "$here" "$range" "$judgements"
+    python3 "$here/scripts/mutants-generate.py" show "$here" "$range" "$judgements" \
+        "${folders_given[@]}"
     exit 0
 fi
 mkdir -p "$logs"
@@ -337,7 +340,8 @@ run_folder() { # log, folder
 
 run_generated() {
     local started=$SECONDS faults="$work/generated.jsonl"
-    python3 "$here/scripts/mutants-generate.py" list "$here" "$range" "$judgements" >"$faults"
+    python3 "$here/scripts/mutants-generate.py" list "$here" "$range" "$judgements" \
+        "${folders_given[@]}" >"$faults"
     ninja -C "$build" -t targets all >"$work/ninja-targets.txt"
     local total judged=0 planted=0 caught=0 refused=0 untested=0 left=0 n=0
     total=$(wc -l <"$faults")
