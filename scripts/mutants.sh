@@ -319,23 +319,12 @@ targets_of() { # folders...
     done | sort -u
 }
 
-# A ctest expression for the tests a folder registered (they run in its build folder).
-tests_of() { # folder
-    ctest --test-dir "$build" --show-only=json-v1 2>/dev/null |
-        python3 -c 'import json, re, sys
-folder = sys.argv[1]
-names = [t["name"] for t in json.load(sys.stdin)["tests"]
-         if any(p["name"] == "WORKING_DIRECTORY" and p["value"] == folder
-                for p in t.get("properties", []))]
-print("^(" + "|".join(re.escape(n) for n in names) + ")$" if names else "")' "$build/tests/$1"
-}
-
-# Runs a folder's tests up to the first failure; 0 when they all pass.
+# Runs a folder's tests (ctest in the folder's build directory runs those the folder registered)
+# up to the first failure; 0 when they all pass. A folder without tests is an error, so that a
+# fault cannot survive because nothing ran.
 run_folder() { # log, folder
-    local log=$1 expression=${folder_tests[$2]}
-    [[ -n $expression ]] || return 0
-    ctest --test-dir "$build" -R "$expression" -j2 --stop-on-failure --output-on-failure \
-        >"$log" 2>&1
+    ctest --test-dir "$build/tests/$2" -j2 --stop-on-failure --no-tests=error \
+        --output-on-failure >"$1" 2>&1
 }
 
 run_generated() {
@@ -345,7 +334,7 @@ run_generated() {
     ninja -C "$build" -t targets all >"$work/ninja-targets.txt"
     local total judged=0 planted=0 caught=0 refused=0 untested=0 left=0 n=0
     total=$(wc -l <"$faults")
-    declare -gA folder_tests=() folder_ready=()
+    declare -A folder_ready=()
     local survivors=() folders=() raw file line op changed folder
     echo "$range: $total faults on the lines it touched"
     # The faults come on descriptor 3: the builds and tests must not read them from stdin.
@@ -381,7 +370,6 @@ f = json.loads(sys.argv[1]); print(f["file"], f["line"], f["op"])' "$raw")
                     "$logs/unchanged.$folder.build.log" >&2
                 exit 2
             fi
-            folder_tests[$folder]=$(tests_of "$folder")
             if ! run_folder "$logs/unchanged.$folder.log" "$folder"; then
                 echo "mutants: tests/$folder fails without a fault, see" \
                     "$logs/unchanged.$folder.log" >&2
@@ -398,8 +386,15 @@ f = json.loads(sys.argv[1]); print(f["file"], f["line"], f["op"])' "$raw")
         fi
         # shellcheck disable=SC2046
         if ! build_programs "$logs/$name.build.log" $(targets_of "${folders[@]}"); then
-            echo "   refused by the compiler (warnings are errors), see $logs/$name.build.log"
-            refused=$((refused + 1))
+            if grep -q '^FAILED: .*\.o $' "$logs/$name.build.log"; then
+                echo "   refused by the compiler (warnings are errors), see $logs/$name.build.log"
+                refused=$((refused + 1))
+            else
+                # A build step runs the program (the udev rule is written by quivractl).
+                echo "   caught by a build step that runs the program, see $logs/$name.build.log"
+                planted=$((planted + 1))
+                caught=$((caught + 1))
+            fi
             continue
         fi
         planted=$((planted + 1))
