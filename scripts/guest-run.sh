@@ -81,11 +81,13 @@ cp "$here/scripts/guest/stage2.sh" "$results/stage2.sh"
 
 console=$work/console.log
 status=0
+# no_timer_check: under TCG on a loaded host the kernel's check that the 8254 timer reaches the
+# IO-APIC can miss its ticks and end in a panic ("..MP-BIOS bug: 8254 timer not connected").
 timeout --signal=KILL "$timeout_s" \
     qemu-system-x86_64 -accel tcg -machine q35 -cpu max -smp "$cpus" -m "$memory" \
     -nographic -no-reboot -nodefaults -serial stdio \
     -kernel "$kernel" -initrd "$work/initramfs.gz" \
-    -append "console=ttyS0 loglevel=4 panic=-1 quiet" \
+    -append "console=ttyS0 loglevel=4 panic=-1 quiet no_timer_check" \
     -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
     -virtfs "local,path=$results,mount_tag=results,security_model=none,multidevs=remap" \
     </dev/null 2>&1 | tee "$console" || status=$?

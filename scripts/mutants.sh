@@ -7,6 +7,20 @@
 #   bash scripts/mutants.sh NAME...      only these faults
 #   bash scripts/mutants.sh --list       the faults and the test programs each runs
 #
+# Faults nobody wrote down come from the second mode, which derives them from the program lines
+# a commit range touched (scripts/mutants-generate.py says which operators it applies):
+#
+#   bash scripts/mutants.sh --range A..B [--max N] [--seconds S] [--list] [FOLDER...]
+#
+# Each fault is built in the same scratch copy, and the tests of the test folders that test its
+# file (the map below) run through ctest, up to their first failure. Every fault that survives
+# is told with its file, line, operator and the line it wrote. Faults that change nothing a
+# program does (equivalent mutants) are known only from scripts/mutants-equivalent.txt, where a
+# person judged them; they are not built. --max N (default 40) runs at most N faults, spread
+# over the files and operators; --seconds S starts no fault once S seconds have passed (0: no
+# limit). --list only lists the faults. FOLDERs (e.g. core app/cli) limit the faults to the
+# files under them. The exit status is 0 only when no fault survived.
+#
 # The scratch copy is build-mutants/tree: the working tree as it is now (committed or not),
 # copied file by file so that unchanged files keep their time stamps, and built in
 # build-mutants/tree/build-dev with the options and the ccache of build-dev. Paths under that
@@ -131,8 +145,42 @@ tree="$work/tree"
 build="$tree/build-dev"
 logs="$work/logs"
 program_timeout=900 # seconds; a program still running then counts as failing
+judgements="$here/scripts/mutants-equivalent.txt"
 
-if [[ ${1:-} == --list ]]; then
+range='' max=40 seconds=0 list_only=0
+names=()
+while (($# > 0)); do
+    case $1 in
+    --range | --max | --seconds)
+        if (($# < 2)); then
+            echo "mutants: $1 needs a value" >&2
+            exit 2
+        fi
+        case $1 in
+        --range) range=$2 ;;
+        --max) max=$2 ;;
+        --seconds) seconds=$2 ;;
+        esac
+        shift 2
+        ;;
+    --list)
+        list_only=1
+        shift
+        ;;
+    *)
+        names+=("$1")
+        shift
+        ;;
+    esac
+done
+folders_given=()
+if [[ -n $range ]]; then
+    folders_given=("${names[@]}") # with --range the names are folders that limit the faults
+    names=()
+fi
+set -- "${names[@]}"
+
+if [[ -z $range ]] && ((list_only)); then
     for i in "${!fault_names[@]}"; do
         printf '%-20s %s\n%-20s   tests: %s\n' "${fault_names[$i]}" "${fault_what[$i]}" "" \
             "${fault_programs[$i]}"
@@ -141,7 +189,9 @@ if [[ ${1:-} == --list ]]; then
 fi
 
 selected=()
-if (($# == 0)); then
+if [[ -n $range ]]; then
+    : # the faults come from the range
+elif (($# == 0)); then
     selected=("${!fault_names[@]}")
 else
     for wanted in "$@"; do
@@ -206,14 +256,182 @@ run_program() { # log, program
 
 export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+if [[ -n $range ]] && ((list_only)); then
+    python3 "$here/scripts/mutants-generate.py" show "$here" "$range" "$judgements" \
+        "${folders_given[@]}"
+    exit 0
+fi
 mkdir -p "$logs"
 sync_tree
 if [[ ! -f $build/build.ninja ]]; then
-    cmake -S "$tree" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQCC_BUILD_TESTS=ON \
-        >"$logs/configure.log" 2>&1 || {
+    cmake -S "$tree" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQCC_SANITIZE=ON \
+        -DQCC_WERROR=ON -DQCC_BUILD_TESTS=ON >"$logs/configure.log" 2>&1 || {
         echo "mutants: configuring the copy failed, see $logs/configure.log" >&2
         exit 2
     }
+fi
+
+# ---- Faults derived from a commit range -------------------------------------------------------
+
+# The test folders (under tests/) that test each program folder. A file belongs to the longest
+# folder named here that holds it; a file in none is told as untested.
+declare -A tested_by=(
+    [app/cli]="cli bus"
+    [app/gui]="gui"
+    [backends]="backends"
+    [bindings]="core gui"
+    [core]="core"
+    [devicelink]="devicelink core"
+    [lang]="core gui"
+    [platform]="platform"
+    [platform/dbus]="bus"
+    [platform/desktop]="platform core gui"
+    [platform/evdev]="evdev"
+    [platform/hid]="hid_linux core"
+    [platform/x11]="x11 gui"
+    [profiles]="core gui"
+    [sim]="sim devicelink"
+    [ui]="gui"
+    [ui/app]="gui bus"
+    [view3d]="view3d"
+)
+
+test_folders_of() { # file
+    local dir=$1
+    while [[ $dir == */* ]]; do
+        dir=${dir%/*}
+        if [[ -n ${tested_by[$dir]:-} ]]; then
+            echo "${tested_by[$dir]}"
+            return
+        fi
+    done
+}
+
+# The targets a test folder builds: those whose objects lie in tests/<folder>/CMakeFiles.
+targets_of() { # folders...
+    local folder
+    for folder in "$@"; do
+        grep -o "^tests/$folder/CMakeFiles/[^/]*\.dir/" "$work/ninja-targets.txt" |
+            sed 's|.*/CMakeFiles/||; s|\.dir/$||'
+    done | sort -u
+}
+
+# Runs a folder's tests (ctest in the folder's build directory runs those the folder registered)
+# up to the first failure; 0 when they all pass. A folder without tests is an error, so that a
+# fault cannot survive because nothing ran.
+run_folder() { # log, folder
+    ctest --test-dir "$build/tests/$2" -j2 --stop-on-failure --no-tests=error \
+        --output-on-failure >"$1" 2>&1
+}
+
+run_generated() {
+    local started=$SECONDS faults="$work/generated.jsonl"
+    python3 "$here/scripts/mutants-generate.py" list "$here" "$range" "$judgements" \
+        "${folders_given[@]}" >"$faults"
+    ninja -C "$build" -t targets all >"$work/ninja-targets.txt"
+    local total judged=0 planted=0 caught=0 refused=0 untested=0 left=0 n=0
+    total=$(wc -l <"$faults")
+    declare -A folder_ready=()
+    local survivors=() folders=() raw file line op changed folder
+    echo "$range: $total faults on the lines it touched"
+    # The faults come on descriptor 3: the builds and tests must not read them from stdin.
+    while IFS= read -r raw <&3; do
+        n=$((n + 1))
+        read -r file line op < <(python3 -c 'import json, sys
+f = json.loads(sys.argv[1]); print(f["file"], f["line"], f["op"])' "$raw")
+        changed=$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["what"])' "$raw")
+        if [[ $raw == *'"judged":'* ]]; then
+            judged=$((judged + 1))
+            continue
+        fi
+        if ((planted + refused + untested >= max)) ||
+            ((seconds > 0 && SECONDS - started >= seconds)); then
+            left=$((left + 1))
+            continue
+        fi
+        read -r -a folders <<<"$(test_folders_of "$file")"
+        echo "$file:$line $op: $changed"
+        if ((${#folders[@]} == 0)); then
+            echo "   UNTESTED: no test folder is mapped to $file"
+            untested=$((untested + 1))
+            continue
+        fi
+        # Each folder's tests once on the unchanged copy: a failure there would make every
+        # fault look caught.
+        for folder in "${folders[@]}"; do
+            [[ -z ${folder_ready[$folder]:-} ]] || continue
+            sync_tree
+            # shellcheck disable=SC2046 # one target a word
+            if ! build_programs "$logs/unchanged.$folder.build.log" $(targets_of "$folder"); then
+                echo "mutants: the unchanged copy does not build, see" \
+                    "$logs/unchanged.$folder.build.log" >&2
+                exit 2
+            fi
+            if ! run_folder "$logs/unchanged.$folder.log" "$folder"; then
+                echo "mutants: tests/$folder fails without a fault, see" \
+                    "$logs/unchanged.$folder.log" >&2
+                exit 2
+            fi
+            folder_ready[$folder]=1
+        done
+        sync_tree
+        local name="g$n"
+        if ! python3 "$here/scripts/mutants-generate.py" apply "$tree" "$raw" \
+            2>"$logs/$name.patch.log"; then
+            echo "   NOT APPLIED, see $logs/$name.patch.log"
+            continue
+        fi
+        # shellcheck disable=SC2046
+        if ! build_programs "$logs/$name.build.log" $(targets_of "${folders[@]}"); then
+            if grep -q '^FAILED: .*\.o $' "$logs/$name.build.log"; then
+                echo "   refused by the compiler (warnings are errors), see $logs/$name.build.log"
+                refused=$((refused + 1))
+            else
+                # A build step runs the program (the udev rule is written by quivractl).
+                echo "   caught by a build step that runs the program, see $logs/$name.build.log"
+                planted=$((planted + 1))
+                caught=$((caught + 1))
+            fi
+            continue
+        fi
+        planted=$((planted + 1))
+        local failed=''
+        for folder in "${folders[@]}"; do
+            if ! run_folder "$logs/$name.$folder.log" "$folder"; then
+                failed=$folder
+                break
+            fi
+        done
+        if [[ -n $failed ]]; then
+            echo "   caught by tests/$failed:" \
+                "$(grep -m3 -oE '[0-9]+ - [^ ]+ \(Failed|Timeout|SEGFAULT|Subprocess aborted)' \
+                    "$logs/$name.$failed.log" | tr '\n' ' ')"
+            caught=$((caught + 1))
+        else
+            echo "   SURVIVED: the tests of ${folders[*]} pass with it"
+            survivors+=("$file:$line $op: $changed")
+            survivors+=("    judged equivalent? add to scripts/mutants-equivalent.txt:")
+            survivors+=("    $file	$changed	<why it changes nothing>")
+        fi
+    done 3<"$faults"
+    sync_tree
+    echo
+    echo "Planted $planted, caught $caught; $refused refused by the compiler, $untested in" \
+        "untested files, $judged judged equivalent, $left left over the budget" \
+        "(--max $max, --seconds $seconds)."
+    if ((${#survivors[@]} > 0)); then
+        echo "Survivors:"
+        printf '  %s\n' "${survivors[@]}"
+    fi
+    ((caught == planted && untested == 0))
+}
+
+if [[ -n $range ]]; then
+    run_generated
+    exit
 fi
 
 # The programs of the selected faults, each once.

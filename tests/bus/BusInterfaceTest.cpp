@@ -229,6 +229,56 @@ TEST_F(BusInterface, QueriesAnswerWhatTheDevicesHold) {
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('|')).toStdString();
 }
 
+// Each device's update hint follows its own configuration section: the tracker's [Dest], the
+// indicator's [Source].
+TEST_F(BusInterface, UpdateHintsFollowEachDevicesOwnConfiguration) {
+    const struct {
+        const char* name;
+        uint16_t trackerBoot, indicatorBoot;
+        const char *trackerHint, *indicatorHint;
+    } cases[] = {
+        {"tracker only", 1, 0, "'TrackerNeedsUpdate': <true>", "'IndicatorNeedsUpdate': <false>"},
+        {"indicator only", 0, 1, "'TrackerNeedsUpdate': <false>", "'IndicatorNeedsUpdate': <true>"},
+    };
+    core::TCplConfig& config = core().Config;
+    // Both devices run 01.02; the configuration expects another version of each.
+    config.DestFmwVer = QStringLiteral("01.07");
+    config.SrcFmwVer = QStringLiteral("01.07");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        config.DestBootButton = c.trackerBoot;
+        config.SrcBootButton = c.indicatorBoot;
+        const ToolResult status = CallMethod(QStringLiteral("GetStatus"));
+        ASSERT_EQ(status.exitCode, 0) << status.err.toStdString();
+        for (const char* entry : {c.trackerHint, c.indicatorHint})
+            EXPECT_TRUE(status.out.contains(QLatin1String(entry)))
+                << entry << status.out.toStdString();
+    }
+}
+
+// A command or a core notice that leaves every property as it was announces nothing: an empty
+// change set would only wake every watcher.
+TEST_F(BusInterface, NoChangeIsNeverAnnounced) {
+    Background monitor(QStringLiteral("gdbus"),
+                       {QStringLiteral("monitor"), QStringLiteral("--session"),
+                        QStringLiteral("--dest"), kService});
+    ASSERT_TRUE(monitor.WaitForOutput(QStringLiteral("is owned by")))
+        << monitor.Errors().toStdString();
+    for (const char* method : {"GetParameters", "ReadHistogram", "GetStatus"}) {
+        const ToolResult result = CallMethod(QString::fromLatin1(method));
+        EXPECT_EQ(result.exitCode, 0) << method << result.err.toStdString();
+    }
+    emit core().statusLinesChanged();
+    emit core().stateChanged();
+    // A real change last: once its signal is seen, any sent before it was seen too.
+    main().TrayOnOff->trigger();
+    ASSERT_TRUE(monitor.WaitForOutput(QStringLiteral("{'BindingsActive': <true>}")))
+        << monitor.Output().toStdString();
+    const QString output = monitor.Output();
+    EXPECT_EQ(output.count(QStringLiteral("PropertiesChanged")), 1) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("@a{sv} {}"))) << output.toStdString();
+}
+
 TEST_F(BusInterface, ShowWindowBringsTheWindowForward) {
     main().hide(); // as in the tray (without a tray the window starts on screen)
     ASSERT_FALSE(main().isVisible());

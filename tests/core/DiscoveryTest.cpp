@@ -2,6 +2,8 @@
 // timer, the LED greeting, devices without a feature report, duplicate identifiers.
 #include "CoreFixture.h"
 
+#include <QTimer>
+
 namespace coretest {
 namespace {
 
@@ -130,6 +132,54 @@ TEST_F(CoreTest, LedGreetingOnEveryScan) {
     EXPECT_TRUE(Written("tracker").empty()); // not a first run: no switch-off
     for (const QByteArray& b : Written("indicator"))
         EXPECT_EQ(b.size(), 65); // padded to the report length
+}
+
+// Leaving cuts the greeting's pauses short, whether it began before the scan or while the
+// greeting waited; its LED commands still all go out. The pauses here are far longer than any
+// test may run, so a greeting that waited them out would never let the scan end.
+TEST_F(CoreTest, LedGreetingEndsAtOnceWhenLeaving) {
+    WriteConfig();
+    waits.LedGreeting = 24 * 3600 * 1000;
+    const struct {
+        const char* name;
+        bool duringThePause; // else before the scan
+    } cases[] = {{"leaving begins before the scan", false},
+                 {"leaving begins during the first pause", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto controller = std::make_unique<sim::SimHidController>(simConfig);
+        sim::SimHidController& devices = *controller;
+        core = std::make_unique<TDmTrackCpl>(OptionsOver(std::move(controller)));
+        view.Attach(*core);
+        if (!c.duringThePause)
+            core->BeginLeaving();
+        bool leaveQueued = false;
+        // The red LED comes on right before the first pause; leaving begins from the event loop,
+        // which only the pause runs.
+        QObject::connect(&devices, &sim::SimHidController::modelChanged, [&] {
+            if (c.duringThePause && devices.indicator().redOn && !leaveQueued) {
+                leaveQueued = true;
+                QTimer::singleShot(0, core.get(), [this] { core->BeginLeaving(); });
+            }
+        });
+        core->DataModuleCreate();
+        EXPECT_EQ(leaveQueued, c.duringThePause);
+        std::vector<QByteArray> leds;
+        for (const sim::WireRecord& r : devices.wire())
+            if (r.kind == sim::WireRecord::Kind::Set && r.device == QStringLiteral("indicator"))
+                leds.push_back(r.bytes.left(8).toHex(' '));
+        const std::vector<QByteArray> greeting{
+            "59 a5 5a 0b 55 7d 00 ff", // red on
+            "59 a5 5a 0b 05 00 00 00", // red off
+            "59 a5 5a 0b 33 7d ff 00", // blue on
+            "59 a5 5a 0b 03 00 00 00", // blue off
+            "59 a5 5a 0b 11 7d 00 00", // ready
+        };
+        EXPECT_NE(std::search(leds.begin(), leds.end(), greeting.begin(), greeting.end()),
+                  leds.end())
+            << "the greeting's LED commands did not all go out";
+        core.reset();
+    }
 }
 
 TEST_F(CoreTest, DeviceWithoutFeatureReportTakesNoRole) {

@@ -562,6 +562,10 @@ TEST_F(SetsPage, ReadAndWriteSayWhatTheyDoAndStartNothingElseMeanwhile) {
     AwaitRestartAndAutoRead(opensBefore);
     EXPECT_EQ(page->lbStatus->text(), QStringLiteral("Параметры записаны."));
     EXPECT_EQ(page->YNQ_CMN_dbx->text(), QStringLiteral("33"));
+    // A read asked for later is a read again, not the write's confirmation.
+    QTest::mouseClick(page->JvBtn_YNQ_Get_EEPROM, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !page->ExchangeUnderWay(); }, 10000));
+    EXPECT_EQ(page->lbStatus->text(), QStringLiteral("Параметры считаны."));
     QObject::disconnect(sim, &sim::SimHidController::modelChanged, page, nullptr);
 }
 
