@@ -9,6 +9,7 @@
 #include "ui/app/CplMain.h"
 #include "ui/app/GuiView.h"
 #include "ui/app/Splash.h"
+#include "ui/app/TrayHost.h"
 #include "ui/pages/PageAbout.h"
 #include "ui/pages/PageButtons.h"
 #include "ui/pages/PageRavadOrora.h"
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFontInfo>
@@ -466,9 +468,11 @@ TEST_F(MainWindow, TheSessionManagersTerminationSignalEndsTheProgramNormally) {
 }
 
 TEST_F(MainWindow, AutostartCheckBoxWritesTheEntry) {
-    const QString entry =
-        qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/noxQuivraCPL.desktop");
+    const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/");
+    const QString entry = folder + QStringLiteral("org.example.quivra.ControlCenter.desktop");
+    const QString oldEntry = folder + QStringLiteral("noxQuivraCPL.desktop");
     QFile::remove(entry);
+    QFile::remove(oldEntry);
     main->UpdateAutoRunCheck();
     EXPECT_FALSE(main->JvCheckBox1->isChecked());
     QTest::mouseClick(main->JvCheckBox1, Qt::LeftButton, {},
@@ -491,6 +495,39 @@ TEST_F(MainWindow, AutostartCheckBoxWritesTheEntry) {
     create.close();
     main->UpdateAutoRunCheck();
     EXPECT_TRUE(main->JvCheckBox1->isChecked());
+    QFile::remove(entry);
+    // An entry an older version wrote shows as on, and unticking removes it too.
+    QFile old(oldEntry);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    main->UpdateAutoRunCheck();
+    EXPECT_TRUE(main->JvCheckBox1->isChecked());
+    QTest::mouseClick(main->JvCheckBox1, Qt::LeftButton, {},
+                      QPoint(8, main->JvCheckBox1->height() / 2));
+    EXPECT_FALSE(main->JvCheckBox1->isChecked());
+    EXPECT_FALSE(QFile::exists(oldEntry));
+    EXPECT_FALSE(QFile::exists(entry));
+}
+
+TEST_F(MainWindow, AnOlderAutostartEntryMovesToTheDesktopEntrysNameAtStart) {
+    const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/");
+    const QString entry = folder + QStringLiteral("org.example.quivra.ControlCenter.desktop");
+    const QString oldEntry = folder + QStringLiteral("noxQuivraCPL.desktop");
+    QFile::remove(entry);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile old(oldEntry);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("[Desktop Entry]\nType=Application\nExec=\"/usr/local/bin/quivra-cc\" -TRAY\n");
+    old.close();
+    // The window of a program starting now.
+    TfmnoxQuivraCplMain starting(platform::CreateNullGlobalHotkeys(QStringLiteral("test")));
+    EXPECT_TRUE(starting.JvCheckBox1->isChecked());
+    EXPECT_FALSE(QFile::exists(oldEntry));
+    QFile moved(entry);
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(moved.readAll().contains("\nExec=\"/usr/local/bin/quivra-cc\" -TRAY\n"))
+        << "the entry runs the program it ran before";
+    moved.close();
     QFile::remove(entry);
 }
 
