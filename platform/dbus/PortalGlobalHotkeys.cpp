@@ -68,6 +68,8 @@ public:
             if (!versionAsked_) {
                 versionAsked_ = true;
                 AskVersion();
+            } else {
+                Restarted(); // named again to a portal that came back
             }
         });
         registration_->Start();
@@ -465,6 +467,25 @@ private:
         return registration_ && registration_->state() != PortalRegistration::State::Registered &&
                registration_->state() != PortalRegistration::State::Asking &&
                !RunsUnderAppScope(QString::fromLatin1(bus::kService));
+    }
+
+    // The portal service was replaced: the session and every request went with the old one. A
+    // new session is made for the keys the program has, so that they keep working; what the
+    // new portal lists then decides as at the start.
+    void Restarted() {
+        if (route_ == Route::Fallback)
+            return;
+        qCInfo(lcPortal).noquote()
+            << QStringLiteral("global keys: the desktop portal restarted; the shortcuts session "
+                              "is made again");
+        requests_->Forget(false);
+        DropSession();
+        binding_ = rebind_ = listing_ = false;
+        bindingKeys_.clear();
+        offered_.clear();
+        listed_.clear();
+        versionKnown_ = false;
+        AskVersion();
     }
 
     void CloseSession() {

@@ -335,13 +335,43 @@ TEST(PortalRegistryRestart, ANewPortalIsToldTheNameAgain) {
     portal.reset();
     portal = StartPortal({});
     ASSERT_TRUE(portal);
+    // Before anything else asked of it.
     EXPECT_TRUE(guitest::WaitFor(
         [] {
-            return AskPortal(QStringLiteral("Calls")).out ==
-                   QStringLiteral("(['Register:org.example.quivra.ControlCenter'],)\n");
+            return AskPortal(QStringLiteral("Calls"))
+                .out.startsWith(QStringLiteral("(['Register:org.example.quivra.ControlCenter'"));
         },
         kPatientMs))
         << AskPortal(QStringLiteral("Calls")).out.toStdString();
+}
+
+// A portal that restarts has lost the program's session with it: a new session is made, given
+// the keys, and a key press on the new portal reaches the program; the X11 grabs are not taken.
+TEST(PortalRestart, TheKeysKeepWorkingThroughANewSession) {
+    std::unique_ptr<Background> portal = StartPortal({});
+    ASSERT_TRUE(portal);
+    Keys keys(kPatientMs);
+    ASSERT_TRUE(keys.service->Register(3, kCtrlO));
+    ASSERT_TRUE(keys.Decide());
+    ASSERT_TRUE(keys.service->DesktopDelivers());
+    QSignalSpy activated(keys.service.get(), &platform::GlobalHotkeys::activated);
+    portal.reset();
+    portal = StartPortal({});
+    ASSERT_TRUE(portal);
+    // The new portal has a session only once the program made one there.
+    EXPECT_TRUE(guitest::WaitFor(
+        [&activated] {
+            AskPortal(QStringLiteral("EmitActivated"), {QStringLiteral("hotkey3")});
+            return !activated.isEmpty();
+        },
+        kPatientMs))
+        << AskPortal(QStringLiteral("Calls")).out.toStdString();
+    ASSERT_FALSE(activated.isEmpty());
+    EXPECT_EQ(activated.first().at(0).toInt(), 3);
+    EXPECT_EQ(AskPortal(QStringLiteral("SessionShortcuts")).out.trimmed(),
+              QStringLiteral("(['hotkey3'],)"));
+    EXPECT_TRUE(keys.service->DesktopDelivers());
+    EXPECT_TRUE(keys.fallback->keys.empty());
 }
 
 // The session is made once the profile's keys are registered, and is given them: some desktops
