@@ -119,7 +119,7 @@ public:
     bool DesktopHoldsKeys() const override {
         return route_ == Route::Portal && !confirmed_.empty();
     }
-    bool DesktopCannotIdentify() const override { return Unidentified(); }
+    bool DesktopCannotIdentify() const override { return refused_ && Unidentified(); }
 
     void StartingKeysRegistered() override {
         if (startingKeysKnown_)
@@ -517,7 +517,8 @@ private:
         route_ = Route::Fallback;
         interim_ = false;
         QString why = reason;
-        if (why.contains(QLatin1String("refused")) && DesktopCannotIdentify())
+        refused_ = why.contains(QLatin1String("refused"));
+        if (DesktopCannotIdentify())
             why += QStringLiteral(" (the desktop cannot tell which program asks: the portal "
                                   "took no program id, and the program does not run under its "
                                   "desktop entry)");
@@ -551,6 +552,7 @@ private:
     bool startingKeysKnown_ = false; // the profile's keys are registered
     bool interim_ = false;           // the fallback holds the keys while the desktop asks the user
     bool saidHeld_ = false;          // "in use" was said
+    bool refused_ = false;           // the portal refused the keys
     std::map<int, uint16_t> bindingKeys_; // what the pending binding asked for
     bool binding_ = false;
     bool rebind_ = false;

@@ -325,6 +325,34 @@ INSTANTIATE_TEST_SUITE_P(
                            "did not take the program's id org.example.quivra.ControlCenter"}),
     [](const testing::TestParamInfo<Naming>& param) { return std::string(param.param.name); });
 
+// The user is told that the desktop could not tell which program asked only where the portal
+// refused the keys and took no program id (nor does the program run under its desktop entry, as
+// a test never does): not for a refusal with the id taken, nor for keys just not bound.
+struct Identity {
+    const char* name;
+    QStringList answers; // for portal-frontend.py
+    bool cannotIdentify;
+};
+
+TEST(PortalIdentity, SaidOnlyForARefusalWithoutTheProgramsId) {
+    const Identity cases[] = {
+        {"refused, no id taken", {"Registry=missing", "BindShortcuts=refuse"}, true},
+        {"refused, the id taken", {"BindShortcuts=refuse"}, false},
+        {"not bound, no id taken", {"Registry=missing", "BindShortcuts=empty"}, false},
+        {"no global shortcuts, no id taken", {"Registry=missing", "Version=none"}, false},
+    };
+    for (const Identity& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<Background> portal = StartPortal(c.answers);
+        ASSERT_TRUE(portal);
+        Keys keys(kPatientMs);
+        ASSERT_TRUE(keys.service->Register(3, kCtrlO));
+        ASSERT_TRUE(keys.Decide());
+        EXPECT_FALSE(keys.service->DesktopDelivers());
+        EXPECT_EQ(keys.service->DesktopCannotIdentify(), c.cannotIdentify);
+    }
+}
+
 // A portal that restarts knows the connection no more: the program names itself again.
 TEST(PortalRegistryRestart, ANewPortalIsToldTheNameAgain) {
     std::unique_ptr<Background> portal = StartPortal({});
