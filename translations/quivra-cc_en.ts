@@ -90,6 +90,10 @@ The program will close.</translation>
         <source>Это сеанс Wayland: глобальные клавиши работают только в окнах X11. Назначьте вместо них сочетания клавиш рабочего стола командам «quivra-cc --command set-centre» и другим (их список выводит quivra-cc --help).</source>
         <translation>This is a Wayland session: the global keys work only in X11 windows. Bind desktop shortcuts to &quot;quivra-cc --command set-centre&quot; and the other commands instead (quivra-cc --help lists them).</translation>
     </message>
+    <message>
+        <source>Рабочий стол не может определить, какая программа просит глобальные клавиши: запустите её из ярлыка меню (org.example.quivra.ControlCenter) или назначьте сочетания клавиш рабочего стола командам «quivra-cc --command …».</source>
+        <translation>The desktop cannot tell which program asks for global keys: start the program from its menu entry (org.example.quivra.ControlCenter), or bind desktop shortcuts to the &quot;quivra-cc --command …&quot; commands.</translation>
+    </message>
 </context>
 <context>
     <name>TSimPanel</name>

@@ -3,8 +3,8 @@
 #include "platform/dbus/BusNames.h"
 #include "platform/dbus/PortalRegistry.h"
 #include "platform/dbus/PortalRemembered.h"
+#include "platform/dbus/PortalRequests.h"
 #include "platform/dbus/PortalShortcuts.h"
-#include "platform/keys/KeyCodes.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -30,9 +30,6 @@ Q_LOGGING_CATEGORY(lcPortal, "quivra.hotkeys.portal", QtInfoMsg)
 const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kShortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
-
-constexpr uint16_t kShift = 0x2000, kCtrl = 0x4000, kAlt = 0x8000;
 
 class PortalGlobalHotkeys : public GlobalHotkeys {
     Q_OBJECT
@@ -55,13 +52,15 @@ public:
         syncTimer_.setSingleShot(true);
         syncTimer_.setInterval(0); // a page's rows re-register one by one: bind once after them
         connect(&syncTimer_, &QTimer::timeout, this, [this] { Sync(); });
+        // After the usual time a binding that waits for the user leaves the keys with the
+        // fallback meanwhile, and the way is decided for now.
+        requests_ = new PortalRequests(
+            bus_, kPortalService, kPortalPath, kShortcutsInterface, answerTimeoutMs_,
+            [this](const QString& reason) { Fall(reason); }, [this] { WaitForUser(); }, this);
         if (!bus_.isConnected()) {
             Fall(QStringLiteral("there is no session bus"));
             return;
         }
-        // Every request's answer, whichever request object it comes on (see Request()).
-        bus_.connect(kPortalService, QString(), kRequestInterface, QStringLiteral("Response"), this,
-                     SLOT(OnResponseMessage(QDBusMessage)));
         // The program names itself before anything else is asked on this connection.
         registration_ = new PortalRegistration(bus_, QString::fromLatin1(bus::kService),
                                                answerTimeoutMs_, this);
@@ -69,6 +68,8 @@ public:
             if (!versionAsked_) {
                 versionAsked_ = true;
                 AskVersion();
+            } else {
+                Restarted(); // named again to a portal that came back
             }
         });
         registration_->Start();
@@ -118,11 +119,7 @@ public:
     bool DesktopHoldsKeys() const override {
         return route_ == Route::Portal && !confirmed_.empty();
     }
-    bool DesktopCannotIdentify() const override {
-        return registration_ && registration_->state() != PortalRegistration::State::Registered &&
-               registration_->state() != PortalRegistration::State::Asking &&
-               !RunsUnderAppScope(QString::fromLatin1(bus::kService));
-    }
+    bool DesktopCannotIdentify() const override { return refused_ && Unidentified(); }
 
     void StartingKeysRegistered() override {
         if (startingKeysKnown_)
@@ -187,164 +184,8 @@ private slots:
         TakeTriggers(list);
     }
 
-    void OnResponseMessage(const QDBusMessage& signal) {
-        const auto it = pending_.find(signal.path());
-        if (it == pending_.end()) {
-            // Perhaps the answer on a request object the portal named itself, before its call
-            // returned that name: kept (a few) until then.
-            if (signal.path().startsWith(RequestPath(QString())) && route_ != Route::Fallback) {
-                if (early_.size() >= 8)
-                    early_.erase(early_.begin());
-                early_[signal.path()] = signal;
-            }
-            return;
-        }
-        const Pending request = std::move(it->second);
-        pending_.erase(it);
-        Answer(request, signal);
-    }
-
 private:
     enum class Route { Deciding, Portal, Fallback };
-    using Handler = std::function<void(const QVariantMap&)>;
-    struct Pending {
-        int id = 0;
-        QString what; // for the log: "a shortcuts session", ...
-        Handler handler;
-        std::shared_ptr<QTimer> deadline;
-        // Set for a request that waits for the user: it gets every answer, refusals included
-        // (a desktop may refuse and bind all the same).
-        std::function<void(uint, const QVariantMap&)> anyAnswer;
-    };
-
-    void Answer(const Pending& request, const QDBusMessage& signal) {
-        // Anything but (response, results) is not an answer we can read: reading it as one
-        // would take the program down with it.
-        if (signal.signature() != QLatin1String("ua{sv}")) {
-            Fall(QStringLiteral("the desktop portal answered %1 with an unexpected reply (%2)")
-                     .arg(request.what, Signature(signal)));
-            return;
-        }
-        const QVariantList args = signal.arguments();
-        const uint response = args.at(0).toUInt();
-        if (request.anyAnswer) {
-            QVariantMap results;
-            args.at(1).value<QDBusArgument>() >> results;
-            request.anyAnswer(response, results);
-            return;
-        }
-        if (response != 0) {
-            Fall(QStringLiteral("the desktop portal refused %1 (response %2)")
-                     .arg(request.what)
-                     .arg(response));
-            return;
-        }
-        QVariantMap results;
-        args.at(1).value<QDBusArgument>() >> results;
-        request.handler(results);
-    }
-
-    static QString Signature(const QDBusMessage& message) {
-        return message.signature().isEmpty()
-                   ? QStringLiteral("no arguments")
-                   : QStringLiteral("signature %1").arg(message.signature());
-    }
-
-    QString NoAnswer(const QString& what) const {
-        return QStringLiteral("the desktop portal did not answer %1 within %2 ms")
-            .arg(what)
-            .arg(answerTimeoutMs_);
-    }
-
-    // The portal answers requests with a Response signal on a path made of our unique name and
-    // a token of ours (every such signal is subscribed from the start, so no answer is missed).
-    QString RequestPath(const QString& token) const {
-        QString sender = bus_.baseService().mid(1);
-        sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-        return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
-    }
-
-    QString NextToken() { return QStringLiteral("quivra%1").arg(++tokens_); }
-
-    // Calls `method` with `arguments` whose last one is the options (a handle_token is added);
-    // `handler` gets the results of a successful Response. Whatever else comes (an error, a
-    // reply or Response of another shape, a refusal, no answer within the deadline) ends in the
-    // fallback, with `what` in the log line. With `anyAnswer` the request waits for the user: it
-    // has no deadline (after the usual time the keys stay with the fallback meanwhile, and the
-    // way is decided for now), and every Response of the right shape goes to `anyAnswer`.
-    void Request(const QString& what, const QString& method, QVariantList arguments,
-                 Handler handler, std::function<void(uint, const QVariantMap&)> anyAnswer = {}) {
-        const QString token = NextToken();
-        const QString path = RequestPath(token);
-        QVariantMap options = arguments.takeLast().toMap();
-        options.insert(QStringLiteral("handle_token"), token);
-        arguments << options;
-        auto deadline = std::make_shared<QTimer>();
-        deadline->setSingleShot(true);
-        const int id = ++requests_;
-        const bool waitsForUser = static_cast<bool>(anyAnswer);
-        connect(deadline.get(), &QTimer::timeout, this, [this, what, id, waitsForUser] {
-            const auto it = std::find_if(pending_.begin(), pending_.end(),
-                                         [id](const auto& entry) { return entry.second.id == id; });
-            if (it == pending_.end())
-                return;
-            if (waitsForUser) {
-                WaitForUser();
-                return;
-            }
-            pending_.erase(it);
-            Fall(NoAnswer(what));
-        });
-        pending_[path] = Pending{id, what, std::move(handler), deadline, std::move(anyAnswer)};
-        // A request that waits for the user is let wait once the portal has taken it.
-        if (!waitsForUser)
-            deadline->start(answerTimeoutMs_);
-        QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath,
-                                                           kShortcutsInterface, method);
-        call.setArguments(arguments);
-        auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, answerTimeoutMs_), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this,
-                [this, path, what](QDBusPendingCallWatcher* w) {
-                    w->deleteLater();
-                    auto it = pending_.find(path);
-                    if (it == pending_.end())
-                        return; // answered already, or given up
-                    const QDBusMessage reply = w->reply();
-                    QString problem;
-                    if (w->isError() && (w->error().type() == QDBusError::NoReply ||
-                                         w->error().type() == QDBusError::Timeout))
-                        problem = NoAnswer(what);
-                    else if (w->isError())
-                        problem = QStringLiteral("the desktop portal refused %1 (%2)")
-                                      .arg(what, w->error().message());
-                    else if (reply.signature() != QLatin1String("o"))
-                        problem = QStringLiteral("the desktop portal answered %1 with an "
-                                                 "unexpected reply (%2)")
-                                      .arg(what, Signature(reply));
-                    if (!problem.isEmpty()) {
-                        pending_.erase(it);
-                        Fall(problem);
-                        return;
-                    }
-                    if (it->second.anyAnswer)
-                        it->second.deadline->start(answerTimeoutMs_);
-                    // An older portal may answer on a request object of its own naming.
-                    const QString handle = reply.arguments().at(0).value<QDBusObjectPath>().path();
-                    if (handle != path && !handle.isEmpty() && pending_.count(handle) == 0) {
-                        Pending request = std::move(it->second);
-                        pending_.erase(it);
-                        const auto early = early_.find(handle);
-                        if (early == early_.end()) {
-                            pending_[handle] = std::move(request);
-                        } else {
-                            const QDBusMessage signal = early->second;
-                            early_.erase(early);
-                            Answer(request, signal);
-                        }
-                    }
-                });
-    }
-
     // 1. Does the portal offer global shortcuts at all? (Asking starts it when the bus can.)
     void AskVersion() {
         QDBusMessage get = QDBusMessage::createMethodCall(
@@ -359,7 +200,7 @@ private:
                         return;
                     if (w->isError() && (w->error().type() == QDBusError::NoReply ||
                                          w->error().type() == QDBusError::Timeout)) {
-                        Fall(NoAnswer(QStringLiteral("the version question")));
+                        Fall(requests_->NoAnswer(QStringLiteral("the version question")));
                         return;
                     }
                     if (w->isError()) {
@@ -375,7 +216,7 @@ private:
                     if (version.typeId() != QMetaType::UInt || version.toUInt() == 0) {
                         Fall(QStringLiteral("the desktop portal answered the version question "
                                             "with an unexpected reply (%1)")
-                                 .arg(Signature(reply)));
+                                 .arg(PortalRequests::Signature(reply)));
                         return;
                     }
                     versionKnown_ = true;
@@ -412,45 +253,46 @@ private:
         const std::map<int, uint16_t> given = wanted_;
         if (!given.empty())
             options.insert(QStringLiteral("shortcuts"), QVariant::fromValue(ShortcutList(given)));
-        Request(QStringLiteral("a shortcuts session"), QStringLiteral("CreateSession"), {options},
-                [this, given](const QVariantMap& results) {
-                    const QVariant handle = results.value(QStringLiteral("session_handle"));
-                    QString session;
-                    if (handle.typeId() == QMetaType::QString)
-                        session = handle.toString();
-                    else if (handle.canConvert<QDBusObjectPath>())
-                        session = handle.value<QDBusObjectPath>().path();
-                    if (!session.startsWith(QLatin1Char('/'))) {
-                        Fall(QStringLiteral("the desktop portal gave no usable session handle"));
-                        return;
-                    }
-                    session_ = session;
-                    // What the new session was given counts as given once the desktop lists it.
-                    for (const auto& [id, key] : given)
-                        offered_[id] = key;
-                    bus_.connect(kPortalService, kPortalPath, kShortcutsInterface,
-                                 QStringLiteral("Activated"), this,
-                                 SLOT(OnActivated(QDBusMessage)));
-                    bus_.connect(kPortalService, kPortalPath, kShortcutsInterface,
-                                 QStringLiteral("ShortcutsChanged"), this,
-                                 SLOT(OnShortcutsChanged(QDBusMessage)));
-                    listing_ = true;
-                    ListShortcuts();
-                });
+        requests_->Send(
+            QStringLiteral("a shortcuts session"), QStringLiteral("CreateSession"), {options},
+            [this, given](const QVariantMap& results) {
+                const QVariant handle = results.value(QStringLiteral("session_handle"));
+                QString session;
+                if (handle.typeId() == QMetaType::QString)
+                    session = handle.toString();
+                else if (handle.canConvert<QDBusObjectPath>())
+                    session = handle.value<QDBusObjectPath>().path();
+                if (!session.startsWith(QLatin1Char('/'))) {
+                    Fall(QStringLiteral("the desktop portal gave no usable session handle"));
+                    return;
+                }
+                session_ = session;
+                // What the new session was given counts as given once the desktop lists it.
+                for (const auto& [id, key] : given)
+                    offered_[id] = key;
+                bus_.connect(kPortalService, kPortalPath, kShortcutsInterface,
+                             QStringLiteral("Activated"), this, SLOT(OnActivated(QDBusMessage)));
+                bus_.connect(kPortalService, kPortalPath, kShortcutsInterface,
+                             QStringLiteral("ShortcutsChanged"), this,
+                             SLOT(OnShortcutsChanged(QDBusMessage)));
+                listing_ = true;
+                ListShortcuts();
+            });
     }
 
     // 3. What the desktop holds for the session already.
     void ListShortcuts() {
-        Request(QStringLiteral("the shortcuts list"), QStringLiteral("ListShortcuts"),
-                {QVariant::fromValue(QDBusObjectPath(session_)), QVariantMap()},
-                [this](const QVariantMap& results) {
-                    listing_ = false;
-                    listed_ = ShortcutsFromVariant(results.value(QStringLiteral("shortcuts")));
-                    for (const auto& [id, key] : offered_)
-                        if (Lists(listed_, id))
-                            given_[id] = key;
-                    Sync();
-                });
+        requests_->Send(QStringLiteral("the shortcuts list"), QStringLiteral("ListShortcuts"),
+                        {QVariant::fromValue(QDBusObjectPath(session_)), QVariantMap()},
+                        [this](const QVariantMap& results) {
+                            listing_ = false;
+                            listed_ =
+                                ShortcutsFromVariant(results.value(QStringLiteral("shortcuts")));
+                            for (const auto& [id, key] : offered_)
+                                if (Lists(listed_, id))
+                                    given_[id] = key;
+                            Sync();
+                        });
     }
 
     static bool Lists(const PortalShortcutList& list, int id) {
@@ -486,48 +328,49 @@ private:
         for (const auto& [id, key] : wanted)
             if (Lists(listed_, id) && given_.count(id) != 0 && given_.at(id) != key)
                 rekeyed << ShortcutId(id);
-        Request(QStringLiteral("binding the shortcuts"), QStringLiteral("BindShortcuts"),
-                {QVariant::fromValue(QDBusObjectPath(session_)),
-                 QVariant::fromValue(ShortcutList(wanted)), QString(), QVariantMap()},
-                {}, [this, wanted, rekeyed](uint response, const QVariantMap& results) {
-                    // Not the response code alone: a desktop may refuse and list the shortcuts
-                    // bound all the same, or answer without binding. What it lists decides.
-                    const PortalShortcutList list =
-                        ShortcutsFromVariant(results.value(QStringLiteral("shortcuts")));
-                    if (ListsAll(list, wanted)) {
-                        Bound(wanted, list);
-                        return;
-                    }
-                    const QString reason =
-                        response != 0
-                            ? QStringLiteral("the desktop portal refused binding the shortcuts "
-                                             "(response %1)")
-                                  .arg(response)
-                            : QStringLiteral("the desktop did not bind the shortcuts (its answer "
-                                             "lacks %1)")
-                                  .arg(Missing(list, wanted).join(QStringLiteral(", ")));
-                    if (!rekeyed.isEmpty())
-                        Fall(reason);
-                    else
-                        Verify(wanted, reason);
-                });
+        requests_->Send(
+            QStringLiteral("binding the shortcuts"), QStringLiteral("BindShortcuts"),
+            {QVariant::fromValue(QDBusObjectPath(session_)),
+             QVariant::fromValue(ShortcutList(wanted)), QString(), QVariantMap()},
+            {}, [this, wanted, rekeyed](uint response, const QVariantMap& results) {
+                // Not the response code alone: a desktop may refuse and list the shortcuts
+                // bound all the same, or answer without binding. What it lists decides.
+                const PortalShortcutList list =
+                    ShortcutsFromVariant(results.value(QStringLiteral("shortcuts")));
+                if (ListsAll(list, wanted)) {
+                    Bound(wanted, list);
+                    return;
+                }
+                const QString reason =
+                    response != 0
+                        ? QStringLiteral("the desktop portal refused binding the shortcuts "
+                                         "(response %1)")
+                              .arg(response)
+                        : QStringLiteral("the desktop did not bind the shortcuts (its answer "
+                                         "lacks %1)")
+                              .arg(Missing(list, wanted).join(QStringLiteral(", ")));
+                if (!rekeyed.isEmpty())
+                    Fall(reason);
+                else
+                    Verify(wanted, reason);
+            });
     }
 
     // After an answer that lacks shortcuts: what the desktop lists for the session decides.
     void Verify(const std::map<int, uint16_t>& wanted, const QString& reason) {
-        Request(QStringLiteral("the shortcuts list"), QStringLiteral("ListShortcuts"),
-                {QVariant::fromValue(QDBusObjectPath(session_)), QVariantMap()},
-                [this, wanted, reason](const QVariantMap& results) {
-                    const PortalShortcutList list =
-                        ShortcutsFromVariant(results.value(QStringLiteral("shortcuts")));
-                    if (ListsAll(list, wanted)) {
-                        Bound(wanted, list);
-                        return;
-                    }
-                    // Some desktops answer without binding anything (and open their settings
-                    // instead): the keys stay where they work.
-                    Fall(reason);
-                });
+        requests_->Send(QStringLiteral("the shortcuts list"), QStringLiteral("ListShortcuts"),
+                        {QVariant::fromValue(QDBusObjectPath(session_)), QVariantMap()},
+                        [this, wanted, reason](const QVariantMap& results) {
+                            const PortalShortcutList list =
+                                ShortcutsFromVariant(results.value(QStringLiteral("shortcuts")));
+                            if (ListsAll(list, wanted)) {
+                                Bound(wanted, list);
+                                return;
+                            }
+                            // Some desktops answer without binding anything (and open their
+                            // settings instead): the keys stay where they work.
+                            Fall(reason);
+                        });
     }
 
     static bool ListsAll(const PortalShortcutList& list, const std::map<int, uint16_t>& keys) {
@@ -546,8 +389,7 @@ private:
     // The desktop holds `wanted` (it listed them in `list`).
     void Bound(const std::map<int, uint16_t>& wanted, const PortalShortcutList& list) {
         binding_ = false;
-        for (auto it = pending_.begin(); it != pending_.end();)
-            it = it->second.anyAnswer ? pending_.erase(it) : std::next(it); // answered already
+        requests_->ForgetWaiting(); // answered already
         for (const auto& [id, key] : wanted)
             given_[id] = key;
         listed_ = list;
@@ -620,6 +462,32 @@ private:
         emit triggersChanged();
     }
 
+    // The portal took no program id, and the program does not run under its desktop entry.
+    bool Unidentified() const {
+        return registration_ && registration_->state() != PortalRegistration::State::Registered &&
+               registration_->state() != PortalRegistration::State::Asking &&
+               !RunsUnderAppScope(QString::fromLatin1(bus::kService));
+    }
+
+    // The portal service was replaced: the session and every request went with the old one. A
+    // new session is made for the keys the program has, so that they keep working; what the
+    // new portal lists then decides as at the start.
+    void Restarted() {
+        if (route_ == Route::Fallback)
+            return;
+        qCInfo(lcPortal).noquote()
+            << QStringLiteral("global keys: the desktop portal restarted; the shortcuts session "
+                              "is made again");
+        requests_->Forget(false);
+        DropSession();
+        binding_ = rebind_ = listing_ = false;
+        bindingKeys_.clear();
+        offered_.clear();
+        listed_.clear();
+        versionKnown_ = false;
+        AskVersion();
+    }
+
     void CloseSession() {
         if (session_.isEmpty())
             return;
@@ -628,6 +496,10 @@ private:
             QStringLiteral("Close"));
         close.setAutoStartService(false); // a portal that is gone has no session to close
         bus_.asyncCall(close);
+        DropSession();
+    }
+
+    void DropSession() {
         bus_.disconnect(kPortalService, kPortalPath, kShortcutsInterface,
                         QStringLiteral("Activated"), this, SLOT(OnActivated(QDBusMessage)));
         bus_.disconnect(kPortalService, kPortalPath, kShortcutsInterface,
@@ -645,13 +517,13 @@ private:
         route_ = Route::Fallback;
         interim_ = false;
         QString why = reason;
-        if (why.contains(QLatin1String("refused")) && DesktopCannotIdentify())
+        refused_ = why.contains(QLatin1String("refused"));
+        if (DesktopCannotIdentify())
             why += QStringLiteral(" (the desktop cannot tell which program asks: the portal "
                                   "took no program id, and the program does not run under its "
                                   "desktop entry)");
         syncTimer_.stop();
-        pending_.clear();
-        early_.clear();
+        requests_->Forget(true);
         if (!session_.isEmpty())
             Remember(); // the keys wanted are given to the next run's session
         CloseSession();
@@ -674,17 +546,18 @@ private:
     const QString statePath_;
     Route route_ = Route::Deciding;
     PortalRegistration* registration_ = nullptr;
+    PortalRequests* requests_ = nullptr;
     bool versionAsked_ = false;      // the first registration answer came
     bool versionKnown_ = false;      // the portal offers global shortcuts
     bool startingKeysKnown_ = false; // the profile's keys are registered
     bool interim_ = false;           // the fallback holds the keys while the desktop asks the user
     bool saidHeld_ = false;          // "in use" was said
+    bool refused_ = false;           // the portal refused the keys
     std::map<int, uint16_t> bindingKeys_; // what the pending binding asked for
     bool binding_ = false;
     bool rebind_ = false;
     bool listing_ = false;
     QString session_;
-    int tokens_ = 0;
     QTimer syncTimer_;
     std::map<int, uint16_t> keys_;     // registered now
     std::map<int, uint16_t> wanted_;   // the last key of every id, kept when released
@@ -695,44 +568,9 @@ private:
     RememberedShortcuts remembered_;   // as the state file holds them
     std::map<int, QString> descriptions_;
     std::map<int, QString> triggers_;
-    std::map<QString, Pending> pending_;    // request path -> what waits for its Response
-    std::map<QString, QDBusMessage> early_; // answers on paths no request holds yet
-    int requests_ = 0;
 };
 
 } // namespace
-
-QString DefaultPortalStatePath() {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    return base + QStringLiteral("/quivra-cc/portal-shortcuts.ini");
-}
-
-QString PreferredTrigger(uint16_t shortcut) {
-    const auto vk = static_cast<uint8_t>(shortcut & 0xFF);
-    const unsigned long keysym = keys::KeysymFromVirtualKey(vk);
-    QString key;
-    if (keysym >= 0x21 && keysym <= 0x7e) {
-        key = QChar(static_cast<char16_t>(keysym)).toLower();
-    } else if (keysym >= 0xffbe && keysym <= 0xffe0) { // F1 ... F35
-        key = QStringLiteral("F%1").arg(keysym - 0xffbe + 1);
-    } else {
-        const QString text = keys::ShortCutToText(vk);
-        key = text;
-        key.replace(QLatin1Char(' '), QLatin1Char('_'));
-    }
-    if (key.isEmpty())
-        return {};
-    QString trigger;
-    if (shortcut & kCtrl)
-        trigger += QLatin1String("CTRL+");
-    if (shortcut & kShift)
-        trigger += QLatin1String("SHIFT+");
-    if (shortcut & kAlt)
-        trigger += QLatin1String("ALT+");
-    return trigger + key;
-}
 
 std::unique_ptr<GlobalHotkeys> CreatePortalGlobalHotkeys(std::unique_ptr<GlobalHotkeys> fallback,
                                                          QDBusConnection bus, QObject* parent,

@@ -9,6 +9,8 @@
 // (X11 grabs or none), which then stays in use. The keys are not handed on to the focused window
 // on this path: the desktop delivers none to pass on.
 
+#include "platform/dbus/PortalRemembered.h"
+#include "platform/dbus/PortalShortcuts.h"
 #include "platform/hotkeys/GlobalHotkeys.h"
 
 #include <QDBusConnection>
@@ -25,9 +27,6 @@ struct PortalOptions {
     QString statePath;
 };
 
-// $XDG_STATE_HOME/quivra-cc/portal-shortcuts.ini (~/.local/state when XDG_STATE_HOME is unset).
-QString DefaultPortalStatePath();
-
 // `fallback` is used until the portal's session is up and whenever the portal is missing or
 // refuses; never null. `bus` is the session bus the portal is asked on. The service logs (qInfo)
 // which way the keys go once it knows, and emits routeDecided() then.
@@ -35,9 +34,5 @@ std::unique_ptr<GlobalHotkeys> CreatePortalGlobalHotkeys(std::unique_ptr<GlobalH
                                                          QDBusConnection bus,
                                                          QObject* parent = nullptr,
                                                          PortalOptions options = {});
-
-// The portal's text for a 16-bit shortcut value: modifiers "CTRL", "SHIFT", "ALT" and the key's
-// name joined by "+" ("CTRL+a", "SHIFT+F12"); empty when the key has no name.
-QString PreferredTrigger(uint16_t shortcut);
 
 } // namespace platform::portal

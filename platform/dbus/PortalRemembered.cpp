@@ -58,4 +58,11 @@ bool WriteRemembered(const QString& path, const RememberedShortcuts& remembered)
     return settings.status() == QSettings::NoError;
 }
 
+QString DefaultPortalStatePath() {
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    return base + QStringLiteral("/quivra-cc/portal-shortcuts.ini");
+}
+
 } // namespace platform::portal

@@ -24,4 +24,7 @@ RememberedShortcuts ReadRemembered(const QString& path);
 // Writes `remembered` to `path` (its folder made when missing); false when it could not.
 bool WriteRemembered(const QString& path, const RememberedShortcuts& remembered);
 
+// $XDG_STATE_HOME/quivra-cc/portal-shortcuts.ini (~/.local/state when XDG_STATE_HOME is unset).
+QString DefaultPortalStatePath();
+
 } // namespace platform::portal

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <cstdint>
+
 namespace platform::portal {
 
 struct PortalShortcut {
@@ -27,6 +29,10 @@ void RegisterPortalShortcutTypes();
 
 // The list inside a reply's "shortcuts" entry (a QDBusArgument as received).
 PortalShortcutList ShortcutsFromVariant(const QVariant& value);
+
+// The portal's text for a 16-bit shortcut value: modifiers "CTRL", "SHIFT", "ALT" and the key's
+// name joined by "+" ("CTRL+a", "SHIFT+F12"); empty when the key has no name.
+QString PreferredTrigger(uint16_t shortcut);
 
 } // namespace platform::portal
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -23,12 +24,16 @@ QString DefaultConfigHome() {
 Autostart::Autostart(QString configHome)
     : configHome_(configHome.isEmpty() ? DefaultConfigHome() : std::move(configHome)) {}
 
-QString Autostart::EntryPath(const QString& valueName) const {
-    return configHome_ + QStringLiteral("/autostart/") + valueName + QStringLiteral(".desktop");
+QString Autostart::EntryPath(const QString& name) const {
+    return configHome_ + QStringLiteral("/autostart/") + name + QStringLiteral(".desktop");
+}
+
+QString Autostart::EntryPath() const {
+    return EntryPath(QString::fromLatin1(kEntryId));
 }
 
 bool Autostart::IsAutoRun(const QString& valueName) const {
-    return QFileInfo(EntryPath(valueName)).isFile();
+    return QFileInfo(EntryPath()).isFile() || QFileInfo(EntryPath(valueName)).isFile();
 }
 
 bool Autostart::CanExec(const QString& executablePath) {
@@ -67,28 +72,14 @@ QString Autostart::ExecLine(const QString& executablePath) {
 
 bool Autostart::SetAutoRun(const QString& valueName, bool enable, const QString& executablePath) {
     lastError_.clear();
-    const QString path = EntryPath(valueName);
+    const QString old = EntryPath(valueName);
     if (!enable) {
-        QFile file(path);
-        if (file.exists() && !file.remove()) {
-            lastError_ = QStringLiteral("%1: %2").arg(path, file.errorString());
-            return false;
-        }
-        return true;
+        return Remove(EntryPath()) && (old == EntryPath() || Remove(old));
     }
     if (!CanExec(executablePath)) {
         lastError_ = QStringLiteral("%1: the program's path holds a control character that an "
                                     "autostart entry cannot carry")
-                         .arg(path);
-        return false;
-    }
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        lastError_ = QStringLiteral("%1: cannot create the folder").arg(path);
-        return false;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        lastError_ = QStringLiteral("%1: %2").arg(path, file.errorString());
+                         .arg(EntryPath());
         return false;
     }
     const QString entry = QStringLiteral("[Desktop Entry]\n"
@@ -98,8 +89,57 @@ bool Autostart::SetAutoRun(const QString& valueName, bool enable, const QString&
                                          "Terminal=false\n"
                                          "X-GNOME-Autostart-enabled=true\n")
                               .arg(ExecLine(executablePath));
-    file.write(entry.toUtf8());
+    // Two entries would start the program twice at login.
+    return WriteEntry(EntryPath(), entry.toUtf8()) && (old == EntryPath() || Remove(old));
+}
+
+bool Autostart::MigrateAutoRun(const QString& valueName, const QString& executablePath) {
+    lastError_.clear();
+    const QString old = EntryPath(valueName);
+    if (old == EntryPath() || !QFileInfo(old).isFile()) {
+        return true;
+    }
+    if (!QFileInfo(EntryPath()).isFile()) {
+        QFile file(old);
+        if (!file.open(QIODevice::ReadOnly)) {
+            lastError_ = QStringLiteral("%1: %2").arg(old, file.errorString());
+            return false;
+        }
+        const QByteArray text = file.readAll();
+        static const QRegularExpression exec(QStringLiteral("^Exec="),
+                                             QRegularExpression::MultilineOption);
+        if (QString::fromUtf8(text).contains(exec)) {
+            if (!WriteEntry(EntryPath(), text)) {
+                return false;
+            }
+        } else if (!SetAutoRun(QString::fromLatin1(kEntryId), true, executablePath)) {
+            return false;
+        }
+    }
+    return Remove(old);
+}
+
+bool Autostart::WriteEntry(const QString& path, const QByteArray& text) {
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        lastError_ = QStringLiteral("%1: cannot create the folder").arg(path);
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        lastError_ = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return false;
+    }
+    file.write(text);
     if (!file.commit()) {
+        lastError_ = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool Autostart::Remove(const QString& path) {
+    QFile file(path);
+    if (file.exists() && !file.remove()) {
         lastError_ = QStringLiteral("%1: %2").arg(path, file.errorString());
         return false;
     }

@@ -1,7 +1,11 @@
 #pragma once
-// Starting the program with the desktop session: an XDG autostart entry
-// <config home>/autostart/<name>.desktop whose Exec line runs the executable with " -TRAY".
-// The config home is $XDG_CONFIG_HOME, or ~/.config when that is unset or not absolute.
+// Starting the program with the desktop session: an XDG autostart entry whose Exec line runs the
+// executable with " -TRAY". The entry is named after the program's desktop entry id
+// (<config home>/autostart/org.example.quivra.ControlCenter.desktop): a desktop names the
+// process's scope after that file, and its portal knows the program by that name. An entry
+// under the program's older value name ("noxQuivraCPL") still counts as on, and is moved to the
+// id's name. The config home is $XDG_CONFIG_HOME, or ~/.config when that is unset or not
+// absolute.
 
 #include <QString>
 
@@ -12,17 +16,30 @@ public:
     // `configHome` empty: the user's config home as above (tests pass a folder of their own).
     explicit Autostart(QString configHome = {});
 
-    // Path of the entry for `valueName` ("noxQuivraCPL" -> .../autostart/noxQuivraCPL.desktop).
-    QString EntryPath(const QString& valueName) const;
+    // The desktop entry id the written entry is named after.
+    static constexpr char kEntryId[] = "org.example.quivra.ControlCenter";
 
-    // True when the entry exists. Any failure reads as false.
+    // Path of the entry named `name` ("noxQuivraCPL" -> .../autostart/noxQuivraCPL.desktop).
+    QString EntryPath(const QString& name) const;
+    // Path of the entry this class writes: EntryPath(kEntryId).
+    QString EntryPath() const;
+
+    // True when the entry under the id or the one under `valueName` exists. Any failure reads
+    // as false.
     bool IsAutoRun(const QString& valueName) const;
 
-    // Writes the entry (creating the autostart folder when needed) or deletes it. Returns false,
-    // with the reason in lastError(), when the file cannot be written or removed, or when
-    // enabling with a path that CanExec refuses; nothing is left half-written (the entry is
-    // replaced atomically).
+    // Enabling writes the entry under the id (creating the autostart folder when needed) and
+    // removes the one under `valueName`; disabling removes both. Returns false, with the reason
+    // in lastError(), when a file cannot be written or removed, or when enabling with a path
+    // that CanExec refuses; nothing is left half-written (the entry is replaced atomically).
     bool SetAutoRun(const QString& valueName, bool enable, const QString& executablePath);
+
+    // Moves an entry under `valueName` to the id's name, keeping its text (the program it runs
+    // and anything the user changed there); an old entry with no Exec line gets a new entry
+    // for `executablePath`. An entry under the id already there wins and the old one goes.
+    // True when there was nothing to move or it moved; false with lastError() otherwise (the
+    // old entry is then kept).
+    bool MigrateAutoRun(const QString& valueName, const QString& executablePath);
 
     QString lastError() const { return lastError_; }
 
@@ -37,6 +54,9 @@ public:
     static bool CanExec(const QString& executablePath);
 
 private:
+    bool WriteEntry(const QString& path, const QByteArray& text);
+    bool Remove(const QString& path);
+
     QString configHome_;
     QString lastError_;
 };

@@ -325,6 +325,34 @@ INSTANTIATE_TEST_SUITE_P(
                            "did not take the program's id org.example.quivra.ControlCenter"}),
     [](const testing::TestParamInfo<Naming>& param) { return std::string(param.param.name); });
 
+// The user is told that the desktop could not tell which program asked only where the portal
+// refused the keys and took no program id (nor does the program run under its desktop entry, as
+// a test never does): not for a refusal with the id taken, nor for keys just not bound.
+struct Identity {
+    const char* name;
+    QStringList answers; // for portal-frontend.py
+    bool cannotIdentify;
+};
+
+TEST(PortalIdentity, SaidOnlyForARefusalWithoutTheProgramsId) {
+    const Identity cases[] = {
+        {"refused, no id taken", {"Registry=missing", "BindShortcuts=refuse"}, true},
+        {"refused, the id taken", {"BindShortcuts=refuse"}, false},
+        {"not bound, no id taken", {"Registry=missing", "BindShortcuts=empty"}, false},
+        {"no global shortcuts, no id taken", {"Registry=missing", "Version=none"}, false},
+    };
+    for (const Identity& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<Background> portal = StartPortal(c.answers);
+        ASSERT_TRUE(portal);
+        Keys keys(kPatientMs);
+        ASSERT_TRUE(keys.service->Register(3, kCtrlO));
+        ASSERT_TRUE(keys.Decide());
+        EXPECT_FALSE(keys.service->DesktopDelivers());
+        EXPECT_EQ(keys.service->DesktopCannotIdentify(), c.cannotIdentify);
+    }
+}
+
 // A portal that restarts knows the connection no more: the program names itself again.
 TEST(PortalRegistryRestart, ANewPortalIsToldTheNameAgain) {
     std::unique_ptr<Background> portal = StartPortal({});
@@ -335,13 +363,43 @@ TEST(PortalRegistryRestart, ANewPortalIsToldTheNameAgain) {
     portal.reset();
     portal = StartPortal({});
     ASSERT_TRUE(portal);
+    // Before anything else asked of it.
     EXPECT_TRUE(guitest::WaitFor(
         [] {
-            return AskPortal(QStringLiteral("Calls")).out ==
-                   QStringLiteral("(['Register:org.example.quivra.ControlCenter'],)\n");
+            return AskPortal(QStringLiteral("Calls"))
+                .out.startsWith(QStringLiteral("(['Register:org.example.quivra.ControlCenter'"));
         },
         kPatientMs))
         << AskPortal(QStringLiteral("Calls")).out.toStdString();
+}
+
+// A portal that restarts has lost the program's session with it: a new session is made, given
+// the keys, and a key press on the new portal reaches the program; the X11 grabs are not taken.
+TEST(PortalRestart, TheKeysKeepWorkingThroughANewSession) {
+    std::unique_ptr<Background> portal = StartPortal({});
+    ASSERT_TRUE(portal);
+    Keys keys(kPatientMs);
+    ASSERT_TRUE(keys.service->Register(3, kCtrlO));
+    ASSERT_TRUE(keys.Decide());
+    ASSERT_TRUE(keys.service->DesktopDelivers());
+    QSignalSpy activated(keys.service.get(), &platform::GlobalHotkeys::activated);
+    portal.reset();
+    portal = StartPortal({});
+    ASSERT_TRUE(portal);
+    // The new portal has a session only once the program made one there.
+    EXPECT_TRUE(guitest::WaitFor(
+        [&activated] {
+            AskPortal(QStringLiteral("EmitActivated"), {QStringLiteral("hotkey3")});
+            return !activated.isEmpty();
+        },
+        kPatientMs))
+        << AskPortal(QStringLiteral("Calls")).out.toStdString();
+    ASSERT_FALSE(activated.isEmpty());
+    EXPECT_EQ(activated.first().at(0).toInt(), 3);
+    EXPECT_EQ(AskPortal(QStringLiteral("SessionShortcuts")).out.trimmed(),
+              QStringLiteral("(['hotkey3'],)"));
+    EXPECT_TRUE(keys.service->DesktopDelivers());
+    EXPECT_TRUE(keys.fallback->keys.empty());
 }
 
 // The session is made once the profile's keys are registered, and is given them: some desktops

@@ -313,8 +313,12 @@ TEST_F(PortalHotkeys, ARefusalAfterThePortalWasInUseHandsTheKeysBack) {
     ASSERT_TRUE(guitest::WaitFor([this] { return !keys().DesktopDelivers(); }));
     EXPECT_EQ(fallback->keys, (std::map<int, uint16_t>{{3, 0xC041}}));
     EXPECT_TRUE(keys().IsRegistered(3));
-    EXPECT_TRUE(guitest::WaitFor(
-        [this] { return main().lbNotice->text() == TQuivraApp::WaylandNotice(); }));
+    // A portal that took no program id may have refused for want of one: the notice says so.
+    EXPECT_TRUE(guitest::WaitFor([this] {
+        return main().lbNotice->text() == (keys().DesktopCannotIdentify()
+                                               ? TQuivraApp::UnidentifiedNotice()
+                                               : TQuivraApp::WaylandNotice());
+    })) << main().lbNotice->text().toStdString();
     // The desktop's trigger is gone from the page: the key is the grab's again.
     EXPECT_TRUE(guitest::WaitFor([this] {
         return !page().lbOnBtn->text().startsWith(QStringLiteral("Desktop+"));

@@ -9,6 +9,7 @@
 #include "ui/app/CplMain.h"
 #include "ui/app/GuiView.h"
 #include "ui/app/Splash.h"
+#include "ui/app/TrayHost.h"
 #include "ui/pages/PageAbout.h"
 #include "ui/pages/PageButtons.h"
 #include "ui/pages/PageRavadOrora.h"
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFontInfo>
@@ -113,46 +115,60 @@ TEST_F(MainWindow, TheApplicationCarriesItsDesktopEntrysId) {
 // The notice of a Wayland session on the notice line, in each interface language: as large as
 // the header's status lines, whole within its place, and clear of the page, the check box and
 // "Ок".
-TEST(MainWindowNotice, TheWaylandNoticeIsLegibleAndWholeInEachLanguage) {
+TEST(MainWindowNotice, TheKeysNoticesAreLegibleAndWholeInEachLanguage) {
     const struct {
         const char* name;
         QLocale locale;
         const char* says;
+        const char* saysUnidentified;
     } languages[] = {
-        {"Russian", QLocale(QLocale::Russian, QLocale::Russia), "только в окнах X11"},
-        {"English", QLocale(QLocale::English, QLocale::UnitedStates), "only in X11 windows"},
+        {"Russian", QLocale(QLocale::Russian, QLocale::Russia), "только в окнах X11",
+         "Рабочий стол не может определить"},
+        {"English", QLocale(QLocale::English, QLocale::UnitedStates), "only in X11 windows",
+         "The desktop cannot tell which program"},
     };
     for (const auto& language : languages) {
         SCOPED_TRACE(language.name);
         guitest::LocaleScope scope(language.locale);
         guitest::RunningApp running = guitest::StartApp();
         TfmnoxQuivraCplMain& main = *running.app->MainWindow();
-        const QString text = TQuivraApp::WaylandNotice();
-        EXPECT_TRUE(text.contains(QString::fromUtf8(language.says))) << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("quivra-cc --command set-centre")));
-        main.ShowNotice(text);
-        const QLabel& notice = *main.lbNotice;
-        ASSERT_FALSE(notice.isHidden());
-        EXPECT_GE(QFontInfo(notice.font()).pixelSize(),
-                  QFontInfo(main.lbTrackerName->font()).pixelSize());
-        const QRect room = notice.contentsRect();
-        const QRect needs =
-            QFontMetrics(notice.font())
-                .boundingRect(room, static_cast<int>(notice.alignment()) | Qt::TextWordWrap, text);
-        EXPECT_LE(needs.height(), room.height()) << "the notice is cut";
-        EXPECT_LE(needs.width(), room.width()) << "the notice is cut";
-        EXPECT_TRUE(main.rect().contains(notice.geometry()));
-        // The background's plate behind the check box (its shadow included).
-        EXPECT_FALSE(notice.geometry().intersects(QRect(16, 486, 264, 58)))
-            << "over the check box's plate";
-        for (const QWidget* other :
-             {static_cast<QWidget*>(main.PNPage), static_cast<QWidget*>(main.JvCheckBox1),
-              static_cast<QWidget*>(main.JvMbOk)}) {
-            EXPECT_FALSE(notice.geometry().intersects(other->geometry()))
-                << other->objectName().toStdString();
+        EXPECT_TRUE(TQuivraApp::WaylandNotice().contains(QStringLiteral("--command set-centre")));
+        EXPECT_TRUE(TQuivraApp::UnidentifiedNotice().contains(
+            QStringLiteral("org.example.quivra.ControlCenter")));
+        const struct {
+            QString text;
+            const char* says;
+            const char* shot;
+        } notices[] = {
+            {TQuivraApp::WaylandNotice(), language.says, "wayland-notice-"},
+            {TQuivraApp::UnidentifiedNotice(), language.saysUnidentified, "unidentified-notice-"}};
+        for (const auto& [text, says, shot] : notices) {
+            EXPECT_TRUE(text.contains(QString::fromUtf8(says))) << text.toStdString();
+            main.ShowNotice(text);
+            const QLabel& notice = *main.lbNotice;
+            ASSERT_FALSE(notice.isHidden());
+            EXPECT_GE(QFontInfo(notice.font()).pixelSize(),
+                      QFontInfo(main.lbTrackerName->font()).pixelSize());
+            const QRect room = notice.contentsRect();
+            const QRect needs =
+                QFontMetrics(notice.font())
+                    .boundingRect(room, static_cast<int>(notice.alignment()) | Qt::TextWordWrap,
+                                  text);
+            EXPECT_LE(needs.height(), room.height()) << "the notice is cut";
+            EXPECT_LE(needs.width(), room.width()) << "the notice is cut";
+            EXPECT_TRUE(main.rect().contains(notice.geometry()));
+            // The background's plate behind the check box (its shadow included).
+            EXPECT_FALSE(notice.geometry().intersects(QRect(16, 486, 264, 58)))
+                << "over the check box's plate";
+            for (const QWidget* other :
+                 {static_cast<QWidget*>(main.PNPage), static_cast<QWidget*>(main.JvCheckBox1),
+                  static_cast<QWidget*>(main.JvMbOk)}) {
+                EXPECT_FALSE(notice.geometry().intersects(other->geometry()))
+                    << other->objectName().toStdString();
+            }
+            guitest::SaveScreenshot(main,
+                                    QString::fromLatin1(shot) + QString::fromLatin1(language.name));
         }
-        guitest::SaveScreenshot(main, QStringLiteral("wayland-notice-") +
-                                          QString::fromLatin1(language.name));
     }
 }
 
@@ -466,9 +482,11 @@ TEST_F(MainWindow, TheSessionManagersTerminationSignalEndsTheProgramNormally) {
 }
 
 TEST_F(MainWindow, AutostartCheckBoxWritesTheEntry) {
-    const QString entry =
-        qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/noxQuivraCPL.desktop");
+    const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/");
+    const QString entry = folder + QStringLiteral("org.example.quivra.ControlCenter.desktop");
+    const QString oldEntry = folder + QStringLiteral("noxQuivraCPL.desktop");
     QFile::remove(entry);
+    QFile::remove(oldEntry);
     main->UpdateAutoRunCheck();
     EXPECT_FALSE(main->JvCheckBox1->isChecked());
     QTest::mouseClick(main->JvCheckBox1, Qt::LeftButton, {},
@@ -491,6 +509,39 @@ TEST_F(MainWindow, AutostartCheckBoxWritesTheEntry) {
     create.close();
     main->UpdateAutoRunCheck();
     EXPECT_TRUE(main->JvCheckBox1->isChecked());
+    QFile::remove(entry);
+    // An entry an older version wrote shows as on, and unticking removes it too.
+    QFile old(oldEntry);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    main->UpdateAutoRunCheck();
+    EXPECT_TRUE(main->JvCheckBox1->isChecked());
+    QTest::mouseClick(main->JvCheckBox1, Qt::LeftButton, {},
+                      QPoint(8, main->JvCheckBox1->height() / 2));
+    EXPECT_FALSE(main->JvCheckBox1->isChecked());
+    EXPECT_FALSE(QFile::exists(oldEntry));
+    EXPECT_FALSE(QFile::exists(entry));
+}
+
+TEST_F(MainWindow, AnOlderAutostartEntryMovesToTheDesktopEntrysNameAtStart) {
+    const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/");
+    const QString entry = folder + QStringLiteral("org.example.quivra.ControlCenter.desktop");
+    const QString oldEntry = folder + QStringLiteral("noxQuivraCPL.desktop");
+    QFile::remove(entry);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile old(oldEntry);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("[Desktop Entry]\nType=Application\nExec=\"/usr/local/bin/quivra-cc\" -TRAY\n");
+    old.close();
+    // The window of a program starting now.
+    TfmnoxQuivraCplMain starting(platform::CreateNullGlobalHotkeys(QStringLiteral("test")));
+    EXPECT_TRUE(starting.JvCheckBox1->isChecked());
+    EXPECT_FALSE(QFile::exists(oldEntry));
+    QFile moved(entry);
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(moved.readAll().contains("\nExec=\"/usr/local/bin/quivra-cc\" -TRAY\n"))
+        << "the entry runs the program it ran before";
+    moved.close();
     QFile::remove(entry);
 }
 
@@ -873,6 +924,71 @@ TEST(StartUp, ADeviceInBootloaderModeEndsTheProgramWithAMessage) {
     EXPECT_EQ(answerer.texts.first(),
               QStringLiteral("Обнаружено подключенное устройство в режиме обновления прошивки.\n"
                              "Программа будет закрыта."));
+}
+
+} // namespace
+
+namespace {
+
+// A key service whose way is set by the test: whether the desktop delivers the keys and whether
+// it could tell which program asked; Decide() is the desktop's decision arriving.
+class RouteHotkeys : public guitest::RecordingHotkeys {
+public:
+    bool DesktopDelivers() const override { return delivers; }
+    bool DesktopCannotIdentify() const override { return cannotIdentify; }
+    void Decide(bool nowDelivers, bool nowCannotIdentify) {
+        delivers = nowDelivers;
+        cannotIdentify = nowCannotIdentify;
+        emit routeDecided();
+    }
+    bool delivers = false;
+    bool cannotIdentify = false;
+};
+
+// In a Wayland session the notice line tells where the keys do not go, and why when the desktop
+// could not tell who asked; once the desktop delivers them the keys' notice goes, and notices of
+// other causes stay.
+TEST(HotkeyNotice, FollowsWhetherTheDesktopDeliversTheKeys) {
+    RouteHotkeys* keys = nullptr;
+    TStartOptions options;
+    options.Environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0"));
+    options.HotkeysFactory = [&keys] {
+        auto made = std::make_unique<RouteHotkeys>();
+        keys = made.get();
+        return made;
+    };
+    guitest::RunningApp running = guitest::StartApp(std::move(options));
+    ASSERT_NE(keys, nullptr);
+    const QLabel* notice = running.app->MainWindow()->lbNotice;
+    const QString unidentified = TQuivraApp::UnidentifiedNotice();
+    ASSERT_TRUE(unidentified.startsWith(QStringLiteral("Рабочий стол не может определить")));
+    ASSERT_TRUE(notice->text().contains(TQuivraApp::WaylandNotice()));
+    const QString devices = QStringLiteral("Cannot open /dev/hidraw3 (Permission denied)");
+    emit running.app->Core()->deviceProblem(devices);
+
+    struct Step {
+        const char* what;
+        bool delivers, cannotIdentify;
+        bool waylandShown, unidentifiedShown;
+    };
+    const Step steps[] = {
+        {"refused, the desktop could not tell who asked", false, true, false, true},
+        {"the user confirmed the keys later", true, false, false, false},
+        {"refused afterwards, the program known", false, false, true, false},
+        {"refused again unknown", false, true, false, true},
+        {"delivered at last", true, true, false, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        keys->Decide(step.delivers, step.cannotIdentify);
+        const QString text = notice->text();
+        EXPECT_EQ(text.contains(TQuivraApp::WaylandNotice()), step.waylandShown)
+            << text.toStdString();
+        EXPECT_EQ(text.count(unidentified), step.unidentifiedShown ? 1 : 0) << text.toStdString();
+        EXPECT_TRUE(text.contains(devices)) << "another cause's notice stays";
+    }
+    emit running.app->Core()->deviceProblemsResolved();
+    EXPECT_TRUE(notice->isHidden()) << notice->text().toStdString();
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "ui/app/Splash.h"
 #include "ui/skin/DigitControl.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -13,6 +15,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -158,9 +162,11 @@ TEST_F(AutostartEntry, WritesAndDeletesTheXdgEntry) {
     EXPECT_FALSE(autostart.IsAutoRun(name));
     ASSERT_TRUE(autostart.SetAutoRun(name, true, QStringLiteral("/opt/quivra/quivra-cc")));
     EXPECT_TRUE(autostart.IsAutoRun(name));
-    EXPECT_EQ(autostart.EntryPath(name),
-              home.path() + QStringLiteral("/autostart/noxQuivraCPL.desktop"));
-    QFile file(autostart.EntryPath(name));
+    // Named after the desktop entry, so that the desktop names the login start's scope so.
+    EXPECT_EQ(autostart.EntryPath(),
+              home.path() + QStringLiteral("/autostart/org.example.quivra.ControlCenter.desktop"));
+    EXPECT_FALSE(QFile::exists(autostart.EntryPath(name)));
+    QFile file(autostart.EntryPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString entry = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(entry.startsWith(QStringLiteral("[Desktop Entry]\n")));
@@ -169,6 +175,84 @@ TEST_F(AutostartEntry, WritesAndDeletesTheXdgEntry) {
     ASSERT_TRUE(autostart.SetAutoRun(name, false, QString()));
     EXPECT_FALSE(autostart.IsAutoRun(name));
     EXPECT_TRUE(autostart.SetAutoRun(name, false, QString())) << "deleting twice is fine";
+}
+
+// Entries under the older name: they count as on, enabling replaces them, disabling removes
+// them with the new one, and a start moves them to the new name keeping their text.
+struct OldEntryCase {
+    const char* what;
+    const char* oldText;   // nullptr: no entry under the older name
+    const char* newText;   // nullptr: no entry under the id
+    const char* movedText; // what the id's entry holds after the move
+};
+
+TEST_F(AutostartEntry, AnEntryUnderTheOlderNameIsRecognisedReplacedAndMoved) {
+    const QString oldPath = autostart.EntryPath(name);
+    auto write = [](const QString& path, const char* text) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(text) == qint64(qstrlen(text));
+    };
+    auto read = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    const char* userEdited = "[Desktop Entry]\nType=Application\nName=Quivra Control Center\n"
+                             "Exec=\"/usr/local/bin/quivra-cc\" -TRAY\n"
+                             "X-GNOME-Autostart-enabled=false\n";
+    const std::vector<OldEntryCase> cases = {
+        {"an old entry keeps its program and the user's changes", userEdited, nullptr, userEdited},
+        {"an old entry without an Exec line runs this program", "", nullptr,
+         "Exec=\"/opt/quivra/quivra-cc\" -TRAY"},
+        {"an entry under the id wins", userEdited, "[Desktop Entry]\nExec=/new -TRAY\n",
+         "[Desktop Entry]\nExec=/new -TRAY\n"},
+        {"nothing to move", nullptr, nullptr, nullptr},
+    };
+    for (const OldEntryCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(oldPath);
+        QFile::remove(autostart.EntryPath());
+        if (c.oldText) {
+            ASSERT_TRUE(write(oldPath, c.oldText));
+        }
+        if (c.newText) {
+            ASSERT_TRUE(write(autostart.EntryPath(), c.newText));
+        }
+        EXPECT_EQ(autostart.IsAutoRun(name), c.oldText || c.newText);
+        ASSERT_TRUE(autostart.MigrateAutoRun(name, QStringLiteral("/opt/quivra/quivra-cc")))
+            << autostart.lastError().toStdString();
+        EXPECT_FALSE(QFile::exists(oldPath));
+        EXPECT_EQ(autostart.IsAutoRun(name), c.movedText != nullptr);
+        if (c.movedText) {
+            EXPECT_TRUE(read(autostart.EntryPath()).contains(QString::fromUtf8(c.movedText)))
+                << read(autostart.EntryPath()).toStdString();
+        }
+    }
+
+    // Enabling writes the new entry and removes the old one; disabling removes both.
+    for (const bool enable : {true, false}) {
+        SCOPED_TRACE(enable ? "enabling" : "disabling");
+        ASSERT_TRUE(write(oldPath, userEdited));
+        ASSERT_TRUE(autostart.SetAutoRun(name, enable, QStringLiteral("/opt/quivra/quivra-cc")));
+        EXPECT_FALSE(QFile::exists(oldPath));
+        EXPECT_EQ(QFile::exists(autostart.EntryPath()), enable);
+        EXPECT_EQ(autostart.IsAutoRun(name), enable);
+    }
+}
+
+TEST_F(AutostartEntry, AnOldEntryThatCannotMoveIsKept) {
+    const QString oldPath = autostart.EntryPath(name);
+    QDir().mkpath(QFileInfo(oldPath).absolutePath());
+    QFile old(oldPath);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("[Desktop Entry]\nExec=/opt/quivra/quivra-cc -TRAY\n");
+    old.close();
+    // A folder where the new entry should be: it cannot be written.
+    ASSERT_TRUE(QDir().mkpath(autostart.EntryPath()));
+    EXPECT_FALSE(autostart.MigrateAutoRun(name, QStringLiteral("/opt/quivra/quivra-cc")));
+    EXPECT_FALSE(autostart.lastError().isEmpty());
+    EXPECT_TRUE(QFile::exists(oldPath)) << "the login start is not lost";
+    EXPECT_TRUE(autostart.IsAutoRun(name));
 }
 
 TEST_F(AutostartEntry, AnUnwritableFolderFailsAndReadsAsOff) {

@@ -83,7 +83,7 @@ TEST_P(AutostartTest, EntryHasOneExecLineThatGivesThePathBack) {
     const QString path = QString::fromUtf8(GetParam());
     ASSERT_TRUE(autostart.SetAutoRun("noxQuivraCPL", true, path))
         << autostart.lastError().toStdString();
-    QFile file(autostart.EntryPath("noxQuivraCPL"));
+    QFile file(autostart.EntryPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
     EXPECT_EQ(lines.filter(QRegularExpression("^\\[")), QStringList{"[Desktop Entry]"});

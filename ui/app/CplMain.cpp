@@ -203,6 +203,11 @@ void TfmnoxQuivraCplMain::BuildFooter() {
 
 void TfmnoxQuivraCplMain::FormCreate() {
     AllowClose = false;
+    // An entry of an older version moves to the name the desktop knows the program by.
+    if (!autostart_.MigrateAutoRun(QString::fromLatin1(kAutoRunValueName),
+                                   QCoreApplication::applicationFilePath())) {
+        qInfo().noquote() << "autostart entry not moved:" << autostart_.lastError();
+    }
     UpdateAutoRunCheck();
 }
 

@@ -404,11 +404,28 @@ void TQuivraApp::ShowSimPanel() {
 void TQuivraApp::TellHotkeyRoute() {
     const platform::GlobalHotkeys& keys = main_->Hotkeys();
     core_->LogMessage(QStringLiteral("global keys: %1").arg(platform::HotkeyRoute(keys)));
+    // The keys' notice lasts while the desktop does not deliver them: a binding the user
+    // confirms later takes it away, and the program's other notices stay.
+    QStringList said;
     if (platform::IsWaylandSession(options_.Environment) && !keys.DesktopDelivers()) {
-        qInfo().noquote() << WaylandNotice();
-        core_->LogMessage(WaylandNotice());
-        main_->ShowNotice(WaylandNotice());
+        // One of them: the line has room for one such notice.
+        said << (keys.DesktopCannotIdentify() ? UnidentifiedNotice() : WaylandNotice());
     }
+    const QStringList keysNotices{WaylandNotice(), UnidentifiedNotice()};
+    QStringList shown = main_->lbNotice->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList kept;
+    QStringList before;
+    for (const QString& line : shown)
+        (keysNotices.contains(line) ? before : kept) << line;
+    if (before == said)
+        return;
+    for (const QString& line : said) {
+        if (!before.contains(line)) {
+            qInfo().noquote() << line;
+            core_->LogMessage(line);
+        }
+    }
+    main_->ShowNotice((said + kept).join(QLatin1Char('\n')));
 }
 
 void TQuivraApp::PublishOnBus() {
@@ -489,6 +506,14 @@ void TQuivraApp::HoldShutdownForTests() {
             },
             Qt::QueuedConnection);
     });
+}
+
+QString TQuivraApp::UnidentifiedNotice() {
+    return QCoreApplication::translate(
+        "TQuivraApp", "Рабочий стол не может определить, какая программа просит глобальные "
+                      "клавиши: запустите её из ярлыка меню (org.example.quivra.ControlCenter) "
+                      "или назначьте сочетания клавиш рабочего стола командам "
+                      "«quivra-cc --command …».");
 }
 
 QString TQuivraApp::WaylandNotice() {

@@ -139,6 +139,9 @@ public:
 
     // What a Wayland session is told once (log and notice line) about the global keys.
     static QString WaylandNotice();
+    // Said instead where the desktop refused the keys because it could not tell which program
+    // asked.
+    static QString UnidentifiedNotice();
 
     // The end of a process that never returns from its event loop: the toolkit ends it with
     // exit() when the display connection breaks (the X server or the Wayland compositor went
