@@ -49,6 +49,7 @@ MENU_LABELS = {
 # What the program says (its log) when it keeps the window for want of a tray, and the start of
 # the notice about global keys in a Wayland session.
 NO_TRAY_LOG = "no system tray: the main window stays on screen"
+TRAY_GONE_LOG = "the system tray went away: the main window is shown"
 WAYLAND_NOTICE = {"ru": "Это сеанс Wayland: глобальные клавиши работают только в окнах X11.",
                   "en": "This is a Wayland session"}
 
@@ -58,12 +59,7 @@ ASKED_WITH_TOKEN = "Asked the desktop to show the window, with the activation to
 ASKED_WITHOUT_TOKEN = "Asked the desktop to show the window; without an activation token"
 
 # Checks that wait for a change of the program: (case, platform, check) -> the change.
-WAITING = {
-    ("tray-goes", "wayland", "window back when the tray goes"):
-        "showing the window when the last tray goes away",
-    ("tray-goes", "xcb", "window back when the tray goes"):
-        "showing the window when the last tray goes away",
-}
+WAITING = {}
 
 
 class Waiting(Exception):
@@ -401,6 +397,7 @@ class Run:
         self.check_waiting("window back when the tray goes", shown,
                            "the window stayed hidden after the tray went away")
         if shown:
+            check(TRAY_GONE_LOG in self.log(), "the program did not say why the window is back")
             self.close_quits()
 
 
