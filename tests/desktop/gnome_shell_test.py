@@ -213,9 +213,9 @@ class Run:
             # No global shortcuts portal on this desktop: the notice tells the workaround.
             wait_for("the notice about global keys", lambda: notice in self.log())
         self.shoot("box")
-        # The box closed with the desktop's close key.
+        # The box answered from the keyboard: Return presses its "OK".
         self.focus(box)
-        self.session.keys("Alt", "F4")
+        self.session.keys("Return")
         wait_for("the box gone", lambda: not any(w["id"] == box["id"] for w in self.windows()))
         return main
 
@@ -322,7 +322,12 @@ class Run:
         button = self.indicator()
         check(button is not None, "the program's item is not in the top bar")
         x, y, w, h = button["rect"]
-        self.session.click(x + w / 2, y + h / 2)
+        # A click while the last menu is still on screen (closing after a choice) would not
+        # open it again.
+        self.session.click(x + w / 2, y + h / 2, ready=lambda: self.session.eval(
+            """(b => !b.menu.isOpen && !b.menu.actor.visible &&
+                     Main.actionMode === Shell.ActionMode.NORMAL)(Main.panel.statusArea[%s])"""
+            % json_string(button["key"])))
         wait_for("the item's menu open", lambda: (self.indicator() or {}).get("open"))
         return button["key"]
 
@@ -332,7 +337,12 @@ class Run:
         item = next((i for i in items if i["label"] == label), None)
         check(item is not None, "the menu has no %r: %s" % (label, [i["label"] for i in items]))
         x, y, w, h = item["rect"]
-        self.session.click(x + w / 2, y + h / 2)
+        # The item takes a click once it is highlighted under the pointer; a press that comes
+        # sooner, while the menu just opened, leaves it unchosen.
+        self.session.click(x + w / 2, y + h / 2, ready=lambda: self.session.eval(
+            """Main.panel.statusArea[%s].menu._getMenuItems()
+                .some(i => i.label && i.label.text === %s && i.active)"""
+            % (json_string(key), json_string(label))))
 
     def start_in_tray(self):
         wait_for("the extension's tray watcher", lambda: self.session.owner(WATCHER))
@@ -377,7 +387,13 @@ class Run:
         self.choose(on_off)
         wait_for("the bindings on from the menu", lambda: self.session.get(
             PROGRAM_BUS_NAME, PROGRAM_PATH, PROGRAM_IFACE, "BindingsActive"))
-        note("the menu's on/off switched the bindings on")
+        # The item's check mark follows (the shell's ornament CHECK): the menu has taken the
+        # program's update, which it would otherwise take while the next click opens it.
+        wait_for("the menu's on/off checked", lambda: self.session.eval(
+            """Main.panel.statusArea[%s].menu._getMenuItems()
+                .some(i => i.label && i.label.text === %s && i._ornament === 2)"""
+            % (json_string(self.indicator()["key"]), json_string(on_off))))
+        note("the menu's on/off switched the bindings on, and shows it checked")
         self.choose(settings)
         main = wait_for("the main window shown from the menu", self.main_window)
         check(not main["minimized"], "the main window came back minimised")
