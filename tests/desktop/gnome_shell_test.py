@@ -438,6 +438,12 @@ def main():
     parser.add_argument("--lang", choices=sorted(LOCALES), default="ru")
     args = parser.parse_args([a for a in sys.argv[1:] if a != gnome_session.INNER])
 
+    if not (os.path.isfile(args.program) and os.access(args.program, os.X_OK)):
+        print("FAILED: no program to run at %s (build the target quivra-cc first)" % args.program)
+        return 1
+    if not os.path.isfile(args.desktop_entry):
+        print("FAILED: no desktop entry at %s" % args.desktop_entry)
+        return 1
     missing = gnome_session.missing_components()
     if missing:
         print("SKIPPED: not installed: %s (scripts/install-deps.sh installs them)"
