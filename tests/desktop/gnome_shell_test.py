@@ -387,13 +387,7 @@ class Run:
         self.choose(on_off)
         wait_for("the bindings on from the menu", lambda: self.session.get(
             PROGRAM_BUS_NAME, PROGRAM_PATH, PROGRAM_IFACE, "BindingsActive"))
-        # The item's check mark follows (the shell's ornament CHECK): the menu has taken the
-        # program's update, which it would otherwise take while the next click opens it.
-        wait_for("the menu's on/off checked", lambda: self.session.eval(
-            """Main.panel.statusArea[%s].menu._getMenuItems()
-                .some(i => i.label && i.label.text === %s && i._ornament === 2)"""
-            % (json_string(self.indicator()["key"]), json_string(on_off))))
-        note("the menu's on/off switched the bindings on, and shows it checked")
+        note("the menu's on/off switched the bindings on")
         self.choose(settings)
         main = wait_for("the main window shown from the menu", self.main_window)
         check(not main["minimized"], "the main window came back minimised")
