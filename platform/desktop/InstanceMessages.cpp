@@ -130,21 +130,26 @@ Parse DecodeReply(QByteArrayView buffer, Reply* out) {
 }
 
 QString CleanActivationToken(QStringView token) {
-    if (token.size() > kMaxActivationToken)
+    if (token.isEmpty() || token.toUtf8().size() > kMaxActivationToken)
         return {};
     for (const QChar c : token) {
-        if (c.unicode() <= 0x20 || c.unicode() >= 0x7F)
+        // C0 and C1 controls, DEL, the line and paragraph separators; a lone surrogate half is
+        // no text.
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
+            c.category() == QChar::Separator_Paragraph || c.category() == QChar::Other_Surrogate)
             return {};
     }
     return token.toString();
 }
 
 QByteArray HandOverData(const QString& token) {
-    return CleanActivationToken(token).toLatin1();
+    return CleanActivationToken(token).toUtf8();
 }
 
 QString HandOverToken(QByteArrayView data) {
-    return CleanActivationToken(QString::fromLatin1(data));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString token = utf8.decode(data);
+    return utf8.hasError() ? QString() : CleanActivationToken(token);
 }
 
 QString CommandName(Command command) {

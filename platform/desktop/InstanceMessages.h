@@ -5,12 +5,12 @@
 // Message (client to running instance), little-endian: dwData (32 bits), cbData (32 bits), then
 // cbData bytes of data. dwData = kHandOver: show the window; the data, when not empty, is the
 // desktop's activation token the second start was given (HandOverData), with which the window
-// may come forward under Wayland; an empty or unfit one counts as none. dwData = kCommand:
-// data is a command name in ASCII (CommandFromName); the instance answers with one reply and
-// closes the connection. dwData = kAskKind (data ignored): the instance answers Done with the
-// kind of devices it uses (kKindSimulated or kKindDevices), so that a tool that has its own idea
-// of the devices asks only a program with the same. Every other dwData is ignored and gets no
-// answer.
+// may come forward under Wayland; an empty or unfit one (or one not in UTF-8) counts as none.
+// dwData = kCommand: data is a command name in ASCII (CommandFromName); the instance answers with
+// one reply and closes the connection. dwData = kAskKind (data ignored): the instance answers Done
+// with the kind of devices it uses (kKindSimulated or kKindDevices), so that a tool that has its
+// own idea of the devices asks only a program with the same. Every other dwData is ignored and gets
+// no answer.
 //
 // Reply (running instance to client): version (8 bits, kReplyVersion), status (8 bits,
 // ReplyStatus), text length (16 bits, little-endian), then that many bytes of UTF-8 text: one
@@ -75,10 +75,13 @@ Parse DecodeReply(QByteArrayView buffer, Reply* out);
 
 // The longest activation token passed on, in bytes.
 inline constexpr int kMaxActivationToken = 1024;
-// `token` when it can be a desktop's activation token (XDG_ACTIVATION_TOKEN): printable ASCII
-// without blanks, at most kMaxActivationToken bytes. Anything else is no token: empty.
+// `token` when it can be a desktop's activation token (XDG_ACTIVATION_TOKEN): text without
+// control characters, at most kMaxActivationToken bytes in UTF-8. A token is opaque to the
+// program and may hold blanks and letters of any script (GNOME's name the launched
+// application, e.g. "gnome-shell/Центр управления Quivra/11-0-host_TIME42"), so it is passed on
+// exactly as it came. Anything else is no token: empty.
 QString CleanActivationToken(QStringView token);
-// The hand-over's data for `token` (empty for none) and the token read back from it.
+// The hand-over's data for `token` (empty for none; UTF-8) and the token read back from it.
 QByteArray HandOverData(const QString& token);
 QString HandOverToken(QByteArrayView data);
 

@@ -138,7 +138,9 @@ SingleInstance::Role SingleInstance::Claim(int handOverTimeoutMs) {
     QElapsedTimer clock;
     clock.start();
     // With the desktop's activation token of this start, so that the window may come forward.
-    const QByteArray token = instance::HandOverData(qEnvironmentVariable("XDG_ACTIVATION_TOKEN"));
+    // The variable's bytes, read as the hand-over's data is: one not in UTF-8 is no token.
+    const QByteArray token =
+        instance::HandOverData(instance::HandOverToken(qgetenv("XDG_ACTIVATION_TOKEN")));
     while (!Send(instance::kHandOver, token, 500) && clock.elapsed() < handOverTimeoutMs)
         QThread::msleep(50);
     return role_ = Role::Second;

@@ -37,7 +37,7 @@ GLib = Gio = None
 
 # The evdev codes of the button and the keys the tests press (as a keyboard sends them).
 BTN_LEFT = 0x110
-KEYCODES = {"Alt": 56, "Super": 125, "Control": 29, "F4": 62, "Escape": 1, "Return": 28,
+KEYCODES = {"Shift": 42, "Alt": 56, "Super": 125, "Control": 29, "F4": 62, "Escape": 1, "Return": 28,
             "F8": 66, "F9": 67, "h": 35, "Tab": 15}
 
 
@@ -313,6 +313,9 @@ class Session:
             f.write("[org/gnome/shell]\nenabled-extensions=%s\n"
                     "welcome-dialog-last-shown-version='999'\n"
                     "[org/gnome/desktop/interface]\nenable-animations=false\n"
+                    # Two clicks of a test on different things never make a double click
+                    # (the tray item's double click opens the program's window).
+                    "[org/gnome/desktop/peripherals/mouse]\ndouble-click=1\n"
                     % json.dumps(enabled).replace('"', "'"))
 
     def install_desktop_entry(self, entry, program):
@@ -381,6 +384,10 @@ class Session:
                          "CreateSession")[0]
         self.call(REMOTE_DESKTOP, path, REMOTE_DESKTOP + ".Session", "Start")
         self.remote = path
+        # Mutter makes the session's virtual keyboard at its first key, and a window focused
+        # then misses that key (it comes as held down when the keyboard enters): one press of
+        # a key that does nothing by itself, so that every key a test sends reaches a window.
+        self.keys("Shift")
 
     def remote_call(self, method, signature, args):
         if self.remote is None:
@@ -412,8 +419,12 @@ class Session:
             time.sleep(0.05)
         raise Failure("the pointer did not reach (%d, %d); it is at %s" % (x, y, self.pointer()))
 
-    def click(self, x, y):
+    def click(self, x, y, ready=None):
+        """A click at (x, y); with `ready`, once the pointer is there and ready() is true (the
+        thing under it has taken the pointer: a press before that goes elsewhere)."""
         self.move_pointer(x, y)
+        if ready is not None:
+            wait_for("(%d, %d) ready for the click" % (x, y), ready)
         note("click at (%d, %d)" % (x, y))
         for pressed in (True, False):
             self.remote_call("NotifyPointerButton", "(ib)", (BTN_LEFT, pressed))

@@ -5,8 +5,11 @@ devices, natively on Wayland or through XWayland. One case per run:
 no-tray      The shell without the AppIndicator extension: the designed box says why the main
              window stays, the notice line explains the global keys, every window carries the
              desktop entry's id (the shell files them under that application), a second start
-             brings the minimised window back, and closing the window ends the program.
-show-command As no-tray, but `quivra-cc --command show` brings the minimised window back.
+             with the shell's activation token (as the dash starts the program) brings the
+             minimised window back, and closing the window ends the program.
+show-command As no-tray, but with `quivra-cc --command show`: from a terminal (no token) its
+             answer says only that the desktop was asked (on X11 the window is back); with the
+             shell's token the minimised window comes back.
 appindicator With the extension: the program's item shows in the top bar, a click opens its
              menu with the designed items in the session's language, the menu's on/off switches
              the bindings, its settings item shows the window and its exit ends the program.
@@ -46,22 +49,17 @@ MENU_LABELS = {
 # What the program says (its log) when it keeps the window for want of a tray, and the start of
 # the notice about global keys in a Wayland session.
 NO_TRAY_LOG = "no system tray: the main window stays on screen"
+TRAY_GONE_LOG = "the system tray went away: the main window is shown"
 WAYLAND_NOTICE = {"ru": "Это сеанс Wayland: глобальные клавиши работают только в окнах X11.",
                   "en": "This is a Wayland session"}
 
+# What `--command show` answers: on X11, and on Wayland with and without an activation token.
+SHOWN = "Window shown."
+ASKED_WITH_TOKEN = "Asked the desktop to show the window, with the activation token."
+ASKED_WITHOUT_TOKEN = "Asked the desktop to show the window; without an activation token"
+
 # Checks that wait for a change of the program: (case, platform, check) -> the change.
-WAITING = {
-    ("no-tray", "wayland", "second start shows"):
-        "window activation with the Wayland activation protocol (a second start passes its "
-        "token; the shell refuses to raise a window without one)",
-    ("show-command", "wayland", "command shows"):
-        "window activation with the Wayland activation protocol (--command show passes a "
-        "token)",
-    ("tray-goes", "wayland", "window back when the tray goes"):
-        "showing the window when the last tray goes away",
-    ("tray-goes", "xcb", "window back when the tray goes"):
-        "showing the window when the last tray goes away",
-}
+WAITING = {}
 
 
 class Waiting(Exception):
@@ -110,11 +108,16 @@ class Run:
             env["ASAN_OPTIONS"] += ":detect_leaks=0"
         return env
 
-    def start_program(self, *extra):
+    def start_program(self, *extra, token=None):
         state = os.path.join(self.session.folders["home"], "sim-state.json")
         name = "quivra-cc" if not self.processes else "quivra-cc-%d" % len(self.processes)
-        process = self.session.start(name, [self.program, "--simulate", "--sim-state", state]
-                                     + list(extra), self.program_env())
+        env = self.program_env()
+        if token:
+            env["XDG_ACTIVATION_TOKEN"] = token
+        # A command for the running program takes no other arguments.
+        arguments = list(extra) if "--command" in extra else [
+            "--simulate", "--sim-state", state] + list(extra)
+        process = self.session.start(name, [self.program] + arguments, env)
         self.processes.append(process)
         if len(self.processes) == 1:
             self.main_process = process
@@ -123,14 +126,28 @@ class Run:
             note("the program is on the bus")
         return process
 
-    def run_program(self, *arguments):
-        """Another start of the program that hands its request to the running one and ends."""
-        process = self.start_program(*arguments)
+    def run_program(self, *arguments, token=None):
+        """Another start of the program that hands its request to the running one and ends;
+        returns what it printed."""
+        process = self.start_program(*arguments, token=token)
         try:
             status = process.wait(timeout=DEADLINE)
         except subprocess.TimeoutExpired:
             raise Failure("quivra-cc %s did not end" % " ".join(arguments))
         check(status == 0, "quivra-cc %s ended with status %d" % (" ".join(arguments), status))
+        return self.session.log_of("quivra-cc-%d" % (len(self.processes) - 1))
+
+    def launcher_token(self):
+        """An activation token as the shell gives to a program it launches from the desktop
+        entry (the dash, the application grid): the startup id of a launch of that entry."""
+        token = self.session.eval("""(() => {
+            const app = Shell.AppSystem.get_default().lookup_app(%s);
+            const context = global.create_app_launch_context(
+                global.display.get_current_time_roundtrip(), -1);
+            return context.get_startup_notify_id(app.get_app_info(), []);
+        })()""" % json_string(ENTRY_ID + ".desktop"))
+        check(token, "the shell gave no launch token")
+        return token
 
     def log(self):
         return self.session.log_of("quivra-cc")
@@ -196,9 +213,9 @@ class Run:
             # No global shortcuts portal on this desktop: the notice tells the workaround.
             wait_for("the notice about global keys", lambda: notice in self.log())
         self.shoot("box")
-        # The box closed with the desktop's close key.
+        # The box answered from the keyboard: Return presses its "OK".
         self.focus(box)
-        self.session.keys("Alt", "F4")
+        self.session.keys("Return")
         wait_for("the box gone", lambda: not any(w["id"] == box["id"] for w in self.windows()))
         return main
 
@@ -245,7 +262,8 @@ class Run:
         if not self.main_window()["minimized"]:
             self.minimise(main)
         self.shoot("minimised")
-        self.run_program()
+        # Started again as the dash starts it: with the shell's activation token.
+        self.run_program(token=self.launcher_token())
         shown = self.shown_within_deadline("the window back after a second start")
         self.shoot("second-start")
         self.check_waiting("second start shows", shown,
@@ -258,7 +276,20 @@ class Run:
         main = self.start_without_tray()
         if not self.main_window()["minimized"]:
             self.minimise(main)
-        self.run_program("--command", "show")
+        # From a terminal (no token) the program can only ask; it must not claim more.
+        answer = self.run_program("--command", "show")
+        if self.args.platform == "wayland":
+            check(ASKED_WITHOUT_TOKEN in answer, "--command show without a token answered %r"
+                  % answer)
+        else:
+            check(SHOWN in answer, "--command show answered %r" % answer)
+            wait_for("the window back after --command show", lambda: not self.main_window()[
+                "minimized"])
+            self.minimise(main)
+        # As a launcher runs it (a desktop shortcut, the dash): with the shell's token.
+        answer = self.run_program("--command", "show", token=self.launcher_token())
+        check((ASKED_WITH_TOKEN if self.args.platform == "wayland" else SHOWN) in answer,
+              "--command show with a token answered %r" % answer)
         shown = self.shown_within_deadline("the window back after --command show")
         self.shoot("shown")
         self.check_waiting("command shows", shown, "--command show left the window minimised")
@@ -291,7 +322,12 @@ class Run:
         button = self.indicator()
         check(button is not None, "the program's item is not in the top bar")
         x, y, w, h = button["rect"]
-        self.session.click(x + w / 2, y + h / 2)
+        # A click while the last menu is still on screen (closing after a choice) would not
+        # open it again.
+        self.session.click(x + w / 2, y + h / 2, ready=lambda: self.session.eval(
+            """(b => !b.menu.isOpen && !b.menu.actor.visible &&
+                     Main.actionMode === Shell.ActionMode.NORMAL)(Main.panel.statusArea[%s])"""
+            % json_string(button["key"])))
         wait_for("the item's menu open", lambda: (self.indicator() or {}).get("open"))
         return button["key"]
 
@@ -301,7 +337,12 @@ class Run:
         item = next((i for i in items if i["label"] == label), None)
         check(item is not None, "the menu has no %r: %s" % (label, [i["label"] for i in items]))
         x, y, w, h = item["rect"]
-        self.session.click(x + w / 2, y + h / 2)
+        # The item takes a click once it is highlighted under the pointer; a press that comes
+        # sooner, while the menu just opened, leaves it unchosen.
+        self.session.click(x + w / 2, y + h / 2, ready=lambda: self.session.eval(
+            """Main.panel.statusArea[%s].menu._getMenuItems()
+                .some(i => i.label && i.label.text === %s && i.active)"""
+            % (json_string(key), json_string(label))))
 
     def start_in_tray(self):
         wait_for("the extension's tray watcher", lambda: self.session.owner(WATCHER))
@@ -366,6 +407,7 @@ class Run:
         self.check_waiting("window back when the tray goes", shown,
                            "the window stayed hidden after the tray went away")
         if shown:
+            check(TRAY_GONE_LOG in self.log(), "the program did not say why the window is back")
             self.close_quits()
 
 
@@ -390,6 +432,12 @@ def main():
     parser.add_argument("--lang", choices=sorted(LOCALES), default="ru")
     args = parser.parse_args([a for a in sys.argv[1:] if a != gnome_session.INNER])
 
+    if not (os.path.isfile(args.program) and os.access(args.program, os.X_OK)):
+        print("FAILED: no program to run at %s (build the target quivra-cc first)" % args.program)
+        return 1
+    if not os.path.isfile(args.desktop_entry):
+        print("FAILED: no desktop entry at %s" % args.desktop_entry)
+        return 1
     missing = gnome_session.missing_components()
     if missing:
         print("SKIPPED: not installed: %s (scripts/install-deps.sh installs them)"

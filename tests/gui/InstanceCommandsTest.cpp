@@ -225,7 +225,11 @@ TEST_F(InstanceCommandsTest, ASecondStartHandsOverItsActivationToken) {
     } cases[] = {
         {"gnome-shell/Terminal/2345-0-host_TIME42",
          QStringLiteral("gnome-shell/Terminal/2345-0-host_TIME42")},
-        {"two words", QString()},
+        // GNOME names the launched application in its tokens, in the session's language.
+        {"gnome-shell/Центр управления Quivra/11-0-host_TIME42",
+         QStringLiteral("gnome-shell/Центр управления Quivra/11-0-host_TIME42")},
+        {"tok\tab", QString()},
+        {"tok\xff", QString()}, // not UTF-8
         {"", QString()},
     };
     for (const auto& c : cases) {
@@ -247,19 +251,28 @@ TEST_F(InstanceCommandsTest, ASecondStartHandsOverItsActivationToken) {
 TEST(WindowActivation, OnlyFitTokensArePassedOnAndTheAnswerSaysWhatHappened) {
     using activation::Outcome;
     const QString longest(platform::instance::kMaxActivationToken, QLatin1Char('t'));
+    // As long in bytes, in letters of two bytes each.
+    const QString longestCyrillic(platform::instance::kMaxActivationToken / 2, QChar(0x0446));
     const struct {
         QString token;
         bool fit;
     } tokens[] = {
         {QStringLiteral("gnome-shell/Terminal/2345-0-host_TIME42"), true},
+        {QStringLiteral("gnome-shell/Quivra Control Center/11-0-host_TIME42"), true},
+        {QStringLiteral("gnome-shell/Центр управления Quivra/11-0-host_TIME42"), true},
         {QStringLiteral("kwin-17"), true},
+        {QStringLiteral("jeton-é"), true},
         {longest, true},
         {longest + QLatin1Char('t'), false},
+        {longestCyrillic, true},
+        {longestCyrillic + QLatin1Char('t'), false},
         {QString(), false},
-        {QStringLiteral("a b"), false},
         {QStringLiteral("tok\n"), false},
         {QStringLiteral("tok\x1b[2J"), false},
-        {QStringLiteral("jeton-é"), false},
+        {QStringLiteral("tok\x7f"), false},
+        {QStringLiteral("tok") + QChar(0x85), false},   // a C1 control (next line)
+        {QStringLiteral("tok") + QChar(0x2028), false}, // the line separator
+        {QStringLiteral("tok") + QChar(0xd800), false}, // half a surrogate pair
     };
     for (const auto& t : tokens) {
         SCOPED_TRACE(t.token.left(40).toStdString());
@@ -269,7 +282,8 @@ TEST(WindowActivation, OnlyFitTokensArePassedOnAndTheAnswerSaysWhatHappened) {
         EXPECT_EQ(activation::Choose(QStringLiteral("wayland"), t.token),
                   t.fit ? Outcome::AskedWithToken : Outcome::AskedWithoutToken);
     }
-    EXPECT_EQ(platform::instance::HandOverToken("tok\xff"), QString()); // not ASCII
+    EXPECT_EQ(platform::instance::HandOverToken("tok\xff"), QString());         // not UTF-8
+    EXPECT_EQ(platform::instance::HandOverToken("tok\xed\xa0\x80"), QString()); // a surrogate
 
     const struct {
         const char* platform;
@@ -296,6 +310,35 @@ TEST(WindowActivation, OnlyFitTokensArePassedOnAndTheAnswerSaysWhatHappened) {
             EXPECT_TRUE(answer.contains(QLatin1String("Asked the desktop to show the window")));
         }
     }
+}
+
+// The token this process was started with (for --command show), read as the desktop wrote it.
+TEST(WindowActivation, TheTokenOfThisStartIsTakenAsItCame) {
+    const QByteArray before = qgetenv("XDG_ACTIVATION_TOKEN");
+    const struct {
+        const char* environment; // nullptr: not set
+        QString expected;
+    } cases[] = {
+        {"gnome-shell/Центр управления Quivra/11-0-host_TIME42",
+         QStringLiteral("gnome-shell/Центр управления Quivra/11-0-host_TIME42")},
+        {"kwin-17", QStringLiteral("kwin-17")},
+        {"tok\xff", QString()}, // not UTF-8
+        {"tok\nen", QString()},
+        {"", QString()},
+        {nullptr, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.environment ? c.environment : "(not set)");
+        if (c.environment)
+            qputenv("XDG_ACTIVATION_TOKEN", c.environment);
+        else
+            qunsetenv("XDG_ACTIVATION_TOKEN");
+        EXPECT_EQ(activation::TokenFromEnvironment(), c.expected);
+    }
+    if (before.isNull())
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+    else
+        qputenv("XDG_ACTIVATION_TOKEN", before);
 }
 
 // Handing the token to the toolkit leaves nothing behind for the program's children.

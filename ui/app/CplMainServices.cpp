@@ -159,6 +159,7 @@ activation::Outcome TfmnoxQuivraCplMain::ShowWindowOnRequest(const QString& acti
     const activation::Outcome outcome =
         activation::Choose(QGuiApplication::platformName(), activationToken);
     activation::Activate(*this, outcome, activationToken);
+    qInfo().noquote() << "shown on request:" << activation::AnswerText(outcome);
     return outcome;
 }
 

@@ -31,12 +31,13 @@ QString AnswerText(Outcome outcome) {
 }
 
 QString TokenFromEnvironment() {
-    return platform::instance::CleanActivationToken(qEnvironmentVariable(kTokenVariable));
+    // The variable's bytes as they are: one not in UTF-8 is no token.
+    return platform::instance::HandOverToken(qgetenv(kTokenVariable));
 }
 
 void Activate(QWidget& window, Outcome outcome, const QString& token) {
     if (outcome == Outcome::AskedWithToken)
-        qputenv(kTokenVariable, token.toLatin1());
+        qputenv(kTokenVariable, token.toUtf8());
     window.raise();
     window.activateWindow();
     qunsetenv(kTokenVariable);
