@@ -9,6 +9,10 @@
 //
 // Prints the median and p99 of the exchange and of the whole read beside their floors: a 50 ms
 // wait for the first reply and two follow-ups 10 ms apart (65-byte reports), plus the pause.
+// Where the exchange spends its time above the designed waits is printed phase by phase: each
+// request as the channel sees it (hand-over to the request thread included) and each wait
+// between two requests; then the same exchange made with bare ioctls and sleeps on the node,
+// which is what the kernel, the device and the machine's timers cost without the program.
 #include "devicelink/Commands.h"
 #include "devicelink/HID.h"
 #include "devicelink/ParamBlock.h"
@@ -17,26 +21,152 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <fcntl.h>
+#include <linux/hidraw.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr double kExchangeFloorMs = 50 + 2 * 10;
 constexpr int kPauseMs = 500;
 constexpr double kReadFloorMs = kExchangeFloorMs + kPauseMs;
 
-void print(const char* what, std::vector<double> ms, double floorMs) {
+double msBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+double percentile(std::vector<double> ms, int percent) {
     std::sort(ms.begin(), ms.end());
-    const double median = ms[ms.size() / 2];
-    const double p99 = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    return ms[std::min(ms.size() - 1, ms.size() * std::size_t(percent) / 100)];
+}
+
+void print(const char* what, const std::vector<double>& ms, double floorMs) {
+    const double median = percentile(ms, 50);
+    const double p99 = percentile(ms, 99);
     std::printf("%s: median %.1f ms, p99 %.1f ms, floor %.0f ms, median/floor %.2f, "
                 "p99/floor %.2f\n",
                 what, median, p99, floorMs, median / floorMs, p99 / floorMs);
+}
+
+// Passes every request to the checked-out device and notes when each began and ended.
+class TimedDevice final : public platform::HidDevice {
+public:
+    struct Request {
+        bool get;
+        Clock::time_point begin, end;
+    };
+
+    explicit TimedDevice(platform::HidDevice& inner) : m_inner(inner) {}
+
+    QString path() const override { return m_inner.path(); }
+    QString productName() const override { return m_inner.productName(); }
+    platform::HidAttributes attributes() const override { return m_inner.attributes(); }
+    int featureReportLength() const override { return m_inner.featureReportLength(); }
+    int lastError() const override { return m_inner.lastError(); }
+    bool getFeature(uint8_t* buffer, std::size_t size) override {
+        const auto begin = Clock::now();
+        const bool ok = m_inner.getFeature(buffer, size);
+        requests.push_back({true, begin, Clock::now()});
+        return ok;
+    }
+    bool setFeature(const uint8_t* buffer, std::size_t size) override {
+        const auto begin = Clock::now();
+        const bool ok = m_inner.setFeature(buffer, size);
+        requests.push_back({false, begin, Clock::now()});
+        return ok;
+    }
+
+    std::vector<Request> requests;
+
+private:
+    platform::HidDevice& m_inner;
+};
+
+// The phases of one exchange, in order: the request written, the wait for the reply, the first
+// reply read, then a wait and a read per follow-up. Keyed by a label that sorts in that order.
+using Phases = std::map<std::string, std::vector<double>>;
+
+void notePhases(const std::vector<TimedDevice::Request>& requests, Clock::time_point start,
+                Phases& phases) {
+    if (requests.size() != 4 || requests[0].get)
+        return; // not the one-chunk exchange the floor describes
+    char label[64];
+    std::snprintf(label, sizeof label, "0 before the request");
+    phases[label].push_back(msBetween(start, requests[0].begin));
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        if (i > 0) {
+            std::snprintf(label, sizeof label, "%zu wait (designed %d ms)", 2 * i,
+                          i == 1 ? 50 : 10);
+            phases[label].push_back(msBetween(requests[i - 1].end, requests[i].begin));
+        }
+        std::snprintf(label, sizeof label, "%zu %s", 2 * i + 1,
+                      i == 0 ? "request written" : "reply read");
+        phases[label].push_back(msBetween(requests[i].begin, requests[i].end));
+    }
+}
+
+void printPhases(const char* what, const std::vector<double>& exchanges, const Phases& phases) {
+    print(what, exchanges, kExchangeFloorMs);
+    std::printf("%s by phase (median, p99 in ms):\n", what);
+    for (const auto& [label, ms] : phases)
+        std::printf("  %-28s %6.2f %6.2f\n", label.c_str() + 2, percentile(ms, 50),
+                    percentile(ms, 99));
+}
+
+// The same exchange made on the bare node: the request and three reads with plain ioctls on this
+// thread, each wait a plain sleep to its deadline, then the pause. What the kernel, the virtual
+// device and the machine's timers cost with the program's channel, request thread and event
+// loop out of the way; the difference to the channel's figures is the program's share.
+void timeBareExchanges(const QString& node, int rounds) {
+    const int fd = ::open(node.toLocal8Bit().constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        std::printf("bare exchange: %s cannot be opened\n", qPrintable(node));
+        return;
+    }
+    std::vector<double> exchanges;
+    Phases phases;
+    for (int i = 0; i < rounds; ++i) {
+        std::vector<TimedDevice::Request> requests;
+        const auto start = Clock::now();
+        std::array<uint8_t, 65> request{ynq::kReportId, ynq::kRequestHeader, 0xC5, 124, 0, 0, 0};
+        auto begin = Clock::now();
+        if (::ioctl(fd, HIDIOCSFEATURE(request.size()), request.data()) < 0)
+            break;
+        requests.push_back({false, begin, Clock::now()});
+        for (int k = 0; k < 3; ++k) {
+            std::this_thread::sleep_until(requests.back().end +
+                                          std::chrono::milliseconds(k == 0 ? 50 : 10));
+            std::array<uint8_t, 65> reply{ynq::kReportId};
+            begin = Clock::now();
+            if (::ioctl(fd, HIDIOCGFEATURE(reply.size()), reply.data()) < 0)
+                break;
+            requests.push_back({true, begin, Clock::now()});
+        }
+        if (requests.size() != 4)
+            break;
+        exchanges.push_back(msBetween(start, requests.back().end));
+        notePhases(requests, start, phases);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs));
+    }
+    ::close(fd);
+    if (exchanges.empty()) {
+        std::printf("bare exchange: the node refused the requests\n");
+        return;
+    }
+    printPhases("bare exchange", exchanges, phases);
 }
 
 } // namespace
@@ -61,13 +191,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "guest_read_bench: no tracker to check out\n");
         return 1;
     }
+    const QString node = tracker->path();
+    TimedDevice timed(*tracker);
     TynqHidDevice channel;
-    channel.SetHidDev(tracker);
+    channel.SetHidDev(&timed);
     std::array<uint8_t, 1001> data{};
     std::vector<double> exchanges, whole;
+    Phases phases;
     int failed = 0;
-    using Clock = std::chrono::steady_clock;
     for (int i = 0; i < reads; ++i) {
+        timed.requests.clear();
         const auto start = Clock::now();
         uint16_t received = 0;
         const bool ok = channel.GetLongData(true, ynq::kReportId, ynq::cmd::kReadEeprom,
@@ -79,15 +212,17 @@ int main(int argc, char** argv) {
             ++failed;
             continue;
         }
-        exchanges.push_back(std::chrono::duration<double, std::milli>(exchanged - start).count());
-        whole.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        exchanges.push_back(msBetween(start, exchanged));
+        whole.push_back(msBetween(start, end));
+        notePhases(timed.requests, start, phases);
     }
     channel.SetHidDev(nullptr);
     controller->checkIn(tracker);
     std::printf("%d reads of the 124-byte block, %d failed\n", reads, failed);
     if (exchanges.empty())
         return 1;
-    print("exchange", exchanges, kExchangeFloorMs);
     print("full read with the pause", whole, kReadFloorMs);
+    printPhases("exchange", exchanges, phases);
+    timeBareExchanges(node, std::max(10, std::min(reads, 100)));
     return failed == 0 ? 0 : 1;
 }
