@@ -45,14 +45,13 @@ if [ "${1:-}" = "--compare" ]; then
     }
     echo
     echo "guest benchmark, $presses presses and $reads reads per path (ms; in brackets: x floor)"
-    printf '%-34s %-24s %-24s
-' "" "$(basename "$a")" "$(basename "$b")"
+    printf '%-44s %-24s %-24s\n' "" "$(basename "$a")" "$(basename "$b")"
     for path in uhid usb; do
-        for what in "exchange:70" "full read with the pause:570"; do
+        for what in "exchange:70" "bare exchange:70" "full read with the pause:570"; do
             name=${what%:*}
             floor=${what##*:}
             for stat in median p99; do
-                printf '%-34s' "$name over $path, $stat"
+                printf '%-44s' "$name over $path, $stat"
                 for build in "$a" "$b"; do
                     printf ' %-24s' "$(ratio "$(figure "$build" "read over $path: $name:" "$stat")" "$floor")"
                 done
@@ -60,7 +59,7 @@ if [ "${1:-}" = "--compare" ]; then
             done
         done
         for stat in median_ms p99_ms; do
-            printf '%-34s' "press over $path, ${stat%_ms}"
+            printf '%-44s' "press over $path, ${stat%_ms}"
             for build in "$a" "$b"; do
                 v=$(sed -n "s/^press over $path in the guest: .*$stat=\([0-9.]*\).*/\1/p" \
                     "$logs/$(basename "$build").log" | head -1)
