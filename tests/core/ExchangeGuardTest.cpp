@@ -25,15 +25,18 @@ TEST(ExchangeGuardUnit, QueuesWhileBusyAndRunsInOrderAfterwards) {
         EXPECT_TRUE(guard.DeferIfBusy(Channel::Tracker, [&] {
             // A queued work that holds the channel itself, and queues one more meanwhile.
             ExchangeGuard::Scope inner(guard, Channel::Tracker);
+            EXPECT_TRUE(guard.Draining()) << "a queued work runs while the queue drains";
             order.emplace_back("b");
             guard.DeferIfBusy(Channel::Tracker, [&] { order.emplace_back("d"); });
         }));
         guard.RunOrDefer(Channel::Tracker, [&] { order.emplace_back("c"); });
         EXPECT_TRUE(guard.RunOrDefer(Channel::Indicator, [&] { order.emplace_back("other"); }));
         EXPECT_EQ(guard.Pending(Channel::Tracker), 3u);
+        EXPECT_FALSE(guard.Draining()) << "busy, but nothing queued has started";
         order.emplace_back("end");
     }
     EXPECT_FALSE(guard.Busy(Channel::Tracker));
+    EXPECT_FALSE(guard.Draining());
     EXPECT_EQ(guard.Pending(Channel::Tracker), 0u);
     EXPECT_EQ(order, (std::vector<std::string>{"now", "other", "end", "a", "b", "c", "d"}));
 }
