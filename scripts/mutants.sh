@@ -340,18 +340,19 @@ run_generated() {
     # The faults come on descriptor 3: the builds and tests must not read them from stdin.
     while IFS= read -r raw <&3; do
         n=$((n + 1))
-        read -r file line op < <(python3 -c 'import json, sys
-f = json.loads(sys.argv[1]); print(f["file"], f["line"], f["op"])' "$raw")
-        changed=$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["what"])' "$raw")
         if [[ $raw == *'"judged":'* ]]; then
             judged=$((judged + 1))
             continue
         fi
+        # Before the fault is read: past the budget, hundreds of faults are only counted.
         if ((planted + refused + untested >= max)) ||
             ((seconds > 0 && SECONDS - started >= seconds)); then
             left=$((left + 1))
             continue
         fi
+        read -r file line op < <(python3 -c 'import json, sys
+f = json.loads(sys.argv[1]); print(f["file"], f["line"], f["op"])' "$raw")
+        changed=$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["what"])' "$raw")
         read -r -a folders <<<"$(test_folders_of "$file")"
         echo "$file:$line $op: $changed"
         if ((${#folders[@]} == 0)); then

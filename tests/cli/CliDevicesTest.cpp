@@ -3,6 +3,7 @@
 #include "CliCommands.h"
 #include "CliOutput.h"
 
+#include "platform/desktop/SingleInstance.h"
 #include "platform/hid/linux/HidapiOpen.h"
 #include "sim/SimHid.h"
 
@@ -18,6 +19,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -41,8 +43,8 @@ QString ReadBack(std::FILE* f) {
 using clitest::HasControl;
 
 // The simulated devices, except that checking out the tracker fails as hidraw fails for a node
-// the user may not open.
-class NoAccessToTracker : public sim::SimHidController {
+// the user may not open, or (`held`) for one another program holds.
+template <bool held> class TrackerRefused : public sim::SimHidController {
 public:
     using sim::SimHidController::SimHidController;
     platform::HidDevice* checkOutByIndex(int index) override {
@@ -58,12 +60,17 @@ public:
             return true;
         });
         if (isTracker) {
-            emit problem(platform::hidraw::openFailureMessage(path, EACCES));
+            if (held)
+                emit deviceBusy(QStringLiteral("Node (%1) is in use by another program").arg(path));
+            else
+                emit problem(platform::hidraw::openFailureMessage(path, EACCES));
             return nullptr;
         }
         return sim::SimHidController::checkOutByIndex(index);
     }
 };
+using NoAccessToTracker = TrackerRefused<false>;
+using TrackerHeldElsewhere = TrackerRefused<true>;
 
 class CliDevicesTest : public ::testing::Test {
 protected:
@@ -174,6 +181,50 @@ TEST_F(CliDevicesTest, ANodeTheUserMayNotOpenIsNamedWithTheWayOut) {
     EXPECT_EQ(devices[0].toObject()["usable"], QJsonValue(false));
     EXPECT_EQ(devices[1].toObject()["role"].toString(), "indicator");
     EXPECT_EQ(devices[1].toObject()["usable"], QJsonValue(true));
+}
+
+// A tracker another program holds, while quivra-cc runs: the command that needs it says so and
+// points to quivra-cc's --command. Neither half alone gives that hint: a node the user may not
+// open is no program's doing, and without quivra-cc the holder is some other program.
+TEST_F(CliDevicesTest, ATrackerHeldWhileTheGuiRunsPointsToTheGui) {
+    const QString hint = QStringLiteral("запущен quivra-cc");
+    const struct {
+        const char* name;
+        bool held; // another program holds the tracker; else the user may not open it
+        bool guiRuns;
+        bool hinted;
+    } cases[] = {
+        {"held, gui runs", true, true, true},
+        {"held, no gui", true, false, false},
+        {"no access, gui runs", false, true, false},
+    };
+    QTemporaryDir runtime; // the runtime folder where the GUI's instance listens
+    ASSERT_TRUE(runtime.isValid());
+    struct RuntimeFolder {
+        const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+        ~RuntimeFolder() {
+            if (before.isNull())
+                qunsetenv("XDG_RUNTIME_DIR");
+            else
+                qputenv("XDG_RUNTIME_DIR", before);
+        }
+    } const restore;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<platform::SingleInstance> gui;
+        if (c.guiRuns) {
+            gui.emplace(platform::SingleInstance::InstanceNameFor(QStringLiteral("quivra-cc")),
+                        runtime.path());
+            ASSERT_EQ(gui->Claim(), platform::SingleInstance::Role::First)
+                << gui->errorString().toStdString();
+        }
+        const Printed p =
+            Run({"on"}, c.held ? Devices<TrackerHeldElsewhere>() : Devices<NoAccessToTracker>());
+        EXPECT_EQ(p.status, 1) << p.err.toStdString();
+        EXPECT_EQ(p.err.contains("is in use by another program"), c.held) << p.err.toStdString();
+        EXPECT_EQ(p.err.contains(hint), c.hinted) << p.err.toStdString();
+    }
 }
 
 } // namespace

@@ -25,15 +25,18 @@ TEST(ExchangeGuardUnit, QueuesWhileBusyAndRunsInOrderAfterwards) {
         EXPECT_TRUE(guard.DeferIfBusy(Channel::Tracker, [&] {
             // A queued work that holds the channel itself, and queues one more meanwhile.
             ExchangeGuard::Scope inner(guard, Channel::Tracker);
+            EXPECT_TRUE(guard.Draining()) << "a queued work runs while the queue drains";
             order.emplace_back("b");
             guard.DeferIfBusy(Channel::Tracker, [&] { order.emplace_back("d"); });
         }));
         guard.RunOrDefer(Channel::Tracker, [&] { order.emplace_back("c"); });
         EXPECT_TRUE(guard.RunOrDefer(Channel::Indicator, [&] { order.emplace_back("other"); }));
         EXPECT_EQ(guard.Pending(Channel::Tracker), 3u);
+        EXPECT_FALSE(guard.Draining()) << "busy, but nothing queued has started";
         order.emplace_back("end");
     }
     EXPECT_FALSE(guard.Busy(Channel::Tracker));
+    EXPECT_FALSE(guard.Draining());
     EXPECT_EQ(guard.Pending(Channel::Tracker), 0u);
     EXPECT_EQ(order, (std::vector<std::string>{"now", "other", "end", "a", "b", "c", "d"}));
 }
@@ -84,8 +87,11 @@ TEST(ExchangeGuardUnit, ALongQueueRunsInOrderWithoutNesting) {
 }
 
 // A request made again while one of its kind waits joins it; once it has started, a new one
-// waits afresh; other kinds and unkeyed works are never merged.
+// waits afresh; other kinds and unkeyed works are never merged, and a plain deferred work
+// (DeferIfBusy, RunOrDefer) is no request of any kind.
 TEST(ExchangeGuardUnit, RepeatedRequestsJoinTheOneThatWaits) {
+    constexpr int kPlain = -1; // queued with DeferIfBusy or RunOrDefer, not DeferMerged
+    constexpr int kPlainRun = -2;
     struct Case {
         const char* name;
         std::vector<int> keys; // queued in this order while the channel is busy
@@ -96,6 +102,7 @@ TEST(ExchangeGuardUnit, RepeatedRequestsJoinTheOneThatWaits) {
         {"two keys interleaved", {1, 2, 1, 2, 2}, {1, 2}},
         {"unkeyed works all run", {0, 0, 0}, {0, 0, 0}},
         {"keyed among unkeyed", {0, 3, 0, 3}, {0, 3, 0}},
+        {"plain works before requests", {kPlain, 1, kPlainRun, 2, 1}, {kPlain, 1, kPlainRun, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,9 +110,15 @@ TEST(ExchangeGuardUnit, RepeatedRequestsJoinTheOneThatWaits) {
         std::vector<int> ran;
         {
             ExchangeGuard::Scope exchange(guard, Channel::Tracker);
-            for (int key : c.keys)
-                EXPECT_TRUE(
-                    guard.DeferMerged(Channel::Tracker, key, [&ran, key] { ran.push_back(key); }));
+            for (int key : c.keys) {
+                auto work = [&ran, key] { ran.push_back(key); };
+                if (key == kPlain)
+                    EXPECT_TRUE(guard.DeferIfBusy(Channel::Tracker, work));
+                else if (key == kPlainRun)
+                    EXPECT_FALSE(guard.RunOrDefer(Channel::Tracker, work));
+                else
+                    EXPECT_TRUE(guard.DeferMerged(Channel::Tracker, key, work));
+            }
         }
         EXPECT_EQ(ran, c.ran);
     }

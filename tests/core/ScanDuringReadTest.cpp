@@ -1,7 +1,8 @@
 // Events run inside every device request, so a device scan can run in the middle of a parameter
 // read. When that scan finds another tracker, the block being read belongs to the one that was
 // there before: the read must leave the need for a read standing, or that block could be written
-// into the tracker found now.
+// into the tracker found now. Likewise when the tracker leaves between two attempts of a read:
+// the read ends, and the need it took stands again.
 #include "CoreFixture.h"
 #include "FakeHidDevice.h"
 
@@ -32,6 +33,7 @@ public:
     sim::TrackerModel model;
     sim::Faults faults;
     bool swapOnLastReport = false;
+    bool leaveOnLastReport = false;
 
 private:
     SwapController& controller_;
@@ -46,6 +48,8 @@ public:
         devices.push_back(std::make_unique<FirmwareTracker>(*this, "tracker-2"));
         emit deviceChanged();
     }
+    // The device is unplugged; the core hears of it at once, as of a hotplug during a request.
+    void Unplug(FirmwareTracker* device) { emit deviceUnplugged(device); }
 };
 
 bool FirmwareTracker::getFeature(uint8_t* buffer, std::size_t size) {
@@ -59,6 +63,8 @@ bool FirmwareTracker::getFeature(uint8_t* buffer, std::size_t size) {
     reply_.advance();
     if (lastOfSeveral && std::exchange(swapOnLastReport, false))
         controller_.PlugAnotherTracker();
+    if (lastOfSeveral && std::exchange(leaveOnLastReport, false))
+        controller_.Unplug(this);
     return true;
 }
 
@@ -104,6 +110,30 @@ TEST_F(CoreTest, AReadDuringWhichAnotherTrackerIsFoundLeavesTheNeedForARead) {
         EXPECT_EQ(second.model.acceptedWrites, 0);
         EXPECT_EQ(second.writes, 0);
     }
+}
+
+TEST_F(CoreTest, AReadWhoseTrackerLeavesBetweenAttemptsLeavesTheNeedForARead) {
+    WriteConfig(); // three attempts
+    auto controller = std::make_unique<SwapController>();
+    SwapController* fake = controller.get();
+    fake->devices.push_back(std::make_unique<FirmwareTracker>(*fake, "tracker-1"));
+    fake->devices.push_back(std::make_unique<FirmwareTracker>(*fake, "indicator", 0xA7B2));
+    TDmTrackCpl c(OptionsOver(std::move(controller)));
+    view.Attach(c);
+    c.DataModuleCreate();
+    FirmwareTracker& tracker = *fake->devices[0];
+    ASSERT_EQ(c.Devices.DestHid, &tracker);
+    ASSERT_TRUE(c.Track_Need_Read) << "the scan that found the tracker asks for a read";
+
+    // The first attempt fails its CRC, and the tracker leaves with its last report.
+    tracker.faults.wrongCrc = -1;
+    tracker.leaveOnLastReport = true;
+    c.Commands.TrackerGetEEPROM();
+    ASSERT_FALSE(tracker.leaveOnLastReport) << "the read never reached its last report";
+    EXPECT_FALSE(c.Devices.TrackerReady());
+    EXPECT_FALSE(c.Commands.LastEEPROMReadOk());
+    EXPECT_TRUE(c.Track_Need_Read) << "the read that ended unanswered took the need with it";
+    EXPECT_FALSE(c.Commands.BlockReadIntact());
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // bootloader; the order of pages and splash progress; what the shutdown sends.
 #include "CoreFixture.h"
 
+#include <QTimer>
+
 namespace coretest {
 namespace {
 
@@ -131,6 +133,14 @@ struct ShutdownCase {
     bool offCenter;
     bool tracker;
     std::vector<int> trackerCodes;
+    // The end of a process whose event loop must never run again (its display went away): the
+    // same commands go out, and nothing queued for the loop runs inside their waits.
+    bool withoutEventLoop = false;
+};
+
+// The waits handle events again after a test that switched that off.
+struct WaitsHandleEventsAgain {
+    ~WaitsHandleEventsAgain() { YnqUtils::SetWaitsHandleEvents(true); }
 };
 
 class ShutdownTest : public CoreTest, public ::testing::WithParamInterface<ShutdownCase> {};
@@ -144,7 +154,16 @@ TEST_P(ShutdownTest, SwitchesOffByTheOffModeAndDarkens) {
     sim->clearWire();
     sim::SimHidController* s = sim;
     const auto& wire = s->wire();
-    core->DataModuleDestroy();
+    bool queuedRan = false;
+    QObject queuedFor; // goes first: its queued call is dropped with it
+    QTimer::singleShot(0, &queuedFor, [&queuedRan] { queuedRan = true; });
+    if (c.withoutEventLoop) {
+        const WaitsHandleEventsAgain restore;
+        core->DataModuleDestroyWithoutEventLoop();
+        EXPECT_FALSE(queuedRan) << "the event loop ran inside the last exchanges";
+    } else {
+        core->DataModuleDestroy();
+    }
     std::vector<int> trackerCodes;
     QByteArray lastLed;
     for (const sim::WireRecord& r : wire) {
@@ -163,11 +182,14 @@ TEST_P(ShutdownTest, SwitchesOffByTheOffModeAndDarkens) {
     EXPECT_FALSE(s->indicator().irOn || s->indicator().blueOn || s->indicator().redOn);
 }
 
-INSTANTIATE_TEST_SUITE_P(OffMode, ShutdownTest,
-                         ::testing::Values(ShutdownCase{"center", true, true, {0x18}},
-                                           ShutdownCase{"keep", false, true, {0x19}},
-                                           ShutdownCase{"no_tracker", true, false, {}}),
-                         [](const auto& instance) { return std::string(instance.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    OffMode, ShutdownTest,
+    ::testing::Values(ShutdownCase{"center", true, true, {0x18}},
+                      ShutdownCase{"keep", false, true, {0x19}},
+                      ShutdownCase{"no_tracker", true, false, {}},
+                      ShutdownCase{"center_without_event_loop", true, true, {0x18}, true},
+                      ShutdownCase{"keep_without_event_loop", false, true, {0x19}, true}),
+    [](const auto& instance) { return std::string(instance.param.name); });
 
 } // namespace
 } // namespace coretest
