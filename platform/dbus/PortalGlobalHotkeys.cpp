@@ -27,8 +27,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcPortal, "quivra.hotkeys.portal", QtInfoMsg)
 
-const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kShortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
 

@@ -13,8 +13,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcRegistry, "quivra.hotkeys.portal", QtInfoMsg)
 
-const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kRegistryInterface = QStringLiteral("org.freedesktop.host.portal.Registry");
 
 // The portal has no such interface (older portals; it may be withdrawn one day).

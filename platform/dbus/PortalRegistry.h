@@ -12,6 +12,10 @@
 
 namespace platform::portal {
 
+// The desktop portal's service and object, shared by the portal clients of this folder.
+inline const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+inline const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+
 // True when `cgroup` (the text of /proc/self/cgroup) puts the process in a scope the portal reads
 // as `appId`: "app-<appId>.scope", "app-<launcher>-<appId>.scope", with "-<n>" or "@<n>" after the
 // id ("app-gnome-org.example.App-1234.scope").
