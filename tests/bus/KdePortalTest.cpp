@@ -103,7 +103,9 @@ protected:
             QStringList{
                 QStringLiteral("--session"),
                 QStringLiteral("type='method_call',destination='org.freedesktop.impl.portal."
-                               "desktop.kde',member='BindShortcuts'")});
+                               "desktop.kde',member='BindShortcuts'"),
+                QStringLiteral("type='method_call',destination='org.freedesktop.impl.portal."
+                               "desktop.kde',member='CreateSession'")});
         ASSERT_TRUE(monitor->WaitForOutput(QStringLiteral("NameAcquired"), kPatientMs))
             << monitor->Errors().toStdString();
         previousState = qgetenv("XDG_STATE_HOME");
@@ -122,6 +124,20 @@ protected:
     // Plasma's backend opens its shortcut settings for every BindShortcuts it is asked (on the
     // offscreen platform nothing shows): the calls that reach it, as the bus monitor saw them.
     int BindCalls() { return monitor->Output().count(QStringLiteral("member=BindShortcuts")); }
+
+    // Whether the portal passed the shortcut `id` on to Plasma's backend with the session (older
+    // portals do, which lets Plasma 5 register it there; 1.20 passes none, so binding is the
+    // only way in). Waits until the monitor has seen the backend's CreateSession.
+    bool SessionCarried(const QString& id) {
+        const QString create = QStringLiteral("member=CreateSession");
+        if (!guitest::WaitFor([&] { return monitor->Output().contains(create); }, kPatientMs))
+            return false;
+        const QString output = monitor->Output();
+        const qsizetype start = output.indexOf(create);
+        const qsizetype end = output.indexOf(QStringLiteral("method call"), start);
+        return output.mid(start, end < 0 ? -1 : end - start)
+            .contains(QLatin1Char('"') + id + QLatin1Char('"'));
+    }
 
     // The program as a Wayland session starts it, with slot 3 on Ctrl+O in its profile: given by
     // the test after the start, or with `profile` the profile it starts with.
@@ -171,11 +187,13 @@ protected:
     }
 
     // kglobalaccel fires the shortcut as a key press would; returns once the portal passed it on.
+    // The context is named: Plasma 6's kglobalaccel fires nothing for an empty one.
     void Invoke(const QString& component, const QString& id) {
         const int before = activations.count;
         const ToolResult invoked =
             Call(QStringLiteral("org.kde.kglobalaccel"), component,
-                 QStringLiteral("org.kde.kglobalaccel.Component.invokeShortcut"), {id});
+                 QStringLiteral("org.kde.kglobalaccel.Component.invokeShortcut"),
+                 {id, QStringLiteral("default")});
         ASSERT_EQ(invoked.exitCode, 0) << invoked.err.toStdString();
         ASSERT_TRUE(
             guitest::WaitFor([this, before] { return activations.count > before; }, kPatientMs))
@@ -194,16 +212,25 @@ protected:
 };
 
 TEST_F(KdePortal, ShortcutsLandInKGlobalAccelAndRunTheSlotUnderTheMasterSwitch) {
-    // First start: the key is new once the session exists; Plasma's BindShortcuts binds nothing,
-    // so the keys stay with the X11 grabs (here none) and the program remembers them.
+    // First start: the key is new once the session exists, so the desktop is asked to bind it.
     Start();
     running.app->MainWindow()->TrayOnOff->trigger();
     ASSERT_TRUE(core().ActiveButtons());
-    ASSERT_TRUE(guitest::WaitFor([this] { return !keys().DesktopDelivers(); }, kPatientMs));
     ASSERT_TRUE(guitest::WaitFor([this] { return BindCalls() == 1; }, kPatientMs))
         << monitor->Output().toStdString();
+    // Plasma versions answer that differently: Plasma 5 binds nothing (the keys stay with the
+    // X11 grabs, here none, and the program remembers them for the next start's session);
+    // Plasma 6 registers the shortcut with kglobalaccel and lists it, and the desktop delivers
+    // the keys from now on. Whichever it did, the program follows what kglobalaccel holds.
+    ASSERT_TRUE(guitest::WaitFor(
+        [this] { return !keys().DesktopDelivers() || keys().DesktopHoldsKeys(); }, kPatientMs));
+    const bool boundAtOnce = !ComponentWith(QStringLiteral("hotkey3")).first.isEmpty();
+    std::cout << "the first binding registered the shortcut: " << boundAtOnce << std::endl;
+    EXPECT_EQ(keys().DesktopDelivers(), boundAtOnce);
+    EXPECT_EQ(keys().DesktopHoldsKeys(), boundAtOnce);
 
-    // Next start: the session is given the shortcut, which Plasma registers with kglobalaccel.
+    // Next start: the session is given the shortcut, which Plasma registers with kglobalaccel
+    // (or holds already).
     running = {};
     Start();
     ASSERT_TRUE(keys().DesktopDelivers());
@@ -241,8 +268,10 @@ TEST_F(KdePortal, ShortcutsLandInKGlobalAccelAndRunTheSlotUnderTheMasterSwitch) 
 }
 
 // A new user's first start (nothing remembered of the desktop) with a profile that binds slot 3
-// to Ctrl+O: the session is made with the profile's keys, which Plasma registers with
-// kglobalaccel at once; the invocation runs the slot, and Plasma's settings were never opened.
+// to Ctrl+O: the session is made with the profile's keys, and kglobalaccel holds the shortcut
+// before the user did anything; the invocation runs the slot. Where the portal passed the keys
+// on with the session, Plasma registered them there and was never asked to bind (which opens
+// Plasma 5's settings); where it did not, one binding brought them in.
 TEST_F(KdePortal, TheFirstStartRegistersTheProfilesKeys) {
     Start(QByteArray("[Hotkey3]\nInputType=Keyboard\nKey=") + QByteArray::number(kCtrlO) + "\n");
     ASSERT_TRUE(keys().DesktopDelivers());
@@ -255,7 +284,9 @@ TEST_F(KdePortal, TheFirstStartRegistersTheProfilesKeys) {
     ASSERT_TRUE(core().ActiveButtons());
     Invoke(component, QStringLiteral("hotkey3"));
     EXPECT_TRUE(guitest::WaitFor([this] { return core().TrackerOnState(); }));
-    EXPECT_EQ(BindCalls(), 0) << monitor->Output().toStdString();
+    const bool carried = SessionCarried(QStringLiteral("hotkey3"));
+    std::cout << "the session carried the shortcut to the desktop: " << carried << std::endl;
+    EXPECT_EQ(BindCalls(), carried ? 0 : 1) << monitor->Output().toStdString();
 }
 
 } // namespace

@@ -1128,8 +1128,14 @@ TEST_F(ProfilesPageTest, AWindowWaitsWhileTheContextMenuIsOpen) {
     EXPECT_EQ(CursorRow(), RowOf("Work"));
 
     dialogs.answers = {6};
-    QTest::mouseClick(menu, Qt::LeftButton, {},
-                      menu->actionGeometry(page->acDeleteProfile).center());
+    // The item is chosen from the keyboard (down to it, then Enter). A synthetic click does not
+    // choose it on every Qt version: on Qt 6.8 a menu opened without a pointer event before
+    // it (as here) makes no item current under the pointer and closes on the press.
+    for (int i = 0; i < menu->actions().size() && menu->activeAction() != page->acDeleteProfile;
+         ++i)
+        QTest::keyClick(menu, Qt::Key_Down);
+    ASSERT_EQ(menu->activeAction(), page->acDeleteProfile);
+    QTest::keyClick(menu, Qt::Key_Return);
     EXPECT_FALSE(menu->isVisible());
     EXPECT_EQ(dialogs.questions,
               std::vector<QString>{"Вы действительно хотите удалить профиль Work ?"});

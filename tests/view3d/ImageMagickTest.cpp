@@ -70,13 +70,13 @@ bool ImageMagickPresent() {
 enum class Rows {
     BottomFirst,
     TopFirst,
-    // A plain TGA without "-orient", whose header says bottom-up: ImageMagick 6 stores the
-    // source's top row first all the same (every reader shows the file upside down), 7.1 the
-    // bottom row, as the header says. The file's first stored row is the decoded first row.
+    // A plain TGA without "-orient": both versions store the source's top row first, but
+    // ImageMagick 6's header says bottom-up (every reader shows its file upside down) and 7.1's
+    // says top-down. The decoded first row is the one the header puts at the bottom.
     AsStored,
 };
 
-// Whether a bottom-up TGA made from TopDownPicture stores the picture's top row first, read from
+// Whether a TGA made from TopDownPicture stores the picture's top row first, read from
 // its first pixel: the top row begins with red 0, the bottom row with red 120.
 std::optional<bool> StoresTopRowFirst(const Bytes& file) {
     const bool runLength = file[2] == 10;
@@ -97,7 +97,7 @@ struct ConvertCase {
     const char* target;    // "tga" or "bmp", with an ImageMagick format prefix where needed
     std::size_t checkedByte;
     uint8_t checkedValue; // a header byte that shows the file is of the kind the case claims
-    // The decoded picture's first row is the one the file shows at the bottom. ImageMagick sets
+    // The decoded picture's first row is the one the file shows at the bottom. ImageMagick 6 sets
     // the top-down bit of a TGA's byte 17 only when told "-orient TopLeft". A BMP it writes
     // bottom-up.
     Rows rows;
@@ -154,7 +154,10 @@ TEST_P(ImageMagickFile, DecodesToThePicture) {
     case Rows::AsStored: {
         const std::optional<bool> topFirst = StoresTopRowFirst(file);
         ASSERT_TRUE(topFirst.has_value()) << "the file's first pixel is of neither end row";
-        EXPECT_EQ(result.Picture.Pixels, *topFirst ? picture : BottomUp(picture, c.bytesPerPixel));
+        // Byte 17's bit 5: the rows are stored top-down.
+        const bool storedTopDown = (file[17] & 0x20) != 0;
+        EXPECT_EQ(result.Picture.Pixels,
+                  *topFirst != storedTopDown ? picture : BottomUp(picture, c.bytesPerPixel));
         break;
     }
     }
