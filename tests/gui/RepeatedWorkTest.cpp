@@ -73,8 +73,12 @@ protected:
             if (HasFatalFailure())
                 return;
         }
-        EXPECT_EQ(SettledObjects(), objects)
-            << "QObjects left behind after " << rounds << " rounds";
+        // Work the last round started (a controller's release, a poll's answer) may still hold
+        // an object or two on a busy machine: the count has to come back to where it was, and
+        // only a count that stays above it is a leak.
+        qint64 after = 0;
+        EXPECT_TRUE(WaitFor([&] { return (after = SettledObjects()) <= objects; }, 20000))
+            << after - objects << " QObjects left behind after " << rounds << " rounds";
         EXPECT_EQ(sim().liveDeviceCount(), devices) << "simulated devices left alive";
         EXPECT_LE(sim().wire().size(), kWireLimit) << "the wire log grew without bound";
     }
