@@ -3,8 +3,8 @@
 # last lines: the QEMU guest with a real kernel in which tests/guest/ runs, see
 # scripts/guest-run.sh; Qt's translation tools; the session bus and the desktop portal the bus
 # and shortcut tests start; Qt's Wayland platform; a headless Wayland compositor, its
-# StatusNotifierItem tray host and a screenshot tool for the desktop test), and generates the
-# locales the tests switch to.
+# StatusNotifierItem tray host and a screenshot tool for the desktop test; GNOME Shell with its
+# AppIndicator extension for the GNOME desktop tests), and generates the locales the tests switch to.
 # Idempotent: asks apt only for what is missing, counting a name as present when an installed
 # package provides it (on Debian 13 libqt6opengl6-dev is only a name that qt6-base-dev provides).
 # Needs root (or sudo) when something is missing.
@@ -27,6 +27,7 @@ packages=(
     qt6-wayland
     xdg-desktop-portal-kde
     sway waybar grim
+    gnome-shell gnome-shell-extension-appindicator gnome-screenshot gjs xwayland
     locales
 )
 
@@ -35,7 +36,7 @@ packages=(
 codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 case "$codename" in
     bookworm) packages+=(libkf5globalaccel-bin) ;;
-    *) packages+=(kglobalacceld) ;;
+    *) packages+=(kglobalacceld xdg-desktop-portal-gnome) ;;
 esac
 
 # The locales the tests switch to, as locale -a lists them.

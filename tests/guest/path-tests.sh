@@ -362,7 +362,16 @@ t_gui_no_access() {
     local notice
     notice=$(gui_objects | awk -F'\t' '$1 == "label" && $2 == "Notice" { print $3 }')
     expect_has "$notice" "Cannot open /dev/hidraw" "the notice's node" || return 1
-    expect_has "$notice" "(Permission denied): " "the notice's reason" || return 1
+    # The reason is the system's own text in the program's locale (gui.sh starts it in Russian).
+    local reason
+    reason=$(LANG=ru_RU.UTF-8 LC_ALL= /usr/bin/python3 -c '
+import locale, os
+try:
+    locale.setlocale(locale.LC_ALL, "")
+except locale.Error:
+    pass  # no such locale here: the system speaks English, and so does the program
+print(os.strerror(13))')
+    expect_has "$notice" "($reason): " "the notice's reason" || return 1
     expect_has "$notice" "\"quivractl udev-rule\"" "the notice's way out" || return 1
     gui_alive
 }
