@@ -110,6 +110,12 @@ bind() { # bind SOURCE TARGET [options]
 mount_system() { # mount_system ROOT
     local root=$1
     roots+=("$root")
+    # The root a mount point of its own, as a real system's is: a test that makes a mount
+    # namespace inside it (GNOME's desktop tests) changes the propagation of "/", which fails
+    # on a folder that is not a mount point.
+    if ! mountpoint -q "$root"; then
+        mount --bind "$root" "$root" && mounted+=("$root")
+    fi
     mount -t proc proc "$root/proc" && mounted+=("$root/proc")
     bind /sys "$root/sys" ro
     bind /dev "$root/dev"
