@@ -338,11 +338,21 @@ class Run:
         check(item is not None, "the menu has no %r: %s" % (label, [i["label"] for i in items]))
         x, y, w, h = item["rect"]
         # The item takes a click once it is highlighted under the pointer; a press that comes
-        # sooner, while the menu just opened, leaves it unchosen.
-        self.session.click(x + w / 2, y + h / 2, ready=lambda: self.session.eval(
-            """Main.panel.statusArea[%s].menu._getMenuItems()
-                .some(i => i.label && i.label.text === %s && i.active)"""
-            % (json_string(key), json_string(label))))
+        # sooner, while the menu just opened, leaves it unchosen. A chosen item closes the menu;
+        # a menu still open shows that the click never reached it (seen now and then through
+        # XWayland on GNOME 48), and it is clicked again: nothing was chosen yet.
+        for _ in range(3):
+            self.session.click(x + w / 2, y + h / 2, ready=lambda: self.session.eval(
+                """Main.panel.statusArea[%s].menu._getMenuItems()
+                    .some(i => i.label && i.label.text === %s && i.active)"""
+                % (json_string(key), json_string(label))))
+            try:
+                wait_for("the menu closed by the choice",
+                         lambda: not (self.indicator() or {}).get("open"), deadline=5)
+                return
+            except Failure:
+                note("the menu is still open after the click on %r: clicking again" % label)
+        raise Failure("the menu's %r took no click" % label)
 
     def start_in_tray(self):
         wait_for("the extension's tray watcher", lambda: self.session.owner(WATCHER))
