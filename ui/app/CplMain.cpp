@@ -186,7 +186,7 @@ void TfmnoxQuivraCplMain::BuildFooter() {
     connect(JvMbOk, &TJvImgBtn::clicked, this, [this] { mnuShowHideClick(); });
 
     // Notices that must not block (session, device access, the tray).
-    notices_ = std::make_unique<NoticeLine>(*this);
+    notices_ = std::make_unique<NoticeLine>(*this, size());
     lbNotice = notices_->Label();
     connect(notices_.get(), &NoticeLine::noticeSet, this,
             [this](const QString& text) { NoticeInTray(text); });

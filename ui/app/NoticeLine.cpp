@@ -7,7 +7,16 @@
 #include <QStringList>
 #include <QWidget>
 
-NoticeLine::NoticeLine(QWidget& window) {
+namespace {
+
+// The band below the footer: the footer's left and right edges, a gap above and below the text.
+constexpr int kBandLeft = 30;
+constexpr int kBandRight = 30;
+constexpr int kBandGap = 6;
+
+} // namespace
+
+NoticeLine::NoticeLine(QWidget& window, QSize designed) : window_(window), designed_(designed) {
     // In the size of the header's status lines; the tooltip and the accessible description
     // repeat the whole text.
     label_ = new QLabel(&window);
@@ -56,8 +65,21 @@ void NoticeLine::Set(Cause cause, const QString& text) {
     label_->setText(line);
     label_->setToolTip(line);
     label_->setAccessibleDescription(line);
+    Place();
     label_->setVisible(!line.isEmpty());
     if (!text.isEmpty()) {
         emit noticeSet(text);
     }
+}
+
+void NoticeLine::Place() {
+    if (label_->text().isEmpty() || label_->heightForWidth(kPlace.width()) <= kPlace.height()) {
+        label_->setGeometry(kPlace);
+        window_.setFixedSize(designed_);
+        return;
+    }
+    const int width = designed_.width() - kBandLeft - kBandRight;
+    const int height = label_->heightForWidth(width);
+    label_->setGeometry(kBandLeft, designed_.height() + kBandGap, width, height);
+    window_.setFixedSize(designed_.width(), designed_.height() + height + 2 * kBandGap);
 }

@@ -1,10 +1,13 @@
 #pragma once
 // The main window's notice line: notices that must not block (session, device access, the
 // tray), one per cause, each until its cause ends. The line sits between the check box's plate
-// and "Ок".
+// and "Ок"; when the notices shown together need more room than that place, the window grows a
+// band below its footer where the line has the footer's whole width and as many lines as it
+// needs, and gives the band back once they fit again.
 
 #include <QObject>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <array>
@@ -17,8 +20,9 @@ class NoticeLine : public QObject {
 public:
     enum class Cause { Program, Devices, Tray, Count };
 
-    // Makes the line's label in `window` (hidden while no notice is there).
-    explicit NoticeLine(QWidget& window);
+    // Makes the line's label in `window` (hidden while no notice is there). `designed` is the
+    // window's own size, which the window has while the notices fit their place.
+    NoticeLine(QWidget& window, QSize designed);
 
     QLabel* Label() const { return label_; }
 
@@ -36,6 +40,11 @@ signals:
     void noticeSet(const QString& text);
 
 private:
+    // Puts the label where its text is whole, and sizes the window to hold it.
+    void Place();
+
+    QWidget& window_;
+    QSize designed_;
     QLabel* label_ = nullptr;
     std::array<QString, static_cast<int>(Cause::Count)> notices_;
 };
