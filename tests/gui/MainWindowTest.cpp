@@ -181,8 +181,9 @@ TEST(MainWindowNotice, NoticesShownTogetherAreEachWholeAndTheRoomGoesBackWhenThe
     const struct {
         const char* name;
         QLocale locale;
-    } languages[] = {{"Russian", QLocale(QLocale::Russian, QLocale::Russia)},
-                     {"English", QLocale(QLocale::English, QLocale::UnitedStates)}};
+        const char* tray; // what the notice about the missing tray says
+    } languages[] = {{"Russian", QLocale(QLocale::Russian, QLocale::Russia), "Системный трей"},
+                     {"English", QLocale(QLocale::English, QLocale::UnitedStates), "system tray"}};
     const QString devices = QStringLiteral(
         "Cannot open /dev/hidraw3 (Permission denied): the tracker needs read and write access to "
         "its hidraw node; \"quivractl udev-rule\" prints a rule that grants it");
@@ -201,7 +202,7 @@ TEST(MainWindowNotice, NoticesShownTogetherAreEachWholeAndTheRoomGoesBackWhenThe
         ASSERT_TRUE(notice.text().contains(TQuivraApp::WaylandNotice()))
             << notice.text().toStdString();
         const QString noTray = QString(notice.text()).remove(TQuivraApp::WaylandNotice()).trimmed();
-        ASSERT_FALSE(noTray.isEmpty());
+        ASSERT_TRUE(noTray.contains(QString::fromUtf8(language.tray))) << noTray.toStdString();
         emit running.app->Core()->deviceProblem(devices);
 
         const struct {
