@@ -431,6 +431,23 @@ TEST_F(TrayLater, ATrayThatGoesAwayBringsTheHiddenWindowBackAndOneThatReturnsTak
     EXPECT_TRUE(main.lbNotice->text().isEmpty()) << main.lbNotice->text().toStdString();
 }
 
+// The notice of a tray that went away is in the interface's language.
+TEST_F(TrayLater, TheNoticeOfATrayThatWentAwayIsInTheInterfaceLanguage) {
+    guitest::LocaleScope scope(QLocale(QLocale::English, QLocale::UnitedStates));
+    auto panel = std::make_unique<WatcherOnTheBus>();
+    ASSERT_TRUE(panel->ok());
+    guitest::RunningApp running = Start(false, std::chrono::minutes(10));
+    TfmnoxQuivraCplMain& main = *running.app->MainWindow();
+    ASSERT_TRUE(
+        WaitFor([&] { return !panel->watcher.Items().isEmpty() && main.isHidden(); }, 30000));
+    panel.reset();
+    ASSERT_TRUE(WaitFor([&] { return main.isVisible(); }, 30000));
+    EXPECT_TRUE(main.lbNotice->text().contains(QStringLiteral("system tray")))
+        << main.lbNotice->text().toStdString();
+    EXPECT_FALSE(main.lbNotice->text().contains(QStringLiteral("трей")))
+        << main.lbNotice->text().toStdString();
+}
+
 // A notice that comes while the window is in the tray shows as the tray icon's balloon too; one
 // that comes while the window is on screen only on the notice line.
 TEST_F(TrayLater, ANoticeWhileTheWindowIsInTheTrayComesAsABalloon) {
