@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -169,6 +170,85 @@ TEST(MainWindowNotice, TheKeysNoticesAreLegibleAndWholeInEachLanguage) {
             guitest::SaveScreenshot(main,
                                     QString::fromLatin1(shot) + QString::fromLatin1(language.name));
         }
+    }
+}
+
+// Notices of three causes at once (a start at login with no tray in a Wayland session, and a
+// device that cannot be opened), in each interface language: the line holds every notice whole
+// inside the window, clear of the page, the check box's plate and "Ок"; as the causes end, the
+// line and the window go back to their own place and size.
+TEST(MainWindowNotice, NoticesShownTogetherAreEachWholeAndTheRoomGoesBackWhenTheyEnd) {
+    const struct {
+        const char* name;
+        QLocale locale;
+        const char* tray; // what the notice about the missing tray says
+    } languages[] = {{"Russian", QLocale(QLocale::Russian, QLocale::Russia), "Системный трей"},
+                     {"English", QLocale(QLocale::English, QLocale::UnitedStates), "system tray"}};
+    const QString devices = QStringLiteral(
+        "Cannot open /dev/hidraw3 (Permission denied): the tracker needs read and write access to "
+        "its hidraw node; \"quivractl udev-rule\" prints a rule that grants it");
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.name);
+        guitest::LocaleScope scope(language.locale);
+        TStartOptions options;
+        options.Arguments = {QStringLiteral("-TRAY")};
+        options.TrayWait = std::chrono::milliseconds(0);
+        options.Environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0"));
+        guitest::RunningApp running = guitest::StartApp(std::move(options));
+        TfmnoxQuivraCplMain& main = *running.app->MainWindow();
+        ASSERT_TRUE(WaitFor([&] { return main.isVisible(); }, 30000));
+        const QLabel& notice = *main.lbNotice;
+        // The Wayland session's notice, and the one about the missing tray.
+        ASSERT_TRUE(notice.text().contains(TQuivraApp::WaylandNotice()))
+            << notice.text().toStdString();
+        const QString noTray = QString(notice.text()).remove(TQuivraApp::WaylandNotice()).trimmed();
+        ASSERT_TRUE(noTray.contains(QString::fromUtf8(language.tray))) << noTray.toStdString();
+        emit running.app->Core()->deviceProblem(devices);
+
+        const struct {
+            const char* what;
+            std::function<void()> act;
+            QStringList shown;
+        } steps[] = {
+            {"all three", [] {}, {noTray, TQuivraApp::WaylandNotice(), devices}},
+            {"the devices are fine",
+             [&] { emit running.app->Core()->deviceProblemsResolved(); },
+             {noTray, TQuivraApp::WaylandNotice()}},
+            {"the program's notice ends", [&] { main.ShowNotice(QString()); }, {noTray}},
+        };
+        for (std::size_t i = 0; i < std::size(steps); ++i) {
+            const auto& step = steps[i];
+            SCOPED_TRACE(step.what);
+            step.act();
+            ASSERT_FALSE(notice.isHidden());
+            for (const QString& text : step.shown) {
+                EXPECT_TRUE(notice.text().contains(text)) << notice.text().toStdString();
+            }
+            // Every line the label holds is drawn whole: none is cut or left below its edge.
+            const QRect room = notice.contentsRect();
+            const QRect needs =
+                QFontMetrics(notice.font())
+                    .boundingRect(room, static_cast<int>(notice.alignment()) | Qt::TextWordWrap,
+                                  notice.text());
+            EXPECT_LE(needs.height(), room.height()) << "the notices are cut";
+            EXPECT_LE(needs.width(), room.width()) << "the notices are cut";
+            EXPECT_TRUE(main.rect().contains(notice.geometry()))
+                << "the line reaches out of the window";
+            EXPECT_FALSE(notice.geometry().intersects(QRect(16, 486, 264, 58)))
+                << "over the check box's plate";
+            for (const QWidget* other :
+                 {static_cast<QWidget*>(main.PNPage), static_cast<QWidget*>(main.JvCheckBox1),
+                  static_cast<QWidget*>(main.JvMbOk)}) {
+                EXPECT_FALSE(notice.geometry().intersects(other->geometry()))
+                    << other->objectName().toStdString();
+            }
+            EXPECT_EQ(main.minimumSize(), main.maximumSize()) << "the window keeps a fixed size";
+            guitest::SaveScreenshot(main, QStringLiteral("notices-%1-").arg(std::size(steps) - i) +
+                                              QString::fromLatin1(language.name));
+        }
+        // One notice fits its own place again: the window has its designed size.
+        EXPECT_EQ(main.size(), QSize(763, 559));
+        EXPECT_EQ(notice.geometry(), QRect(286, 470, 290, 86));
     }
 }
 

@@ -254,6 +254,32 @@ private:
     QVariantMap given_;
 };
 
+// The desktop's notification service as far as a tray icon's balloon needs it: it records the
+// texts it is asked to show.
+class StandInNotifications : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    explicit StandInNotifications(const QDBusConnection&) {}
+    QStringList Bodies() const {
+        const QMutexLocker lock(&mutex_);
+        return bodies_;
+    }
+
+public slots:
+    uint Notify(const QString&, uint, const QString&, const QString&, const QString& body,
+                const QStringList&, const QVariantMap&, int) {
+        const QMutexLocker lock(&mutex_);
+        bodies_ << body;
+        return static_cast<uint>(bodies_.size());
+    }
+    QStringList GetCapabilities() { return {QStringLiteral("body")}; }
+
+private:
+    mutable QMutex mutex_;
+    QStringList bodies_;
+};
+
 // Counts the times a widget was shown.
 class ShowCounter : public QObject {
 public:
@@ -403,6 +429,57 @@ TEST_F(TrayLater, ATrayThatGoesAwayBringsTheHiddenWindowBackAndOneThatReturnsTak
         << "the tray that returned did not take the icon and the window";
     EXPECT_TRUE(main.TrayAvailable());
     EXPECT_TRUE(main.lbNotice->text().isEmpty()) << main.lbNotice->text().toStdString();
+}
+
+// The notice of a tray that went away is in the interface's language.
+TEST_F(TrayLater, TheNoticeOfATrayThatWentAwayIsInTheInterfaceLanguage) {
+    guitest::LocaleScope scope(QLocale(QLocale::English, QLocale::UnitedStates));
+    auto panel = std::make_unique<WatcherOnTheBus>();
+    ASSERT_TRUE(panel->ok());
+    guitest::RunningApp running = Start(false, std::chrono::minutes(10));
+    TfmnoxQuivraCplMain& main = *running.app->MainWindow();
+    ASSERT_TRUE(
+        WaitFor([&] { return !panel->watcher.Items().isEmpty() && main.isHidden(); }, 30000));
+    panel.reset();
+    ASSERT_TRUE(WaitFor([&] { return main.isVisible(); }, 30000));
+    EXPECT_TRUE(main.lbNotice->text().contains(QStringLiteral("system tray")))
+        << main.lbNotice->text().toStdString();
+    EXPECT_FALSE(main.lbNotice->text().contains(QStringLiteral("трей")))
+        << main.lbNotice->text().toStdString();
+}
+
+// A notice that comes while the window is in the tray shows as the tray icon's balloon too; one
+// that comes while the window is on screen only on the notice line.
+TEST_F(TrayLater, ANoticeWhileTheWindowIsInTheTrayComesAsABalloon) {
+    OnTheBus<StandInNotifications> notifications(QStringLiteral("org.freedesktop.Notifications"),
+                                                 QStringLiteral("/org/freedesktop/Notifications"));
+    ASSERT_TRUE(notifications.ok());
+    WatcherOnTheBus panel;
+    ASSERT_TRUE(panel.ok());
+    guitest::RunningApp running = Start(false, std::chrono::minutes(10));
+    TfmnoxQuivraCplMain& main = *running.app->MainWindow();
+    ASSERT_TRUE(
+        WaitFor([&] { return !panel.watcher.Items().isEmpty() && main.isHidden(); }, 30000));
+
+    const QString hidden = QStringLiteral("Cannot open /dev/hidraw3 (Permission denied)");
+    main.ShowNotice(hidden, true);
+    EXPECT_TRUE(WaitFor([&] { return notifications.object.Bodies().contains(hidden); }, 30000))
+        << notifications.object.Bodies().join(QLatin1Char('|')).toStdString();
+
+    main.ShowApplication();
+    ASSERT_TRUE(main.isVisible());
+    const QString shown = QStringLiteral("a notice while the window is on screen");
+    main.ShowNotice(shown);
+    EXPECT_TRUE(main.lbNotice->text().contains(shown));
+    // Had it asked for a balloon for that one, the service would have it before the next one:
+    // the program's calls go out in order on one connection.
+    main.mnuShowHideClick();
+    ASSERT_TRUE(main.isHidden());
+    const QString later = QStringLiteral("a notice after the window went into the tray");
+    main.ShowNotice(later);
+    ASSERT_TRUE(WaitFor([&] { return notifications.object.Bodies().contains(later); }, 30000));
+    EXPECT_FALSE(notifications.object.Bodies().contains(shown))
+        << notifications.object.Bodies().join(QLatin1Char('|')).toStdString();
 }
 
 // GNOME without its AppIndicator extension never gets a tray: a login start does not wait for

@@ -4,8 +4,10 @@
 #include "core/CplData.h"
 #include "platform/hotkeys/GlobalHotkeys.h"
 #include "ui/app/ApplicationHotKey.h"
+#include "ui/app/NoticeLine.h"
 #include "ui/app/PanelHosting.h"
 #include "ui/app/TrayHost.h"
+#include "ui/app/TrayPresence.h"
 #include "ui/pages/PageAbout.h"
 #include "ui/pages/PageButtons.h"
 #include "ui/pages/PageRavadOrora.h"
@@ -21,11 +23,8 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QScreen>
 #include <QShortcut>
-#include <QSystemTrayIcon>
-#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -37,8 +36,7 @@ TfmnoxQuivraCplMain::TfmnoxQuivraCplMain(std::unique_ptr<platform::GlobalHotkeys
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      hotkeys_(std::move(hotkeys)), autostart_(std::move(autostart)),
-      trayHost_(std::move(trayHost)) {
+      hotkeys_(std::move(hotkeys)), autostart_(std::move(autostart)) {
     setObjectName(QStringLiteral("fmnoxQuivraCplMain"));
     setWindowTitle(QStringLiteral("Quivra Control Center"));
     setWindowIcon(Skin::ProgramIcon());
@@ -58,7 +56,7 @@ TfmnoxQuivraCplMain::TfmnoxQuivraCplMain(std::unique_ptr<platform::GlobalHotkeys
     BuildHeader();
     BuildNavigation();
     BuildFooter();
-    BuildTray();
+    BuildTray(std::move(trayHost));
     BuildHotKeys();
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -187,18 +185,11 @@ void TfmnoxQuivraCplMain::BuildFooter() {
     JvMbOk->move(583, 496);
     connect(JvMbOk, &TJvImgBtn::clicked, this, [this] { mnuShowHideClick(); });
 
-    // Notices that must not block (session, device access), between the check box's plate and
-    // "Ок", in the size of the header's status lines; the tooltip holds the whole text should it
-    // need more than the six lines there.
-    lbNotice = new QLabel(this);
-    lbNotice->setObjectName(QStringLiteral("lbNotice"));
-    lbNotice->setTextFormat(Qt::PlainText); // device paths and reasons
-    lbNotice->setAccessibleName(QStringLiteral("Notice"));
-    lbNotice->setFont(Skin::FormFont(11));
-    lbNotice->setWordWrap(true);
-    lbNotice->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    lbNotice->setGeometry(286, 470, 290, 86); // right of the check box's plate
-    lbNotice->hide();
+    // Notices that must not block (session, device access, the tray).
+    notices_ = std::make_unique<NoticeLine>(*this, size());
+    lbNotice = notices_->Label();
+    connect(notices_.get(), &NoticeLine::noticeSet, this,
+            [this](const QString& text) { NoticeInTray(text); });
 }
 
 void TfmnoxQuivraCplMain::FormCreate() {
@@ -350,114 +341,15 @@ void TfmnoxQuivraCplMain::JvImageProfilesClick() {
 // ---- Showing, hiding, closing ----------------------------------------------------------------
 
 bool TfmnoxQuivraCplMain::TrayAvailable() const {
-    return JvTrayIcon1 && JvTrayIcon1->isVisible() && !trayLost_ &&
-           QSystemTrayIcon::isSystemTrayAvailable();
+    return tray_ && tray_->Available();
 }
 
 void TfmnoxQuivraCplMain::HideApplication() {
-    if (TrayAvailable()) {
-        keptForNoTray_ = false;
-        hide();
-        return;
-    }
-    if (trayHost_ && !trayHost_->Known() && TrayHostWatcher::ToolkitDecidesOnce()) {
-        // The bus's answer about a tray is on its way: decide once it is in.
-        hide();
-        hideWhenKnown_ = true;
-        return;
-    }
-    if (trayWait_ && NoTrayToWaitFor()) {
-        qInfo("this desktop has no tray of its own and none is there: no wait for one");
-        EndTrayWait();
-    }
-    if (trayWait_ && (trayWait_->isActive() || isHidden())) {
-        // At login the panel may still come: stay unseen while the wait lasts.
-        hide();
-        if (!trayWait_->isActive()) {
-            trayWait_->start();
-        }
-        return;
-    }
-    // Nothing could bring a hidden window back: keep it on screen.
-    ShowApplication();
-    keptForNoTray_ = true;
-    SayNoTray();
+    tray_->Hide();
 }
 
 void TfmnoxQuivraCplMain::SetTrayWait(std::chrono::milliseconds wait) {
-    if (!trayWait_) {
-        trayWait_ = new QTimer(this);
-        trayWait_->setSingleShot(true);
-        connect(trayWait_, &QTimer::timeout, this, [this] { TrayWaitOver(); });
-    }
-    trayWait_->setInterval(wait);
-    startedAtLogin_ = true;
-}
-
-void TfmnoxQuivraCplMain::EndTrayWait() {
-    if (QTimer* wait = std::exchange(trayWait_, nullptr)) {
-        wait->stop();
-        wait->deleteLater(); // possibly in its own timeout
-    }
-}
-
-void TfmnoxQuivraCplMain::TrayWaitOver() {
-    EndTrayWait(); // over for this run
-    if (isHidden() && !TrayAvailable()) {
-        HideApplication();
-    }
-}
-
-void TfmnoxQuivraCplMain::ShownOnRequest() {
-    keptForNoTray_ = false;
-    EndTrayWait();
-}
-
-void TfmnoxQuivraCplMain::TrayHostAppeared() {
-    if (!JvTrayIcon1) {
-        CreateTrayIcon();
-    }
-    trayLost_ = false;
-    if (!TrayAvailable()) {
-        return;
-    }
-    qInfo("a system tray appeared: the program's icon is in it");
-    SetNotice(NoticeCause::Tray, QString()); // its cause has ended
-    const bool waiting = trayWait_ && trayWait_->isActive();
-    EndTrayWait();
-    if (hideWhenKnown_ || (!keptForNoTray_ && !waiting)) {
-        return; // a hide waiting for the answer goes into the tray by itself
-    }
-    if (auto* box = findChild<QMessageBox*>(QStringLiteral("NoTrayMessage"))) {
-        box->close();
-    }
-    HideApplication();
-}
-
-QString TfmnoxQuivraCplMain::NoTrayText() const {
-    return tr("Системный трей (область уведомлений) недоступен, "
-              "поэтому окно программы остаётся на экране.\n"
-              "Кнопка «Ок» сворачивает окно, а закрытие окна "
-              "завершает программу.");
-}
-
-void TfmnoxQuivraCplMain::SayNoTray() {
-    if (toldNoTray_) {
-        return;
-    }
-    toldNoTray_ = true;
-    qInfo("no system tray: the main window stays on screen");
-    if (startedAtLogin_) {
-        // No box at login: the notice line says it.
-        SetNotice(NoticeCause::Tray, NoTrayText());
-        return;
-    }
-    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Quivra Control Center"),
-                                NoTrayText(), QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("NoTrayMessage"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->show();
+    tray_->SetWait(wait);
 }
 
 void TfmnoxQuivraCplMain::ShowApplication() {

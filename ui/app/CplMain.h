@@ -2,7 +2,8 @@
 // TfmnoxQuivraCplMain: the program's main window. A fixed 763 x 559 window with the device status
 // header, the five navigation image pairs, the page panel PNPage, the autostart check box and the
 // "Ок" button. It owns the tray icon with its menu and the five application hotkeys; closing it
-// hides it to the tray, and only "Выход" or the end of the session ends the program.
+// hides it to the tray, and only "Выход" or the end of the session ends the program. What it
+// does with or without a tray is TrayPresence's, and its notice line is a NoticeLine.
 
 #include "platform/desktop/Autostart.h"
 #include "ui/app/WindowActivation.h"
@@ -20,8 +21,9 @@ class QCheckBox;
 class QLabel;
 class QMenu;
 class QSystemTrayIcon;
-class QTimer;
+class NoticeLine;
 class TrayHostWatcher;
+class TrayPresence;
 class TDmTrackCpl;
 class TJvApplicationHotKey;
 class TJvImage;
@@ -193,33 +195,17 @@ private:
     void BuildHeader();
     void BuildNavigation();
     void BuildFooter();
-    void BuildTray();
+    void BuildTray(std::unique_ptr<TrayHostWatcher> trayHost);
     void BuildHotKeys();
     void HotKeyPressed(int slot, TJvApplicationHotKey* Sender);
     void SwitchPage(QWidget* page, TJvImage* inactive, TJvImage* active, bool indicator);
     // The navigation pairs (inactive, active) of the buttons on screen, left to right.
     std::vector<std::pair<TJvImage*, TJvImage*>> PageButtons() const;
     void FooterLastInTabOrder();
-    void SayNoTray();
-    void CreateTrayIcon();
-    // A tray host appeared: make the icon if there is none yet, and let a window that was on
-    // screen only for want of a tray go into it.
-    void TrayHostAppeared();
-    void TrayWaitOver();
-    void EndTrayWait();
-    QString NoTrayText() const;
-    QString TrayGoneText() const;
-    // The last tray went away: a hidden window comes back, and closing it ends the program.
-    void TrayHostGone();
-    // The first answer about the tray is in: a hide that waited for it goes on.
-    void TrayHostSettled();
-    // At login on a desktop that brings no tray of its own (GNOME) while no tray is there: no
-    // tray is to be waited for.
-    bool NoTrayToWaitFor() const;
-    enum class NoticeCause { Program, Devices, Tray, Count };
-    void SetNotice(NoticeCause cause, const QString& text);
-    // The user asked for the window: a tray that comes later leaves it on screen.
-    void ShownOnRequest();
+    // Makes JvTrayIcon1 with its menu, shown.
+    QSystemTrayIcon* CreateTrayIcon();
+    // A notice came while the window is hidden: the tray shows it as a balloon.
+    void NoticeInTray(const QString& text);
     void EndIndicatorTest();
     void UpdateTrayToolTip();
 
@@ -234,13 +220,7 @@ private:
     TfmnoxQuivraCplRavadOrora* ravadOrora_ = nullptr;
     TfmnoxAbout* about_ = nullptr;
     TfmnoxQuivraCplSets* sets_ = nullptr;
-    bool toldNoTray_ = false;
-    std::unique_ptr<TrayHostWatcher> trayHost_;
-    QTimer* trayWait_ = nullptr;  // the wait for a tray after a start at login
-    bool keptForNoTray_ = false;  // on screen only because no tray could take it
-    bool startedAtLogin_ = false; // by the autostart entry: no message box then
-    std::array<QString, static_cast<int>(NoticeCause::Count)> notices_;
-    bool trayLost_ = false;      // the tray the icon was in went away; none came back yet
-    bool hideWhenKnown_ = false; // hidden until the first answer about the tray
+    std::unique_ptr<NoticeLine> notices_;
+    std::unique_ptr<TrayPresence> tray_; // after notices_, which it tells about the tray
     bool closed_ = false;
 };

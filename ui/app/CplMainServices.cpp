@@ -5,7 +5,9 @@
 #include "core/CplData.h"
 #include "platform/hotkeys/GlobalHotkeys.h"
 #include "ui/app/ApplicationHotKey.h"
+#include "ui/app/NoticeLine.h"
 #include "ui/app/TrayHost.h"
+#include "ui/app/TrayPresence.h"
 #include "ui/pages/PageButtons.h"
 #include "ui/skin/Skin.h"
 #include "ui/skin/SkinWidgets.h"
@@ -26,7 +28,7 @@
 #include <functional>
 #include <utility>
 
-void TfmnoxQuivraCplMain::BuildTray() {
+void TfmnoxQuivraCplMain::BuildTray(std::unique_ptr<TrayHostWatcher> trayHost) {
     ActionList1 = new QObject(this);
     ActionList1->setObjectName(QStringLiteral("ActionList1"));
     auto makeAction = [this](const char* name, const QString& caption) {
@@ -57,21 +59,14 @@ void TfmnoxQuivraCplMain::BuildTray() {
     popTrayIcon->addAction(TrayOnOff);
     popTrayIcon->addAction(TrayExit);
 
-    // Active from creation, unless no tray is there yet where the toolkit would decide on its
-    // way of showing tray icons now, for good (see TrayHost.h): then once one appears.
-    if (trayHost_) {
-        connect(trayHost_.get(), &TrayHostWatcher::appeared, this, [this] { TrayHostAppeared(); });
-        connect(trayHost_.get(), &TrayHostWatcher::disappeared, this, [this] { TrayHostGone(); });
-        connect(trayHost_.get(), &TrayHostWatcher::settled, this, [this] { TrayHostSettled(); });
-    }
-    if (!trayHost_ || !TrayHostWatcher::ToolkitDecidesOnce() || trayHost_->Present()) {
-        CreateTrayIcon();
-    } else {
-        qInfo("no system tray yet: the program's icon waits for one");
-    }
+    // The icon now, or once a tray is there (see TrayPresence.h).
+    tray_ = std::make_unique<TrayPresence>(TrayPresence::Window{*this,
+                                                                [this] { return CreateTrayIcon(); },
+                                                                [this] { ShowApplication(); }},
+                                           std::move(trayHost), *notices_);
 }
 
-void TfmnoxQuivraCplMain::CreateTrayIcon() {
+QSystemTrayIcon* TfmnoxQuivraCplMain::CreateTrayIcon() {
     JvTrayIcon1 = new QSystemTrayIcon(Skin::ProgramIcon(), this);
     JvTrayIcon1->setObjectName(QStringLiteral("JvTrayIcon1"));
     JvTrayIcon1->setToolTip(TrayToolTip());
@@ -83,6 +78,7 @@ void TfmnoxQuivraCplMain::CreateTrayIcon() {
                 }
             });
     JvTrayIcon1->show();
+    return JvTrayIcon1;
 }
 
 QString TfmnoxQuivraCplMain::TrayToolTip() const {
@@ -108,47 +104,8 @@ void TfmnoxQuivraCplMain::UpdateTrayToolTip() {
     }
 }
 
-void TfmnoxQuivraCplMain::TrayHostGone() {
-    if (!JvTrayIcon1 || trayLost_) {
-        return;
-    }
-    trayLost_ = true;
-    qInfo("the system tray went away: the main window is shown, and its close box ends the "
-          "program until a tray returns");
-    SetNotice(NoticeCause::Tray, TrayGoneText());
-    if (isHidden() && !(trayWait_ && trayWait_->isActive())) {
-        ShowApplication();
-        keptForNoTray_ = true;
-    }
-}
-
-void TfmnoxQuivraCplMain::TrayHostSettled() {
-    if (std::exchange(hideWhenKnown_, false) && isHidden()) {
-        HideApplication();
-    }
-}
-
-bool TfmnoxQuivraCplMain::NoTrayToWaitFor() const {
-    if (!trayHost_ || !trayHost_->Known() || trayHost_->WatcherPresent() ||
-        trayHost_->XEmbedPresent()) {
-        return false;
-    }
-    // GNOME Shell shows no tray unless an extension brings one, which owns the watcher's name
-    // from the start of the session.
-    const QStringList desktops =
-        qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    return desktops.contains(QLatin1String("GNOME"), Qt::CaseInsensitive);
-}
-
-QString TfmnoxQuivraCplMain::TrayGoneText() const {
-    return tr("Системный трей (область уведомлений) пропал, "
-              "поэтому окно программы снова на экране.\n"
-              "Пока трей не вернётся, кнопка «Ок» сворачивает окно, "
-              "а закрытие окна завершает программу.");
-}
-
 activation::Outcome TfmnoxQuivraCplMain::ShowWindowOnRequest(const QString& activationToken) {
-    ShownOnRequest();
+    tray_->ShownOnRequest();
     JvImageHotkeyClick();
     if (isMinimized()) {
         showNormal();
@@ -186,49 +143,18 @@ void TfmnoxQuivraCplMain::SetTrayOnOffChecked(bool checked) {
 // ---- Notices --------------------------------------------------------------------------------
 
 void TfmnoxQuivraCplMain::ShowNotice(const QString& text, bool fromDevices) {
-    const NoticeCause cause = fromDevices ? NoticeCause::Devices : NoticeCause::Program;
-    // A caller may pass the line as shown with its own notice added: the other causes' lines
-    // stay theirs, so that they go when their cause ends.
-    QStringList others;
-    for (int i = 0; i < static_cast<int>(notices_.size()); ++i) {
-        if (i != static_cast<int>(cause)) {
-            others << notices_[i].split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        }
-    }
-    QStringList own;
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        if (!others.contains(line)) {
-            own << line;
-        }
-    }
-    SetNotice(cause, own.join(QLatin1Char('\n')).trimmed());
-}
-
-void TfmnoxQuivraCplMain::SetNotice(NoticeCause cause, const QString& text) {
-    QString& slot = notices_[static_cast<int>(cause)];
-    if (slot == text) {
-        return;
-    }
-    slot = text;
-    QStringList shown;
-    for (const QString& notice : notices_) {
-        if (!notice.isEmpty()) {
-            shown << notice;
-        }
-    }
-    const QString line = shown.join(QLatin1Char('\n'));
-    lbNotice->setText(line);
-    lbNotice->setToolTip(line);
-    lbNotice->setAccessibleDescription(line);
-    lbNotice->setVisible(!line.isEmpty());
-    if (!isVisible() && TrayAvailable() && !text.isEmpty()) {
-        JvTrayIcon1->showMessage(QStringLiteral("Quivra Control Center"), text,
-                                 QSystemTrayIcon::Information);
-    }
+    notices_->Show(text, fromDevices);
 }
 
 void TfmnoxQuivraCplMain::ClearDeviceNotice() {
-    SetNotice(NoticeCause::Devices, QString());
+    notices_->Set(NoticeLine::Cause::Devices, QString());
+}
+
+void TfmnoxQuivraCplMain::NoticeInTray(const QString& text) {
+    if (!isVisible() && TrayAvailable()) {
+        JvTrayIcon1->showMessage(QStringLiteral("Quivra Control Center"), text,
+                                 QSystemTrayIcon::Information);
+    }
 }
 
 // ---- Autostart ------------------------------------------------------------------------------

@@ -105,6 +105,8 @@ private:
     void EncodeAndWrite();
     void RefuseWrite();
     void BuildLabels();
+    // The sixteen numeric fields in tab order.
+    std::vector<QLineEdit*> Edits() const;
 
     TDmTrackCpl& core_;
     bool coreEnding_ = false;
