@@ -213,6 +213,18 @@ std::unique_ptr<platform::HidController> TQuivraApp::CreateHid() {
     return controller;
 }
 
+std::unique_ptr<platform::XEmbedTrayWatcher> TQuivraApp::CreateXEmbedTrayWatcher() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return nullptr; // no XEmbed tray can show the icon: Qt uses one on X11 only
+    }
+    QString reason;
+    auto watcher = services_->CreateXEmbedTrayWatcher(&reason);
+    if (!watcher) {
+        qWarning().noquote() << reason;
+    }
+    return watcher;
+}
+
 TQuivraApp::StartResult TQuivraApp::Start() {
     // Only one instance: a second start hands over to the first one and ends unseen.
     if (options_.SingleInstance) {
@@ -247,7 +259,7 @@ TQuivraApp::StartResult TQuivraApp::Start() {
     main_ = std::make_unique<TfmnoxQuivraCplMain>(
         options_.HotkeysFactory ? options_.HotkeysFactory() : services_->CreateHotkeys(),
         services_->CreateAutostart(),
-        std::make_unique<TrayHostWatcher>(platform::bus::SessionBus()));
+        std::make_unique<TrayHostWatcher>(platform::bus::SessionBus(), CreateXEmbedTrayWatcher()));
     if (std::any_of(options_.Arguments.cbegin(), options_.Arguments.cend(), [](const QString& a) {
             return a.compare(QLatin1String("-TRAY"), Qt::CaseInsensitive) == 0;
         })) {
