@@ -9,6 +9,7 @@
 #include "platform/desktop/SingleInstance.h"
 #include "platform/hotkeys/GlobalHotkeys.h"
 #include "platform/joystick/JoystickSource.h"
+#include "platform/tray/XEmbedTrayWatcher.h"
 #include "platform/windows/WindowWatcher.h"
 #include "sim/SimHid.h"
 #include "sim/SimStateKeeper.h"
@@ -359,9 +360,9 @@ TQuivraApp::StartResult TQuivraApp::Start() {
     if (instance_ && instance_->role() == platform::SingleInstance::Role::First) {
         instance_->SetDeviceKind(QLatin1String(sim_ ? platform::instance::kKindSimulated
                                                     : platform::instance::kKindDevices));
-        instance_->SetCommandHandler([this](platform::instance::Command command,
+        instance_->SetCommandHandler([this](const platform::instance::CommandRequest& request,
                                             const platform::SingleInstance::Respond& respond) {
-            RunInstanceCommand(*main_, *core_, command, respond);
+            RunInstanceCommand(*main_, *core_, request, respond);
         });
     }
     return StartResult::Running;
