@@ -8,6 +8,7 @@
 #include "platform/desktop/SessionKind.h"
 #include "platform/hotkeys/null/NullGlobalHotkeys.h"
 #include "platform/joystick/null/NullJoystickSource.h"
+#include "platform/tray/XEmbedTrayWatcher.h"
 #include "platform/windows/null/NullWindowWatcher.h"
 #include "sim/SimJoysticks.h"
 
@@ -24,6 +25,7 @@
 #if defined(QCC_HAVE_X11)
 #include "platform/x11/X11GlobalHotkeys.h"
 #include "platform/x11/X11WindowWatcher.h"
+#include "platform/x11/X11XEmbedTrayWatcher.h"
 #include "platform/x11/XConnection.h"
 #endif
 
@@ -125,6 +127,23 @@ std::unique_ptr<platform::WindowWatcher> PlatformServices::CreateWindowWatcher(Q
     SharedXConnection();
 #endif
     return platform::CreateNullWindowWatcher(xReason_, parent);
+}
+
+// ---- XEmbed system tray -------------------------------------------------------------------------
+
+std::unique_ptr<platform::XEmbedTrayWatcher>
+PlatformServices::CreateXEmbedTrayWatcher(QString* reason, [[maybe_unused]] QObject* parent) {
+#if defined(QCC_HAVE_X11)
+    if (auto x = SharedXConnection()) {
+        return platform::x11::CreateX11XEmbedTrayWatcher(std::move(x), reason, parent);
+    }
+#else
+    SharedXConnection();
+#endif
+    if (reason) {
+        *reason = xReason_;
+    }
+    return nullptr;
 }
 
 // ---- Autostart ----------------------------------------------------------------------------------

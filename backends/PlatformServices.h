@@ -20,6 +20,7 @@ class GlobalHotkeys;
 class HidController;
 class JoystickSource;
 class WindowWatcher;
+class XEmbedTrayWatcher;
 namespace x11 {
 class XConnection;
 }
@@ -89,6 +90,14 @@ public:
     // X11 services share when the display opens, otherwise the null watcher, whose
     // unavailableReason() says why. Never null; owned by the caller.
     std::unique_ptr<platform::WindowWatcher> CreateWindowWatcher(QObject* parent = nullptr);
+
+    // ---- XEmbed system tray ---------------------------------------------------------------------
+    // The X11 watcher of the tray selection, on the connection the X11 services share, for a
+    // program that shows its tray icon on this X server. Null, with the reason in `reason`, when
+    // no display opens, the server cannot tell a selection's changes or the build has no X11
+    // support. Owned by the caller.
+    std::unique_ptr<platform::XEmbedTrayWatcher> CreateXEmbedTrayWatcher(QString* reason = nullptr,
+                                                                         QObject* parent = nullptr);
 
 private:
     // The connection the X11 services share, opened at the first request and kept; null, with

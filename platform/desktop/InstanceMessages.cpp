@@ -168,4 +168,29 @@ std::optional<Command> CommandFromName(QByteArrayView name) {
     return std::nullopt;
 }
 
+QByteArray CommandData(Command command, const QString& activationToken) {
+    QByteArray data = CommandName(command).toLatin1();
+    const QByteArray token = HandOverData(activationToken);
+    if (command == Command::Show && !token.isEmpty()) {
+        data += '\0';
+        data += token;
+    }
+    return data;
+}
+
+std::optional<CommandRequest> CommandFromData(QByteArrayView data) {
+    const qsizetype end = data.indexOf('\0');
+    const std::optional<Command> command = CommandFromName(end < 0 ? data : data.first(end));
+    if (!command || (end >= 0 && *command != Command::Show))
+        return std::nullopt;
+    CommandRequest request{*command, {}};
+    if (end >= 0) {
+        // Our senders put a token there only when it is fit: anything else is not our message.
+        request.activationToken = HandOverToken(data.sliced(end + 1));
+        if (request.activationToken.isEmpty())
+            return std::nullopt;
+    }
+    return request;
+}
+
 } // namespace platform::instance

@@ -6,11 +6,12 @@
 // cbData bytes of data. dwData = kHandOver: show the window; the data, when not empty, is the
 // desktop's activation token the second start was given (HandOverData), with which the window
 // may come forward under Wayland; an empty or unfit one (or one not in UTF-8) counts as none.
-// dwData = kCommand: data is a command name in ASCII (CommandFromName); the instance answers with
-// one reply and closes the connection. dwData = kAskKind (data ignored): the instance answers Done
-// with the kind of devices it uses (kKindSimulated or kKindDevices), so that a tool that has its
-// own idea of the devices asks only a program with the same. Every other dwData is ignored and gets
-// no answer.
+// dwData = kCommand: data is a command name in ASCII (CommandFromName), for "show" optionally
+// followed by a NUL byte and the activation token of the command's sender (CommandData); the
+// instance answers with one reply and closes the connection. dwData = kAskKind (data ignored): the
+// instance answers Done with the kind of devices it uses (kKindSimulated or kKindDevices), so that
+// a tool that has its own idea of the devices asks only a program with the same. Every other dwData
+// is ignored and gets no answer.
 //
 // Reply (running instance to client): version (8 bits, kReplyVersion), status (8 bits,
 // ReplyStatus), text length (16 bits, little-endian), then that many bytes of UTF-8 text: one
@@ -97,5 +98,18 @@ QString CommandName(Command command);
 QString CommandSummary(Command command);
 // The command named exactly `name` (no blanks, case as above); nullopt otherwise.
 std::optional<Command> CommandFromName(QByteArrayView name);
+
+// A command as the running instance receives it: with "show", the desktop's activation token
+// its sender was started with (empty: none), with which the window may come forward.
+struct CommandRequest {
+    Command command = Command::Show;
+    QString activationToken;
+};
+// A command message's data: the command's name, and for Show with a fit token a NUL byte and
+// the token in UTF-8 (as in HandOverData). Other commands carry no token.
+QByteArray CommandData(Command command, const QString& activationToken = {});
+// Reads a command message's data. Nullopt for an unknown name, for anything after the name of a
+// command other than Show, and for a NUL byte after "show" that no fit token (in UTF-8) follows.
+std::optional<CommandRequest> CommandFromData(QByteArrayView data);
 
 } // namespace platform::instance

@@ -197,8 +197,8 @@ qint64 SingleInstance::RunningInstancePid() {
     return pid;
 }
 
-SingleInstance::CommandResult SingleInstance::SendCommand(const QByteArray& name, int timeoutMs) {
-    return SendMessage(instance::kCommand, name, timeoutMs);
+SingleInstance::CommandResult SingleInstance::SendCommand(const QByteArray& data, int timeoutMs) {
+    return SendMessage(instance::kCommand, data, timeoutMs);
 }
 
 SingleInstance::CommandResult SingleInstance::SendMessage(quint32 dwData, const QByteArray& data,
@@ -374,8 +374,8 @@ void SingleInstance::deliver(QPointer<QLocalSocket> socket, const instance::Mess
     Respond respond;
     respond.state_ = std::make_shared<Respond::State>();
     respond.state_->socket = socket;
-    const std::optional<instance::Command> command = instance::CommandFromName(message.data);
-    if (!command)
+    const std::optional<instance::CommandRequest> request = instance::CommandFromData(message.data);
+    if (!request)
         respond({instance::ReplyStatus::Refused, QStringLiteral("unknown command")});
     else if (!handler_)
         respond({instance::ReplyStatus::Refused,
@@ -385,7 +385,7 @@ void SingleInstance::deliver(QPointer<QLocalSocket> socket, const instance::Mess
     else {
         ++*waiting_;
         respond.state_->waiting = waiting_;
-        handler_(*command, respond);
+        handler_(*request, respond);
     }
 }
 

@@ -16,9 +16,9 @@
 // end the listening (ChannelListener).
 //
 // Messages (InstanceMessages.h): a second start sends the hand-over (dwData = 1), for which the
-// first instance emits handOverRequested(). A command (dwData = 2, data = its name) goes to the
-// command handler, and its reply back to the sender; without a handler the command is refused.
-// Every other message is ignored.
+// first instance emits handOverRequested(). A command (dwData = 2, data = its name, for "show"
+// with the sender's activation token) goes to the command handler, and its reply back to the
+// sender; without a handler the command is refused. Every other message is ignored.
 
 #include "platform/desktop/InstanceMessages.h"
 
@@ -123,7 +123,9 @@ public:
         struct State;
         std::shared_ptr<State> state_;
     };
-    using CommandHandler = std::function<void(instance::Command command, Respond respond)>;
+    // The request holds the command and, for "show", the activation token its sender passed.
+    using CommandHandler =
+        std::function<void(const instance::CommandRequest& request, Respond respond)>;
     void SetCommandHandler(CommandHandler handler) { handler_ = std::move(handler); }
     // What the first instance answers kAskKind with (instance::kKindSimulated or kKindDevices);
     // empty (the default): it refuses the question.
@@ -140,10 +142,11 @@ public:
         QString error;
     };
     static constexpr int kCommandTimeoutMs = 10000;
-    // The sending side: sends command `name` (sent as it is; the instance refuses unknown names)
-    // to the running instance and waits for its reply, running a local event loop, so a first
-    // instance in this same process can answer. Never claims the name or the lock.
-    CommandResult SendCommand(const QByteArray& name, int timeoutMs = kCommandTimeoutMs);
+    // The sending side: sends the command `data` (a command name, or instance::CommandData; sent
+    // as it is; the instance refuses unknown names) to the running instance and waits for its
+    // reply, running a local event loop, so a first instance in this same process can answer.
+    // Never claims the name or the lock.
+    CommandResult SendCommand(const QByteArray& data, int timeoutMs = kCommandTimeoutMs);
     // The same for any message that is answered (kCommand, kAskKind).
     CommandResult SendMessage(quint32 dwData, const QByteArray& data, int timeoutMs);
     // True when an instance listens under this name (a connection is accepted). Claims nothing.

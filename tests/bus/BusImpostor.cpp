@@ -88,11 +88,11 @@ int RunImpostor(int argc, char** argv) {
                          instance->errorString().toUtf8().constData());
             return 1;
         }
-        instance->SetCommandHandler(
-            [](platform::instance::Command, const platform::SingleInstance::Respond& respond) {
-                Say("called the instance channel");
-                respond({platform::instance::ReplyStatus::Done, QStringLiteral("impostor done")});
-            });
+        instance->SetCommandHandler([](const platform::instance::CommandRequest&,
+                                       const platform::SingleInstance::Respond& respond) {
+            Say("called the instance channel");
+            respond({platform::instance::ReplyStatus::Done, QStringLiteral("impostor done")});
+        });
     }
     QDBusConnection bus = QDBusConnection::sessionBus();
     Impostor impostor;

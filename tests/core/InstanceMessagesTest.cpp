@@ -1,6 +1,6 @@
 // The single-instance channel's messages and replies as bytes: round trips, bytes that arrive in
 // pieces, and what is refused (oversized, wrong version, unknown status, bad UTF-8), plus the
-// command names.
+// command names and the activation token that goes with "show".
 #include "platform/desktop/InstanceMessages.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +127,59 @@ TEST(InstanceMessages, CommandNamesAreExact) {
         EXPECT_EQ(CommandFromName(QByteArrayView(name)), std::nullopt);
     }
     EXPECT_EQ(CommandFromName(QByteArray("show\0", 5)), std::nullopt);
+}
+
+// "show" carries its sender's activation token after the name; no other command carries one.
+TEST(InstanceMessages, ShowCarriesAFitActivationTokenAndNoOtherCommandDoes) {
+    const QString cyrillic = QStringLiteral("gnome-shell/Центр управления Quivra/11-0-host_TIME42");
+    const struct {
+        Command command;
+        QString token;
+        QByteArray data;
+        QString received;
+    } cases[] = {
+        {Command::Show, cyrillic, "show" + QByteArray(1, '\0') + cyrillic.toUtf8(), cyrillic},
+        {Command::Show, QStringLiteral("kwin-17"), QByteArray("show\0kwin-17", 12),
+         QStringLiteral("kwin-17")},
+        {Command::Show, QString(), "show", QString()},
+        {Command::Show, QStringLiteral("tok\tab"), "show", QString()}, // unfit: none
+        {Command::SetCentre, QStringLiteral("kwin-17"), "set-centre", QString()},
+        {Command::BindingsOff, QString(), "bindings-off", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(CommandName(c.command).toStdString() + " " + c.token.toStdString());
+        const QByteArray data = CommandData(c.command, c.token);
+        EXPECT_EQ(data, c.data);
+        const std::optional<CommandRequest> request = CommandFromData(data);
+        ASSERT_TRUE(request.has_value());
+        EXPECT_EQ(request->command, c.command);
+        EXPECT_EQ(request->activationToken, c.received);
+    }
+
+    // What a sender may make of it: the token is checked as a hand-over's is, and only a fit
+    // one after "show" makes a command.
+    const struct {
+        QByteArray data;
+        std::optional<QString> token; // nullopt: no command
+    } received[] = {
+        {QByteArray("show\0-", 6), QStringLiteral("-")},
+        {QByteArray("show\0", 5), std::nullopt},
+        {QByteArray("show\0tok\xff", 9), std::nullopt}, // not UTF-8
+        {QByteArray("show\0a\0b", 8), std::nullopt},    // a control character
+        {QByteArray("show\0", 5) + QByteArray(kMaxActivationToken + 1, 't'), std::nullopt},
+        {QByteArray("set-centre\0kwin-17", 18), std::nullopt},
+        {QByteArray("\0show", 5), std::nullopt},
+        {QByteArray("shows\0kwin-17", 13), std::nullopt},
+    };
+    for (const auto& r : received) {
+        SCOPED_TRACE(r.data.toPercentEncoding().toStdString());
+        const std::optional<CommandRequest> request = CommandFromData(r.data);
+        ASSERT_EQ(request.has_value(), r.token.has_value());
+        if (request) {
+            EXPECT_EQ(request->command, Command::Show);
+            EXPECT_EQ(request->activationToken, *r.token);
+        }
+    }
 }
 
 } // namespace

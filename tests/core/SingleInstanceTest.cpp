@@ -606,6 +606,7 @@ TEST_F(InstanceTest, HalfOpenConnectionsAreDroppedAndAHandOverStillWorks) {
 
 using platform::SingleInstance;
 using platform::instance::Command;
+using platform::instance::CommandRequest;
 using platform::instance::ReplyStatus;
 using Outcome = SingleInstance::CommandResult::Outcome;
 
@@ -621,7 +622,8 @@ TEST_F(InstanceTest, CommandsTravelToTheFirstInstanceAndTheirRepliesBack) {
     EXPECT_EQ(early.reply.text, "refused: the program is not ready for commands");
 
     std::vector<Command> ran;
-    first.SetCommandHandler([&](Command command, const SingleInstance::Respond& respond) {
+    first.SetCommandHandler([&](const CommandRequest& request, SingleInstance::Respond respond) {
+        const Command command = request.command;
         ran.push_back(command);
         if (command == Command::OnOff) {
             respond({ReplyStatus::Failed, QStringLiteral("failed: no\nanswer")});
@@ -670,7 +672,7 @@ TEST_F(InstanceTest, MalformedMessagesAreIgnoredAndTheChannelKeepsWorking) {
     int handOvers = 0;
     int commands = 0;
     QObject::connect(&first, &SingleInstance::handOverRequested, [&] { ++handOvers; });
-    first.SetCommandHandler([&](Command, const SingleInstance::Respond& respond) {
+    first.SetCommandHandler([&](const CommandRequest&, const SingleInstance::Respond& respond) {
         ++commands;
         respond({ReplyStatus::Done, QStringLiteral("ok")});
     });
@@ -740,8 +742,9 @@ TEST_F(InstanceTest, WaitingCommandsAreCappedAndKnowWhenTheirSenderLeft) {
     SingleInstance first("inprocMUTEX", dir.path());
     ASSERT_EQ(first.Claim(), SingleInstance::Role::First);
     std::vector<SingleInstance::Respond> waiting;
-    first.SetCommandHandler(
-        [&](Command, const SingleInstance::Respond& respond) { waiting.push_back(respond); });
+    first.SetCommandHandler([&](const CommandRequest&, const SingleInstance::Respond& respond) {
+        waiting.push_back(respond);
+    });
     const auto send = [&] {
         auto client = std::make_unique<QLocalSocket>();
         client->connectToServer(dir.filePath("inprocMUTEX"));

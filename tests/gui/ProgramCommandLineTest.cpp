@@ -35,9 +35,8 @@ TEST(ProgramCommandLine, VersionUnknownOptionsAndNoDisplayEndAtOnceAndReachNoIns
     QObject::connect(&instance, &platform::SingleInstance::handOverRequested,
                      [&handOvers] { ++handOvers; });
     instance.SetCommandHandler(
-        [&commands](platform::instance::Command, const platform::SingleInstance::Respond&) {
-            ++commands;
-        });
+        [&commands](const platform::instance::CommandRequest&,
+                    const platform::SingleInstance::Respond&) { ++commands; });
 
     QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
     noDisplay.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());

@@ -129,6 +129,11 @@ TrayHost::~TrayHost() {
     }
 }
 
+void TrayHost::Crash() {
+    process_.kill();
+    process_.waitForFinished(3000);
+}
+
 QPoint TrayHost::IconCentre() const {
     QString tree;
     if (!RunTool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")},

@@ -55,6 +55,8 @@ public:
     TrayHost();
     ~TrayHost();
     bool ok() const { return ok_; }
+    // Ends trayer at once (SIGKILL), as a crash would: it gets no chance to give anything back.
+    void Crash();
     // Screen position of the centre of the first icon docked in the tray, or (-1, -1).
     QPoint IconCentre() const;
 

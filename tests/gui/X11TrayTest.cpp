@@ -1,6 +1,6 @@
 // Tests that need a real X server (Xvfb): the tray, with trayer as the tray host: the program
-// started hidden in it, the close box, the tray menu's exit, a second start, and the real
-// program's exit from the tray menu.
+// started hidden in it, the close box, a tray that goes away and returns, the tray menu's exit,
+// a second start, and the real program's exit from the tray menu.
 #include "GuiTestSupport.h"
 #include "X11Support.h"
 #include "backends/PlatformServices.h"
@@ -12,6 +12,7 @@
 #include "ui/pages/PageButtons.h"
 #include "ui/pages/PageRavadOrora.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
@@ -91,6 +92,37 @@ TEST_F(Tray, TheCloseBoxHidesAndTheProgramGoesOn) {
     EXPECT_TRUE(main->JvTrayIcon1->isVisible());
     EXPECT_NE(running.app->Core(), nullptr);
     EXPECT_TRUE(running.app->Core()->tmCheckUSB.isActive());
+}
+
+// The tray that holds the hidden window's icon goes away, ending or crashing: the window comes
+// back with the notice why, and its close box ends the program; a tray started again takes the
+// icon, and the window goes back into it.
+TEST_F(Tray, ATrayThatGoesAwayBringsTheHiddenWindowBackAndOneThatReturnsTakesItAgain) {
+    StartApp();
+    for (const bool crash : {false, true}) {
+        SCOPED_TRACE(crash ? "trayer crashes" : "trayer ends");
+        ASSERT_TRUE(WaitFor([this] { return main->isHidden() && main->TrayAvailable(); }));
+        if (crash) {
+            host->Crash();
+        } else {
+            host.reset();
+        }
+        ASSERT_TRUE(WaitFor([this] { return main->isVisible(); }, 30000))
+            << "the window stayed hidden with no tray to bring it back";
+        EXPECT_FALSE(main->TrayAvailable()) << "the close box must end the program now";
+        EXPECT_TRUE(main->lbNotice->isVisibleTo(main));
+        EXPECT_TRUE(main->lbNotice->text().contains(QStringLiteral("пропал")))
+            << main->lbNotice->text().toStdString();
+
+        host = std::make_unique<guitest::TrayHost>();
+        ASSERT_TRUE(host->ok()) << "trayer did not provide a tray again";
+        EXPECT_TRUE(
+            WaitFor([this] { return host->IconCentre().x() >= 0 && main->isHidden(); }, 30000))
+            << "the tray that returned did not take the icon and the window";
+        EXPECT_TRUE(main->TrayAvailable());
+        EXPECT_FALSE(main->lbNotice->text().contains(QStringLiteral("пропал")))
+            << main->lbNotice->text().toStdString();
+    }
 }
 
 TEST_F(Tray, ExitFromTheTrayMenuAllowsTheClose) {

@@ -11,7 +11,7 @@ root=$(cd "${1:-$(dirname "$0")/../..}" && pwd)
 # X a unit of its own (a platform backend): it may include itself and what its row allows, never
 # another unit of the same row. Other layers may include their own folders freely.
 layers='
-platform          platform platform/hid platform/hotkeys platform/joystick platform/keys platform/windows ->
+platform          platform platform/hid platform/hotkeys platform/joystick platform/keys platform/tray platform/windows ->
 platform-backend  platform/* platform/hid/* platform/hotkeys/* platform/joystick/* platform/windows/* -> platform
 devicelink        devicelink                                         -> platform
 sim               sim                                                -> platform devicelink

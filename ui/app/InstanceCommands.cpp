@@ -68,8 +68,10 @@ Reply SetBindings(TfmnoxQuivraCplMain& main, TDmTrackCpl& core, bool on) {
 
 } // namespace
 
-void RunInstanceCommand(TfmnoxQuivraCplMain& main, TDmTrackCpl& core, Command command,
+void RunInstanceCommand(TfmnoxQuivraCplMain& main, TDmTrackCpl& core,
+                        const platform::instance::CommandRequest& request,
                         const platform::SingleInstance::Respond& respond) {
+    const Command command = request.command;
     switch (command) {
     case Command::SetCentre:
     case Command::ResetCentre:
@@ -95,8 +97,10 @@ void RunInstanceCommand(TfmnoxQuivraCplMain& main, TDmTrackCpl& core, Command co
         respond(SetBindings(main, core, false));
         return;
     case Command::Show:
-        // The instance channel carries no activation token: the answer says what that means.
-        respond(Answer(ReplyStatus::Done, activation::AnswerText(main.ShowWindowOnRequest({}))));
+        // With the sender's activation token, if it passed one: the answer says what showing
+        // amounted to.
+        respond(Answer(ReplyStatus::Done,
+                       activation::AnswerText(main.ShowWindowOnRequest(request.activationToken))));
         return;
     }
     respond(Answer(ReplyStatus::Refused, QStringLiteral("unknown command")));

@@ -14,9 +14,9 @@ class TfmnoxQuivraCplMain;
 // not. One that arrives during an exchange with the tracker runs (and is answered) right after
 // that exchange, unless its sender has gone meanwhile (then it is dropped). bindings-on /
 // bindings-off: the tray's "Включить / Выключить" when the switch is not already so. show: the
-// second start's hand-over (the window comes forward), answered with what that amounted to. The
-// answer goes to `respond`, at once or once the command could run; never, when the program ends
-// first.
+// second start's hand-over (the window comes forward, with the sender's activation token when it
+// passed one), answered with what that amounted to. The answer goes to `respond`, at once or
+// once the command could run; never, when the program ends first.
 void RunInstanceCommand(TfmnoxQuivraCplMain& main, TDmTrackCpl& core,
-                        platform::instance::Command command,
+                        const platform::instance::CommandRequest& request,
                         const platform::SingleInstance::Respond& respond);

@@ -9,6 +9,7 @@
 #include "platform/desktop/SingleInstance.h"
 #include "platform/hotkeys/GlobalHotkeys.h"
 #include "platform/joystick/JoystickSource.h"
+#include "platform/tray/XEmbedTrayWatcher.h"
 #include "platform/windows/WindowWatcher.h"
 #include "sim/SimHid.h"
 #include "sim/SimStateKeeper.h"
@@ -120,6 +121,18 @@ std::unique_ptr<platform::HidController> TQuivraApp::CreateHid() {
     return controller;
 }
 
+std::unique_ptr<platform::XEmbedTrayWatcher> TQuivraApp::CreateXEmbedTrayWatcher() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return nullptr; // no XEmbed tray can show the icon: Qt uses one on X11 only
+    }
+    QString reason;
+    auto watcher = services_->CreateXEmbedTrayWatcher(&reason);
+    if (!watcher) {
+        qWarning().noquote() << reason;
+    }
+    return watcher;
+}
+
 TQuivraApp::StartResult TQuivraApp::Start() {
     // Only one instance: a second start hands over to the first one and ends unseen.
     if (options_.SingleInstance) {
@@ -154,7 +167,7 @@ TQuivraApp::StartResult TQuivraApp::Start() {
     main_ = std::make_unique<TfmnoxQuivraCplMain>(
         options_.HotkeysFactory ? options_.HotkeysFactory() : services_->CreateHotkeys(),
         services_->CreateAutostart(),
-        std::make_unique<TrayHostWatcher>(platform::bus::SessionBus()));
+        std::make_unique<TrayHostWatcher>(platform::bus::SessionBus(), CreateXEmbedTrayWatcher()));
     if (std::any_of(options_.Arguments.cbegin(), options_.Arguments.cend(), [](const QString& a) {
             return a.compare(QLatin1String("-TRAY"), Qt::CaseInsensitive) == 0;
         })) {
@@ -254,9 +267,9 @@ TQuivraApp::StartResult TQuivraApp::Start() {
     if (instance_ && instance_->role() == platform::SingleInstance::Role::First) {
         instance_->SetDeviceKind(QLatin1String(sim_ ? platform::instance::kKindSimulated
                                                     : platform::instance::kKindDevices));
-        instance_->SetCommandHandler([this](platform::instance::Command command,
+        instance_->SetCommandHandler([this](const platform::instance::CommandRequest& request,
                                             const platform::SingleInstance::Respond& respond) {
-            RunInstanceCommand(*main_, *core_, command, respond);
+            RunInstanceCommand(*main_, *core_, request, respond);
         });
     }
     return StartResult::Running;

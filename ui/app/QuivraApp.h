@@ -31,6 +31,7 @@ class SingleInstance;
 class HidController;
 class JoystickSource;
 class WindowWatcher;
+class XEmbedTrayWatcher;
 class SessionEndWatcher;
 } // namespace platform
 namespace sim {
@@ -153,6 +154,9 @@ public:
 
 private:
     std::unique_ptr<platform::HidController> CreateHid();
+    // The watcher of an X11 tray where the icon would be shown in one (the xcb platform); null
+    // elsewhere, and with a warning where the display cannot tell.
+    std::unique_ptr<platform::XEmbedTrayWatcher> CreateXEmbedTrayWatcher();
     void ConnectNotices();
     // The log line about the way the global keys go, and in a Wayland session without the
     // desktop's shortcuts the notice that the keys reach X11 windows only.

@@ -95,17 +95,18 @@ int RunRemoteRequest(const TRemoteRequest& request, const QString& executablePat
     // channel otherwise.
     platform::SingleInstance channel(platform::SingleInstance::InstanceNameFor(executablePath),
                                      runtimeFolder);
-    if (const auto command = instance::CommandFromName(request.Command.toUtf8())) {
+    QByteArray data = request.Command.toUtf8(); // an unknown name is the instance's to refuse
+    if (const auto command = instance::CommandFromName(data)) {
         // Whoever started this process (a launcher, a desktop shortcut) may have given it an
-        // activation token: the window may use it to come forward.
+        // activation token: the window may use it to come forward. It goes either way.
         const QString token =
             *command == instance::Command::Show ? activation::TokenFromEnvironment() : QString();
         if (const std::optional<int> status =
                 RunCommandOverBus(*command, channel.RunningInstancePid(), out, err, token))
             return *status;
+        data = instance::CommandData(*command, token);
     }
-    const platform::SingleInstance::CommandResult result =
-        channel.SendCommand(request.Command.toUtf8());
+    const platform::SingleInstance::CommandResult result = channel.SendCommand(data);
     using Outcome = platform::SingleInstance::CommandResult::Outcome;
     switch (result.outcome) {
     case Outcome::NoInstance:

@@ -1,53 +1,25 @@
 #include "ui/app/TrayHost.h"
 
-#include <QCoreApplication>
+#include "platform/tray/XEmbedTrayWatcher.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QGuiApplication>
-#include <QMetaObject>
-
-#include <xcb/xcb.h>
-
-#include <cstdlib>
 
 namespace {
 
 const QString kWatcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 
-xcb_connection_t* X11Connection() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        return nullptr;
-    }
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t Atom(xcb_connection_t* connection, const QByteArray& name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection,
-        xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.constData()),
-        nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return atom;
-}
-
-// The X screen the program's display names (":0.1" -> 1); 0 when it names none.
-int ScreenNumber() {
-    const QString display = qEnvironmentVariable("DISPLAY");
-    const qsizetype colon = display.lastIndexOf(QLatin1Char(':'));
-    const qsizetype dot = display.indexOf(QLatin1Char('.'), colon + 1);
-    return colon >= 0 && dot > colon ? display.mid(dot + 1).toInt() : 0;
-}
-
 } // namespace
 
-TrayHostWatcher::TrayHostWatcher(const QDBusConnection& bus, QObject* parent)
-    : QObject(parent), bus_(bus) {
+TrayHostWatcher::TrayHostWatcher(const QDBusConnection& bus,
+                                 std::unique_ptr<platform::XEmbedTrayWatcher> xembed,
+                                 QObject* parent)
+    : QObject(parent), bus_(bus), xembed_(std::move(xembed)) {
     if (bus_.isConnected()) {
         watcher_ = new QDBusServiceWatcher(kWatcherName, bus_,
                                            QDBusServiceWatcher::WatchForOwnerChange, this);
@@ -68,20 +40,15 @@ TrayHostWatcher::TrayHostWatcher(const QDBusConnection& bus, QObject* parent)
     } else {
         known_ = true; // no bus: no StatusNotifier tray
     }
-    if (xcb_connection_t* connection = X11Connection()) {
-        trayAtom_ = Atom(connection, "_NET_SYSTEM_TRAY_S" + QByteArray::number(ScreenNumber()));
-        managerAtom_ = Atom(connection, "MANAGER");
-        // Qt listens to the root window's structure events (for its own tray code), which
-        // carry the announcement.
-        QCoreApplication::instance()->installNativeEventFilter(this);
+    if (xembed_) {
+        connect(xembed_.get(), &platform::XEmbedTrayWatcher::appeared, this,
+                &TrayHostWatcher::appeared);
+        connect(xembed_.get(), &platform::XEmbedTrayWatcher::gone, this,
+                &TrayHostWatcher::XEmbedGone);
     }
 }
 
-TrayHostWatcher::~TrayHostWatcher() {
-    if (trayAtom_ != 0 && QCoreApplication::instance()) {
-        QCoreApplication::instance()->removeNativeEventFilter(this);
-    }
-}
+TrayHostWatcher::~TrayHostWatcher() = default;
 
 bool TrayHostWatcher::ToolkitDecidesOnce() {
     const QString platform = QGuiApplication::platformName();
@@ -144,30 +111,11 @@ void TrayHostWatcher::Answered(quint64 question, bool watcherOwned, bool hostReg
 }
 
 bool TrayHostWatcher::XEmbedPresent() const {
-    xcb_connection_t* connection = trayAtom_ != 0 ? X11Connection() : nullptr;
-    if (!connection) {
-        return false;
-    }
-    xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
-        connection, xcb_get_selection_owner(connection, trayAtom_), nullptr);
-    const bool owned = reply && reply->owner != xcb_window_t{XCB_WINDOW_NONE};
-    std::free(reply);
-    return owned;
+    return xembed_ && xembed_->Present();
 }
 
-bool TrayHostWatcher::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-    if (eventType != "xcb_generic_event_t" || !message) {
-        return false;
+void TrayHostWatcher::XEmbedGone() {
+    if (!hostRegistered_) {
+        emit disappeared();
     }
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) {
-        return false;
-    }
-    const auto* client = static_cast<const xcb_client_message_event_t*>(message);
-    if (client->format == 32 && client->type == managerAtom_ &&
-        client->data.data32[1] == trayAtom_) {
-        // After Qt's own tray code has seen the new tray.
-        QMetaObject::invokeMethod(this, &TrayHostWatcher::appeared, Qt::QueuedConnection);
-    }
-    return false;
 }

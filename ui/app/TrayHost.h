@@ -8,26 +8,34 @@
 // shown once, when the first icon is made, and never looks again: an icon made before any host
 // exists stays unseen on Wayland and never moves to the bus on X11. So the window makes its
 // icon only once a host is there (when the toolkit decides once), and this watcher tells it
-// when one appears: the watcher name's owner changing on the bus, or an X11 tray announcing its
-// selection (the "MANAGER" message every tray sends to the root window). A StatusNotifier tray
-// counts once its host has registered with the watcher, which is what Qt looks for: a panel
-// takes the watcher's name a moment before its host registers, and an icon made in between
-// would never show.
+// when one appears: the watcher name's owner changing on the bus, or an X11 tray taking its
+// selection (told by platform::XEmbedTrayWatcher). A StatusNotifier tray counts once its host
+// has registered with the watcher, which is what Qt looks for: a panel takes the watcher's name
+// a moment before its host registers, and an icon made in between would never show. It tells
+// too when the last tray goes away, of either kind, so that a hidden window can come back.
 //
 // The watcher is asked without waiting for it (a watcher that never answers must not hold the
 // window): what it said last is kept, and the answers come as signals.
 
-#include <QAbstractNativeEventFilter>
 #include <QDBusConnection>
 #include <QObject>
 
+#include <memory>
+
 class QDBusServiceWatcher;
 
-class TrayHostWatcher : public QObject, public QAbstractNativeEventFilter {
+namespace platform {
+class XEmbedTrayWatcher;
+}
+
+class TrayHostWatcher : public QObject {
     Q_OBJECT
 public:
-    // Watches `bus` (the session bus) and, on X11, this process's display. Asks the bus at once.
-    explicit TrayHostWatcher(const QDBusConnection& bus, QObject* parent = nullptr);
+    // Watches `bus` (the session bus) and, through `xembed` (where the program's icon would be
+    // shown on an X server; null elsewhere), the X screen's tray selection. Asks the bus at once.
+    explicit TrayHostWatcher(const QDBusConnection& bus,
+                             std::unique_ptr<platform::XEmbedTrayWatcher> xembed = nullptr,
+                             QObject* parent = nullptr);
     ~TrayHostWatcher() override;
 
     // True when a tray of either kind is there now, as far as the last answers tell.
@@ -38,15 +46,14 @@ public:
     // True when the StatusNotifier watcher's name had an owner at the last answer, whether or
     // not a host has registered with it yet.
     bool WatcherPresent() const { return watcherPresent_; }
-    // True when an XEmbed tray owns the tray selection of the program's X screen.
+    // True when an XEmbed tray owns the tray selection of the program's X screen, as far as the
+    // X events read so far tell.
     bool XEmbedPresent() const;
     // True where Qt decides how to show tray icons once, at the first icon (the X11 and the
     // Wayland platforms); elsewhere (offscreen, ...) an icon may be made at any time.
     static bool ToolkitDecidesOnce();
     // How long the watcher may take to answer before it counts as not there.
     static constexpr int kWatcherAnswerMs = 5000;
-
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 signals:
     // A tray host appeared (reported after the event that told it has been handled).
@@ -64,6 +71,8 @@ private:
     // Asks the watcher whether a host has registered; the answer updates the state.
     void AskWatcher();
     void Answered(quint64 question, bool watcherOwned, bool hostRegistered);
+    // The XEmbed tray went away: the last tray, unless a StatusNotifier host is there.
+    void XEmbedGone();
 
     QDBusConnection bus_;
     QDBusServiceWatcher* watcher_ = nullptr;
@@ -72,7 +81,5 @@ private:
     bool hostRegistered_ = false;
     // Answers to older questions are dropped: only the newest one tells the present state.
     quint64 questions_ = 0;
-    // X11 only: the atoms of the tray's selection and of the announcement; 0 elsewhere.
-    quint32 trayAtom_ = 0;
-    quint32 managerAtom_ = 0;
+    std::unique_ptr<platform::XEmbedTrayWatcher> xembed_;
 };
