@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -247,6 +248,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, DelayUnlessTest,
                          [](const testing::TestParamInfo<DelayUnlessCase>& paramInfo) {
                              return std::string(paramInfo.param.name);
                          });
+
+// A wait up to a deadline counted from an earlier moment: one already passed only handles what
+// is pending; a later one returns not before it, handling events meanwhile.
+TEST(Delay, UntilADeadlineHandlesEventsAndReturnsNotBeforeIt) {
+    using Clock = std::chrono::steady_clock;
+    for (const int fromNowMs : {-30, 0, 25}) {
+        SCOPED_TRACE(testing::Message() << fromNowMs << " ms from now");
+        bool fired = false;
+        QTimer::singleShot(0, [&] { fired = true; });
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(fromNowMs);
+        DelayUntil(deadline);
+        EXPECT_GE(Clock::now(), deadline);
+        EXPECT_TRUE(fired);
+    }
+}
 
 TEST(Delay, WaitsOnAThreadWithoutAnEventLoop) {
     // A plain thread has no event dispatcher: the wait is a plain sleep of at least the time.
