@@ -1,5 +1,6 @@
 #include "devicelink/Utils.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -262,6 +263,25 @@ TEST(Delay, UntilADeadlineHandlesEventsAndReturnsNotBeforeIt) {
         EXPECT_GE(Clock::now(), deadline);
         EXPECT_TRUE(fired);
     }
+}
+
+// An outer wait whose deadline passes inside an inner wait must not keep waking the inner one: the
+// thread sleeps on until the inner deadline, woken only by events. Counted are the times the
+// event loop went to sleep during the inner wait (a few; thousands when it keeps being woken).
+TEST(Delay, AnOuterWaitsEndDoesNotKeepWakingAnInnerWait) {
+    int sleeps = -1;
+    QTimer::singleShot(0, [&sleeps] {
+        int count = 0;
+        const auto counting =
+            QObject::connect(QAbstractEventDispatcher::instance(),
+                             &QAbstractEventDispatcher::aboutToBlock, [&count] { ++count; });
+        Delay(60); // the outer deadline passes meanwhile
+        QObject::disconnect(counting);
+        sleeps = count;
+    });
+    Delay(5);
+    ASSERT_GE(sleeps, 0) << "the inner wait did not run inside the outer one";
+    EXPECT_LT(sleeps, 50);
 }
 
 TEST(Delay, WaitsOnAThreadWithoutAnEventLoop) {
