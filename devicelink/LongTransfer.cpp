@@ -235,8 +235,7 @@ bool TynqHidDevice::SetLongData(uint8_t reportId, uint8_t cmd, std::span<const u
 
     uint16_t crc = 0;
     if (!Crc16Block(data, 0, length, crc))
-        return false; // length 0, or more than the caller's array holds: nothing
-                      // sent
+        return false; // length 0, or more than the caller's array holds: nothing sent
 
     const int reportLength = ReportLength();
     if (!LengthSupported(reportLength)) {

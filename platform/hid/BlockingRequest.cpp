@@ -145,8 +145,8 @@ long RunBlockingRequest(const std::function<long()>& request,
     }
     auto outcome = std::make_shared<Outcome>();
     if (outcome->wakeFd < 0) {
-        return runHere(); // out of descriptors: the request blocks the events, as
-                          // without a loop
+        // Out of descriptors: the request blocks the events, as without a loop.
+        return runHere();
     }
     QSocketNotifier woken(outcome->wakeFd, QSocketNotifier::Read);
     // The counter is never read: once it fired, the loop below sees the result, and a notifier
