@@ -51,6 +51,10 @@ int TynqHidDevice::UsableReportLength() {
     return length;
 }
 
+void TynqHidDevice::NoteAnswer() {
+    FLastAnswer = FCurrDev->lastAnswerTime().value_or(std::chrono::steady_clock::now());
+}
+
 void TynqHidDevice::Trace(const QString& line) {
     if (Tracing())
         LogList->append(line);
@@ -67,6 +71,7 @@ bool TynqHidDevice::SendFReport(std::span<const uint8_t> report) {
     std::array<uint8_t, ynq::kMaxReport> buffer{};
     std::copy_n(report.begin(), std::min(report.size(), buffer.size()), buffer.begin());
     const bool ok = FCurrDev->setFeature(buffer.data(), static_cast<std::size_t>(length));
+    NoteAnswer();
     if (Tracing()) {
         const auto data = std::span<const uint8_t>(buffer).subspan(1, length - 1);
         Trace(QStringLiteral("Hex Write\tID[") + Hex2(buffer[0]) + QStringLiteral("]\t") +
@@ -91,6 +96,7 @@ bool TynqHidDevice::GetFReport(uint8_t id, std::span<uint8_t> report) {
     std::array<uint8_t, ynq::kMaxReport> buffer{};
     buffer[0] = id;
     const bool ok = FCurrDev->getFeature(buffer.data(), static_cast<std::size_t>(length));
+    NoteAnswer();
     std::copy_n(buffer.begin(), std::min(report.size(), static_cast<std::size_t>(length)),
                 report.begin());
     if (!report.empty() && !ok)

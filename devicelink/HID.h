@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -25,8 +26,9 @@ constexpr int kMaxFollowUps = 16;
 constexpr int kMaxHeaderRetries = 8;
 } // namespace ynq
 
-// The waits of a long transfer, in milliseconds. The defaults are the devices' timing; a test or
-// fuzzer whose device answers at once sets them to 0 (no wait, no event handling).
+// The waits of a long transfer, in milliseconds, each counted from the device's answer to the
+// report before it. The defaults are the devices' timing; a test or fuzzer whose device answers at
+// once sets them to 0 (no wait, no event handling).
 struct TLongTransferWaits {
     uint32_t Reply = 50;      // after a long-read request, before its first reply report
     uint32_t NextReport = 10; // before each further report of a read chunk or a write frame
@@ -73,6 +75,10 @@ public:
     // Device's feature-report length now (asked afresh every time), 0 when unbound.
     int ReportLength() const;
 
+    // When the device answered the channel's last report request: the moment the device tells of,
+    // else the moment the request returned to the channel.
+    std::chrono::steady_clock::time_point LastAnswer() const { return FLastAnswer; }
+
     TLongTransferWaits LongWaits;
     int Idx = -1;
     bool ParamIsRead = false;
@@ -91,11 +97,23 @@ protected:
     // Appends a line to LogList while tracing; otherwise does nothing.
     void Trace(const QString& line);
 
+    // A long transfer's wait: until `deadline`, with the event loop running (YnqUtils::
+    // DelayUntil). Tests replace it to see the deadlines without waiting for them.
+    virtual void WaitUntil(std::chrono::steady_clock::time_point deadline);
+
 private:
     // The report length when the channel can move reports of it (1 .. 1024); 0 with a trace
     // line otherwise.
     int UsableReportLength();
+    // Notes when the device answered the request that just returned.
+    void NoteAnswer();
+    // Waits `milliseconds` counted from `from`; 0 does not wait at all (nor handle events).
+    void WaitAfter(std::chrono::steady_clock::time_point from, uint32_t milliseconds);
+    // The answer to the request made at `asked`: LastAnswer(), or now when none was noted since.
+    std::chrono::steady_clock::time_point
+    AnswerSince(std::chrono::steady_clock::time_point asked) const;
 
     platform::HidDevice* FCurrDev = nullptr;
+    std::chrono::steady_clock::time_point FLastAnswer;
     std::unique_ptr<QStringList> ownLog_;
 };

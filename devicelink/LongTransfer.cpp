@@ -12,7 +12,6 @@
 #include <array>
 
 using YnqUtils::Crc16Block;
-using YnqUtils::Delay;
 using YnqUtils::Hex2;
 using YnqUtils::Hex4;
 using YnqUtils::HexBytes;
@@ -71,6 +70,26 @@ bool LengthSupported(int length) {
 
 } // namespace
 
+void TynqHidDevice::WaitUntil(std::chrono::steady_clock::time_point deadline) {
+    YnqUtils::DelayUntil(deadline);
+}
+
+// Each wait runs from the device's answer to the report before it, not from when this thread heard
+// of the answer: a request that ran on another thread reaches its caller a wake-up later, and that
+// delay is no part of the wait the device needs.
+void TynqHidDevice::WaitAfter(std::chrono::steady_clock::time_point from, uint32_t milliseconds) {
+    if (milliseconds == 0)
+        return;
+    WaitUntil(from + std::chrono::milliseconds(milliseconds));
+}
+
+std::chrono::steady_clock::time_point
+TynqHidDevice::AnswerSince(std::chrono::steady_clock::time_point asked) const {
+    // A request that noted no answer of its own (one that never reached the device) counts from
+    // now, as a wait that knows nothing better.
+    return FLastAnswer >= asked ? FLastAnswer : std::chrono::steady_clock::now();
+}
+
 bool TynqHidDevice::GetLongData(bool sendRequest, uint8_t reportId, uint8_t cmd, uint16_t total,
                                 uint16_t address, std::span<uint8_t> data, uint16_t& received) {
     received = 0;
@@ -94,6 +113,8 @@ bool TynqHidDevice::GetLongData(bool sendRequest, uint8_t reportId, uint8_t cmd,
     std::array<uint8_t, ynq::kMaxReport> reply{};
     bool result = false;
     int wrongHeaders = 0;
+    // Without a request before it, the first wait counts from the start of the transfer.
+    auto answered = std::chrono::steady_clock::now();
 
     for (;;) {
         // Without sendRequest the replies are read directly, for every chunk.
@@ -104,12 +125,17 @@ bool TynqHidDevice::GetLongData(bool sendRequest, uint8_t reportId, uint8_t cmd,
             request[kReqCmd] = cmd;
             PutWord(request, kReqWanted, wanted);
             PutWord(request, kReqAddress, at);
+            const auto asked = std::chrono::steady_clock::now();
             if (!SendFReport(request))
                 break;
+            answered = AnswerSince(asked);
         }
 
-        Delay(LongWaits.Reply);
-        if (!GetFReport(reportId, reply)) {
+        WaitAfter(answered, LongWaits.Reply);
+        auto asked = std::chrono::steady_clock::now();
+        const bool gotReply = GetFReport(reportId, reply);
+        answered = AnswerSince(asked);
+        if (!gotReply) {
             Trace(QStringLiteral("Ошибка. Преждевременный запрос на чтение пакета"));
             break;
         }
@@ -150,8 +176,10 @@ bool TynqHidDevice::GetLongData(bool sendRequest, uint8_t reportId, uint8_t cmd,
                 std::min(rest / payload + (rest % payload > 0 ? 1 : 0), ynq::kMaxFollowUps);
             std::size_t to = chunkStart + static_cast<std::size_t>(first);
             for (int k = 0; k < followUps; ++k) {
-                Delay(LongWaits.NextReport);
+                WaitAfter(answered, LongWaits.NextReport);
+                asked = std::chrono::steady_clock::now();
                 ok = GetFReport(reportId, reply);
+                answered = AnswerSince(asked);
                 // Whole reports are copied (a failed read leaves zeros), clipped at the array.
                 CopyInto(data, to, std::span<const uint8_t>(reply).subspan(1),
                          static_cast<std::size_t>(payload));
@@ -235,6 +263,7 @@ bool TynqHidDevice::SetLongData(uint8_t reportId, uint8_t cmd, std::span<const u
         frameBytes = static_cast<uint16_t>((frameBytes / payload + 1) * payload);
 
     bool result = false;
+    auto answered = std::chrono::steady_clock::now(); // the first report's wait starts here
     for (std::size_t sent = 0; sent < frameBytes; sent += static_cast<std::size_t>(payload)) {
         std::array<uint8_t, ynq::kMaxReport> report{};
         report[0] = reportId;
@@ -243,8 +272,10 @@ bool TynqHidDevice::SetLongData(uint8_t reportId, uint8_t cmd, std::span<const u
             const std::size_t n = std::min<std::size_t>(payload, frame.size() - sent);
             std::copy_n(frame.begin() + static_cast<std::ptrdiff_t>(sent), n, report.begin() + 1);
         }
-        Delay(LongWaits.NextReport);
+        WaitAfter(answered, LongWaits.NextReport);
+        const auto asked = std::chrono::steady_clock::now();
         result = SendFReport(report);
+        answered = AnswerSince(asked);
         if (!result)
             break;
     }

@@ -4,7 +4,11 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -29,13 +33,44 @@ namespace {
 
 std::atomic<bool> waitsHandleEvents{true};
 
-void Wait(uint32_t milliseconds, const bool* stop) {
+using Clock = std::chrono::steady_clock;
+
+// A kernel timer on the monotonic clock (the steady clock's) that fires at `deadline` to the
+// nanosecond, as a descriptor the event loop can watch; fd is -1 when none could be had. Qt's
+// timers count whole milliseconds, and under the GLib loop a wait's end came up to a millisecond or
+// two late, on every wait of a device exchange.
+struct DeadlineTimer {
+    explicit DeadlineTimer(Clock::time_point deadline)
+        : fd(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {
+        if (fd < 0)
+            return;
+        const auto ns =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch())
+                .count();
+        itimerspec at{};
+        at.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+        at.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+        if (::timerfd_settime(fd, TFD_TIMER_ABSTIME, &at, nullptr) < 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~DeadlineTimer() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    DeadlineTimer(const DeadlineTimer&) = delete;
+    DeadlineTimer& operator=(const DeadlineTimer&) = delete;
+
+    int fd;
+};
+
+// Waits until `deadline` on a monotonic clock: wall-clock changes must not stretch or cut a device
+// wait.
+void WaitUntil(Clock::time_point deadline, const bool* stop) {
     const auto stopped = [stop] { return stop && *stop; };
-    if (milliseconds == 0 || stopped())
+    if (stopped())
         return;
-    using Clock = std::chrono::steady_clock;
-    // A monotonic clock: wall-clock changes must not stretch or cut a device wait.
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
 
     if (!QAbstractEventDispatcher::instance() || !waitsHandleEvents.load()) {
         // Nothing could (or may) run inside the wait on this thread, so it is a plain sleep.
@@ -44,26 +79,43 @@ void Wait(uint32_t milliseconds, const bool* stop) {
         return;
     }
 
-    // The thread sleeps inside the event dispatcher until an event arrives; the single-shot
-    // timer is the event that ends the wait. Events are handled as they come, including timers
-    // whose handlers wait in a Delay of their own. A timer may fire a little early, and an
-    // inner wait may handle this one's timer, so the deadline is checked on the clock and the
-    // timer started again while it is not reached.
-    // processEvents rather than a nested QEventLoop: events run at the loop level of the caller,
-    // as they always did here (deferred deletions still wait for the outer loop), and a wait
-    // while the application quits still sleeps (a nested loop's exec would return at once).
+    // The thread sleeps inside the event dispatcher until an event arrives; the deadline's timer is
+    // the event that ends the wait. Events are handled as they come, including timers whose
+    // handlers wait in a Delay of their own. An inner wait may handle this one's timer, and Qt's
+    // timer may fire a little early, so the deadline is checked on the clock. processEvents rather
+    // than a nested QEventLoop: events run at the loop level of the caller, as they always did here
+    // (deferred deletions still wait for the outer loop), and a wait while the application quits
+    // still sleeps (a nested loop's exec would return at once).
+    Clock::time_point now = Clock::now();
+    if (now >= deadline) {
+        // The deadline passed before the wait (one counted from an earlier moment) or while it was
+        // set up (a 1 ms wait on a loaded machine): handle what is pending, but start no timer,
+        // since one with a negative time never fires and the wait below would never end.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return;
+    }
+    const DeadlineTimer due(deadline);
+    if (due.fd >= 0) {
+        QSocketNotifier fired(due.fd, QSocketNotifier::Read);
+        // Once fired the timer stays readable: off, so that it wakes no loop nested meanwhile.
+        QObject::connect(&fired, &QSocketNotifier::activated, &fired,
+                         [&fired] { fired.setEnabled(false); });
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            now = Clock::now();
+        } while (now < deadline && !stopped() && fired.isEnabled());
+        // Both timers run on the one monotonic clock, so the kernel's has fired only at or after
+        // the deadline; should it ever be seen early, the rest is slept.
+        while (Clock::now() < deadline && !stopped())
+            std::this_thread::sleep_until(deadline);
+        return;
+    }
+    // Without a descriptor: Qt's single-shot timer, started again while the deadline is not
+    // reached.
     constexpr std::chrono::milliseconds kLongestTimer{std::numeric_limits<int>::max()};
     QTimer wake;
     wake.setTimerType(Qt::PreciseTimer);
     wake.setSingleShot(true);
-    Clock::time_point now = Clock::now();
-    if (now >= deadline) {
-        // The deadline passed while this was set up (a 1 ms wait on a loaded machine): handle
-        // what is pending, but start no timer, since one with a negative time never fires and
-        // the wait below would never end.
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        return;
-    }
     do {
         if (!wake.isActive())
             wake.start(std::min(std::chrono::ceil<std::chrono::milliseconds>(deadline - now),
@@ -73,10 +125,20 @@ void Wait(uint32_t milliseconds, const bool* stop) {
     } while (now < deadline && !stopped());
 }
 
+void Wait(uint32_t milliseconds, const bool* stop) {
+    if (milliseconds == 0)
+        return;
+    WaitUntil(Clock::now() + std::chrono::milliseconds(milliseconds), stop);
+}
+
 } // namespace
 
 void Delay(uint32_t milliseconds) {
     Wait(milliseconds, nullptr);
+}
+
+void DelayUntil(std::chrono::steady_clock::time_point deadline) {
+    WaitUntil(deadline, nullptr);
 }
 
 void DelayUnless(uint32_t milliseconds, const bool& stop) {

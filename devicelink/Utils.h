@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -19,6 +20,9 @@ namespace YnqUtils {
 // makes the outer one late, never early). 0 returns at once without handling anything. On a
 // thread without an event dispatcher (no QCoreApplication yet) it is a plain sleep.
 void Delay(uint32_t milliseconds);
+// The same wait up to a deadline on the steady clock, for a wait counted from an earlier moment (a
+// device's answer). A deadline already passed handles the pending events and returns.
+void DelayUntil(std::chrono::steady_clock::time_point deadline);
 // Delay that also returns once `stop` is true (checked before the wait and after every event
 // handled inside it): for waits that are pointless once the program is leaving.
 void DelayUnless(uint32_t milliseconds, const bool& stop);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -32,6 +33,7 @@ struct Outcome {
     std::mutex mutex;
     bool done = false;
     long result = 0;
+    std::chrono::steady_clock::time_point returnedAt;            // when the request returned
     const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); // -1 when none could be had
 
     Outcome() = default;
@@ -43,10 +45,11 @@ struct Outcome {
         }
     }
 
-    void finish(long value) {
+    void finish(long value, std::chrono::steady_clock::time_point at) {
         {
             const std::lock_guard<std::mutex> lock(mutex);
             result = value;
+            returnedAt = at;
             done = true;
         }
         std::function<void()> pause;
@@ -102,12 +105,13 @@ private:
             const std::shared_ptr<Outcome> outcome = std::exchange(m_outcome, nullptr);
             lock.unlock();
             const long result = request();
+            const auto returnedAt = std::chrono::steady_clock::now();
             lock.lock();
             // Free before the caller hears of the result: its next request, often sent at
             // once, finds this thread ready for it.
             m_busy = false;
             lock.unlock();
-            outcome->finish(result);
+            outcome->finish(result, returnedAt);
             lock.lock();
         }
     }
@@ -127,13 +131,22 @@ RequestThread& SharedRequestThread() {
 
 } // namespace
 
-long RunBlockingRequest(const std::function<long()>& request) {
+long RunBlockingRequest(const std::function<long()>& request,
+                        std::chrono::steady_clock::time_point* returnedAt) {
+    const auto runHere = [&request, returnedAt] {
+        const long result = request();
+        if (returnedAt) {
+            *returnedAt = std::chrono::steady_clock::now();
+        }
+        return result;
+    };
     if (!QAbstractEventDispatcher::instance() || !requestsHandleEvents.load()) {
-        return request();
+        return runHere();
     }
     auto outcome = std::make_shared<Outcome>();
     if (outcome->wakeFd < 0) {
-        return request(); // out of descriptors: the request blocks the events, as without a loop
+        // Out of descriptors: the request blocks the events, as without a loop.
+        return runHere();
     }
     QSocketNotifier woken(outcome->wakeFd, QSocketNotifier::Read);
     // The counter is never read: once it fired, the loop below sees the result, and a notifier
@@ -141,13 +154,20 @@ long RunBlockingRequest(const std::function<long()>& request) {
     QObject::connect(&woken, &QSocketNotifier::activated, [&woken] { woken.setEnabled(false); });
     std::thread ownThread;
     if (!SharedRequestThread().TryRun(outcome, request)) {
-        ownThread = std::thread([outcome, request] { outcome->finish(request()); });
+        ownThread = std::thread([outcome, request] {
+            const long result = request();
+            outcome->finish(result, std::chrono::steady_clock::now());
+        });
     }
     while (!outcome->isDone()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     if (ownThread.joinable()) {
         ownThread.join();
+    }
+    if (returnedAt) {
+        const std::lock_guard<std::mutex> lock(outcome->mutex);
+        *returnedAt = outcome->returnedAt;
     }
     return outcome->result;
 }

@@ -6,9 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace platform {
 
@@ -42,6 +44,13 @@ public:
 
     // errno-style code of the last request (0 after a success).
     virtual int lastError() const = 0;
+
+    // When the device's answer to the last request arrived, as the thread that made the request saw
+    // it; nullopt when the device does not tell or no request reached it. A device whose requests
+    // run on another thread tells: its caller may hear of the answer some time later.
+    virtual std::optional<std::chrono::steady_clock::time_point> lastAnswerTime() const {
+        return std::nullopt;
+    }
 };
 
 // Lists the system's HID devices, follows plugging and unplugging, and hands devices out.

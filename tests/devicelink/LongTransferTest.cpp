@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -383,5 +386,131 @@ TEST_F(LongTransfer, FailedReportStopsTheRestOfTheFrame) {
     EXPECT_FALSE(channel.SetLongData(0x59, 7, raw, kBlock, 0));
     EXPECT_EQ(device->written.size(), 2u);
 }
+
+// --- where each wait starts ----------------------------------------------------------------------
+
+using SteadyClock = std::chrono::steady_clock;
+
+// A channel that notes each wait's deadline instead of waiting. With `plainReports` its reports go
+// straight to the device, as a channel whose reports note no answer time.
+class DeadlineChannel final : public TynqHidDevice {
+public:
+    std::vector<SteadyClock::time_point> deadlines;
+    bool plainReports = false;
+
+    bool SendFReport(std::span<const uint8_t> report) override {
+        if (!plainReports)
+            return TynqHidDevice::SendFReport(report);
+        Bytes padded(report.begin(), report.end());
+        padded.resize(static_cast<std::size_t>(ReportLength()));
+        return CurrDev()->setFeature(padded.data(), padded.size());
+    }
+    bool GetFReport(uint8_t id, std::span<uint8_t> report) override {
+        if (!plainReports)
+            return TynqHidDevice::GetFReport(id, report);
+        report[0] = id;
+        return CurrDev()->getFeature(report.data(), static_cast<std::size_t>(ReportLength()));
+    }
+
+protected:
+    void WaitUntil(SteadyClock::time_point deadline) override { deadlines.push_back(deadline); }
+};
+
+// A device that, when `tells`, gives the moment it answered each request from a clock of its own:
+// an hour ahead of the steady clock and 7 ms further per request, so that no answer time can be
+// taken for the moment the channel got the result.
+class AnsweringDevice final : public ScriptedHidDevice {
+public:
+    AnsweringDevice(int length, bool tells) : ScriptedHidDevice(length), tells_(tells) {}
+
+    bool getFeature(uint8_t* buffer, std::size_t size) override {
+        const bool ok = ScriptedHidDevice::getFeature(buffer, size);
+        answer();
+        return ok;
+    }
+    bool setFeature(const uint8_t* buffer, std::size_t size) override {
+        const bool ok = ScriptedHidDevice::setFeature(buffer, size);
+        answer();
+        return ok;
+    }
+    std::optional<SteadyClock::time_point> lastAnswerTime() const override {
+        if (!tells_ || answers.empty())
+            return std::nullopt;
+        return answers.back();
+    }
+
+    std::vector<SteadyClock::time_point> answers;
+
+private:
+    void answer() {
+        answers.push_back(answers.empty() ? SteadyClock::now() + std::chrono::hours(1)
+                                          : answers.back() + std::chrono::milliseconds(7));
+    }
+    bool tells_;
+};
+
+struct WaitStartCase {
+    const char* name;
+    bool write; // the 124-byte write (three reports), else the read (a request, three replies)
+    bool tells; // the device tells when it answered
+    bool plainReports = false;
+};
+
+class LongTransferWaitStart : public testing::TestWithParam<WaitStartCase> {};
+
+TEST_P(LongTransferWaitStart, EachWaitRunsFromTheAnswerBeforeIt) {
+    const WaitStartCase c = GetParam();
+    AnsweringDevice device(65, c.tells);
+    DeadlineChannel channel;
+    channel.plainReports = c.plainReports;
+    channel.SetHidDev(&device);
+    BlockResponder responder(device, SampleBlock());
+    ynq::TDataArray raw{};
+    const auto before = SteadyClock::now();
+    bool ok = false;
+    if (c.write) {
+        ok = channel.SetLongData(0x59, 7, raw, kBlock, 0);
+    } else {
+        uint16_t received = 0;
+        ok = channel.GetLongData(true, 0x59, 5, kBlock, 0, raw, received);
+    }
+    const auto after = SteadyClock::now();
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(device.answers.size(), 4u - (c.write ? 1u : 0u));
+    ASSERT_EQ(channel.deadlines.size(), 3u);
+
+    using std::chrono::milliseconds;
+    // The read waits 50 ms for the first reply, then 10 ms per follow-up; the write 10 ms before
+    // each report, the first one counted from the start of the transfer.
+    const std::vector<milliseconds> waits =
+        c.write ? std::vector<milliseconds>{milliseconds(10), milliseconds(10), milliseconds(10)}
+                : std::vector<milliseconds>{milliseconds(50), milliseconds(10), milliseconds(10)};
+    for (std::size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(testing::Message() << "wait " << k);
+        const auto from = channel.deadlines[k] - waits[k];
+        const bool afterAnAnswer = !c.write || k > 0;
+        if (c.tells && !c.plainReports && afterAnAnswer) {
+            EXPECT_EQ(from, device.answers[c.write ? k - 1 : k]);
+        } else {
+            // No answer time: from the moment the request before it returned, or the start.
+            EXPECT_GE(from, before);
+            EXPECT_LE(from, after);
+        }
+    }
+    if (c.tells && !c.plainReports) {
+        EXPECT_EQ(channel.LastAnswer(), device.answers.back());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LongTransferWaitStart,
+                         testing::Values(WaitStartCase{"ReadFromTheDevicesAnswers", false, true},
+                                         WaitStartCase{"WriteFromTheDevicesAnswers", true, true},
+                                         WaitStartCase{"ReadWithoutAnswerTimes", false, false},
+                                         WaitStartCase{"WriteWithoutAnswerTimes", true, false},
+                                         WaitStartCase{"ReadNotingNoAnswer", false, true, true},
+                                         WaitStartCase{"WriteNotingNoAnswer", true, true, true}),
+                         [](const testing::TestParamInfo<WaitStartCase>& paramInfo) {
+                             return std::string(paramInfo.param.name);
+                         });
 
 } // namespace

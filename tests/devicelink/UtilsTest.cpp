@@ -1,11 +1,13 @@
 #include "devicelink/Utils.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -247,6 +249,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, DelayUnlessTest,
                          [](const testing::TestParamInfo<DelayUnlessCase>& paramInfo) {
                              return std::string(paramInfo.param.name);
                          });
+
+// A wait up to a deadline counted from an earlier moment: one already passed only handles what
+// is pending; a later one returns not before it, handling events meanwhile.
+TEST(Delay, UntilADeadlineHandlesEventsAndReturnsNotBeforeIt) {
+    using Clock = std::chrono::steady_clock;
+    for (const int fromNowMs : {-30, 0, 25}) {
+        SCOPED_TRACE(testing::Message() << fromNowMs << " ms from now");
+        bool fired = false;
+        QTimer::singleShot(0, [&] { fired = true; });
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(fromNowMs);
+        DelayUntil(deadline);
+        EXPECT_GE(Clock::now(), deadline);
+        EXPECT_TRUE(fired);
+    }
+}
+
+// An outer wait whose deadline passes inside an inner wait must not keep waking the inner one: the
+// thread sleeps on until the inner deadline, woken only by events. Counted are the times the
+// event loop went to sleep during the inner wait (a few; thousands when it keeps being woken).
+TEST(Delay, AnOuterWaitsEndDoesNotKeepWakingAnInnerWait) {
+    int sleeps = -1;
+    QTimer::singleShot(0, [&sleeps] {
+        int count = 0;
+        const auto counting =
+            QObject::connect(QAbstractEventDispatcher::instance(),
+                             &QAbstractEventDispatcher::aboutToBlock, [&count] { ++count; });
+        Delay(60); // the outer deadline passes meanwhile
+        QObject::disconnect(counting);
+        sleeps = count;
+    });
+    Delay(5);
+    ASSERT_GE(sleeps, 0) << "the inner wait did not run inside the outer one";
+    EXPECT_LT(sleeps, 50);
+}
 
 TEST(Delay, WaitsOnAThreadWithoutAnEventLoop) {
     // A plain thread has no event dispatcher: the wait is a plain sleep of at least the time.

@@ -7,12 +7,13 @@
 //
 //   guest_read_bench [READS]    (default 200; qcc_vdev must already run, see guest-bench.sh)
 //
-// Prints the median and p99 of the exchange and of the whole read beside their floors: a 50 ms
-// wait for the first reply and two follow-ups 10 ms apart (65-byte reports), plus the pause.
-// Where the exchange spends its time above the designed waits is printed phase by phase: each
-// request as the channel sees it (hand-over to the request thread included) and each wait
-// between two requests; then the same exchange made with bare ioctls and sleeps on the node,
-// which is what the kernel, the device and the machine's timers cost without the program.
+// Prints the median and p99 of the exchange and of the whole read beside their floors: a 50 ms wait
+// for the first reply and two follow-ups 10 ms apart (65-byte reports), plus the pause. Where the
+// exchange spends its time above the designed waits is printed phase by phase: each request up to
+// the device's answer as the thread that ran it saw it (the hand-over to the request thread
+// included), the hand-back of that answer to the channel, and each wait from the answer to the next
+// request; then the same exchange made with bare ioctls and sleeps on the node, which is what the
+// kernel, the device and the machine's timers cost without the program.
 #include "devicelink/Commands.h"
 #include "devicelink/HID.h"
 #include "devicelink/ParamBlock.h"
@@ -32,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,7 +68,8 @@ class TimedDevice final : public platform::HidDevice {
 public:
     struct Request {
         bool get;
-        Clock::time_point begin, end;
+        Clock::time_point begin, answered,
+            end; // answered: when the device's answer came
     };
 
     explicit TimedDevice(platform::HidDevice& inner) : m_inner(inner) {}
@@ -76,27 +79,36 @@ public:
     platform::HidAttributes attributes() const override { return m_inner.attributes(); }
     int featureReportLength() const override { return m_inner.featureReportLength(); }
     int lastError() const override { return m_inner.lastError(); }
+    std::optional<Clock::time_point> lastAnswerTime() const override {
+        return m_inner.lastAnswerTime();
+    }
     bool getFeature(uint8_t* buffer, std::size_t size) override {
         const auto begin = Clock::now();
         const bool ok = m_inner.getFeature(buffer, size);
-        requests.push_back({true, begin, Clock::now()});
+        note(true, begin);
         return ok;
     }
     bool setFeature(const uint8_t* buffer, std::size_t size) override {
         const auto begin = Clock::now();
         const bool ok = m_inner.setFeature(buffer, size);
-        requests.push_back({false, begin, Clock::now()});
+        note(false, begin);
         return ok;
     }
 
     std::vector<Request> requests;
 
 private:
+    void note(bool get, Clock::time_point begin) {
+        const auto end = Clock::now();
+        requests.push_back({get, begin, m_inner.lastAnswerTime().value_or(end), end});
+    }
+
     platform::HidDevice& m_inner;
 };
 
 // The phases of one exchange, in order: the request written, the wait for the reply, the first
-// reply read, then a wait and a read per follow-up. Keyed by a label that sorts in that order.
+// reply read, then a wait and a read per follow-up; each request split at the device's answer into
+// the way there and the hand-back to the channel. Keyed by a label that sorts in that order.
 using Phases = std::map<std::string, std::vector<double>>;
 
 void notePhases(const std::vector<TimedDevice::Request>& requests, Clock::time_point start,
@@ -104,17 +116,19 @@ void notePhases(const std::vector<TimedDevice::Request>& requests, Clock::time_p
     if (requests.size() != 4 || requests[0].get)
         return; // not the one-chunk exchange the floor describes
     char label[64];
-    std::snprintf(label, sizeof label, "0 before the request");
+    std::snprintf(label, sizeof label, "00 before the request");
     phases[label].push_back(msBetween(start, requests[0].begin));
     for (std::size_t i = 0; i < requests.size(); ++i) {
+        const char* what = i == 0 ? "request" : "reply";
         if (i > 0) {
-            std::snprintf(label, sizeof label, "%zu wait (designed %d ms)", 2 * i,
+            std::snprintf(label, sizeof label, "%02zu wait from the answer (designed %d)", 3 * i,
                           i == 1 ? 50 : 10);
-            phases[label].push_back(msBetween(requests[i - 1].end, requests[i].begin));
+            phases[label].push_back(msBetween(requests[i - 1].answered, requests[i].begin));
         }
-        std::snprintf(label, sizeof label, "%zu %s", 2 * i + 1,
-                      i == 0 ? "request written" : "reply read");
-        phases[label].push_back(msBetween(requests[i].begin, requests[i].end));
+        std::snprintf(label, sizeof label, "%02zu %s to the answer", 3 * i + 1, what);
+        phases[label].push_back(msBetween(requests[i].begin, requests[i].answered));
+        std::snprintf(label, sizeof label, "%02zu %s handed back", 3 * i + 2, what);
+        phases[label].push_back(msBetween(requests[i].answered, requests[i].end));
     }
 }
 
@@ -122,7 +136,7 @@ void printPhases(const char* what, const std::vector<double>& exchanges, const P
     print(what, exchanges, kExchangeFloorMs);
     std::printf("%s by phase (median, p99 in ms):\n", what);
     for (const auto& [label, ms] : phases)
-        std::printf("  %-28s %6.2f %6.2f\n", label.c_str() + 2, percentile(ms, 50),
+        std::printf("  %-36s %6.2f %6.2f\n", label.c_str() + 3, percentile(ms, 50),
                     percentile(ms, 99));
 }
 
@@ -145,15 +159,17 @@ void timeBareExchanges(const QString& node, int rounds) {
         auto begin = Clock::now();
         if (::ioctl(fd, HIDIOCSFEATURE(request.size()), request.data()) < 0)
             break;
-        requests.push_back({false, begin, Clock::now()});
+        auto end = Clock::now();
+        requests.push_back({false, begin, end, end});
         for (int k = 0; k < 3; ++k) {
-            std::this_thread::sleep_until(requests.back().end +
+            std::this_thread::sleep_until(requests.back().answered +
                                           std::chrono::milliseconds(k == 0 ? 50 : 10));
             std::array<uint8_t, 65> reply{ynq::kReportId};
             begin = Clock::now();
             if (::ioctl(fd, HIDIOCGFEATURE(reply.size()), reply.data()) < 0)
                 break;
-            requests.push_back({true, begin, Clock::now()});
+            end = Clock::now();
+            requests.push_back({true, begin, end, end});
         }
         if (requests.size() != 4)
             break;

@@ -19,6 +19,9 @@ public:
     platform::HidAttributes attributes() const override { return inner_->attributes(); }
     int featureReportLength() const override { return inner_->featureReportLength(); }
     int lastError() const override { return inner_->lastError(); }
+    std::optional<std::chrono::steady_clock::time_point> lastAnswerTime() const override {
+        return inner_->lastAnswerTime();
+    }
 
     bool getFeature(uint8_t* buffer, std::size_t size) override {
         const qint64 at = owner_.clock_.elapsed();

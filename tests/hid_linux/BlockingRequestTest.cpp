@@ -269,4 +269,69 @@ TEST(BlockingRequest, OneRequestAtATimeOnOneHandle) {
     }
 }
 
+// The moment a request returned is taken on the thread that ran it, not when its caller hears of
+// it: a wait that follows the device's answer counts from there. The pause between the result and
+// the caller's wake-up stands for a wake-up that a busy machine puts off. With the events off the
+// request runs here, and the moment lies between its end and the return.
+TEST(BlockingRequest, TellsWhenTheRequestReturnedOnTheThreadThatRanIt) {
+    using Clock = std::chrono::steady_clock;
+    const auto ns = [](Clock::time_point t) { return t.time_since_epoch().count(); };
+    for (const bool handleEvents : {true, false}) {
+        SCOPED_TRACE(handleEvents ? "on the requests' thread" : "on the calling thread");
+        platform::SetBlockingRequestsHandleEvents(handleEvents);
+        std::atomic<Clock::rep> endedNs{0};
+        std::atomic<Clock::rep> pausedNs{0};
+        Gate gate;
+        if (handleEvents) {
+            platform::SetRequestEndPauseForTests([&pausedNs, ns] { pausedNs = ns(Clock::now()); });
+            OpenFromAnEvent(gate); // the caller is in its loop when the request ends
+        } else {
+            gate.open();
+        }
+        Clock::time_point returnedAt;
+        const long result = platform::RunBlockingRequest(
+            [&] {
+                const bool passed = gate.passed();
+                endedNs = ns(Clock::now());
+                return passed ? 3L : -ETIMEDOUT;
+            },
+            &returnedAt);
+        const auto heardNs = ns(Clock::now());
+        platform::SetBlockingRequestsHandleEvents(true);
+        EXPECT_EQ(result, 3);
+        EXPECT_GE(ns(returnedAt), endedNs.load());
+        EXPECT_LE(ns(returnedAt), handleEvents ? pausedNs.load() : heardNs);
+        QCoreApplication::processEvents();
+    }
+}
+
+// The device tells when it answered its last request, and nothing once a request did not reach
+// it, so that no wait counts from an answer that belongs to an earlier request.
+TEST(BlockingRequest, TheDeviceTellsWhenItAnsweredOnlyForARequestThatReachedIt) {
+    for (const bool mayBlock : {true, false}) {
+        SCOPED_TRACE(mayBlock ? "request off the Qt thread" : "request on the Qt thread");
+        SlowDeviceState state;
+        state.mayBlock = mayBlock;
+        state.gate.open();
+        HidrawDevice device(TrackerNode());
+        EXPECT_FALSE(device.lastAnswerTime().has_value());
+        device.checkOut(std::make_unique<SlowHandle>(state));
+        uint8_t buffer[65] = {1};
+        const auto before = std::chrono::steady_clock::now();
+        ASSERT_TRUE(device.getFeature(buffer, sizeof buffer));
+        const auto after = std::chrono::steady_clock::now();
+        ASSERT_TRUE(device.lastAnswerTime().has_value());
+        EXPECT_GE(*device.lastAnswerTime(), before);
+        EXPECT_LE(*device.lastAnswerTime(), after);
+        ASSERT_TRUE(device.setFeature(buffer, sizeof buffer));
+        EXPECT_GE(*device.lastAnswerTime(), after);
+        EXPECT_FALSE(device.setFeature(buffer, 0)); // refused: nothing sent
+        EXPECT_FALSE(device.lastAnswerTime().has_value());
+        ASSERT_TRUE(device.getFeature(buffer, sizeof buffer));
+        device.markUnplugged();
+        EXPECT_FALSE(device.getFeature(buffer, sizeof buffer));
+        EXPECT_FALSE(device.lastAnswerTime().has_value());
+    }
+}
+
 } // namespace

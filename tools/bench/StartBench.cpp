@@ -8,15 +8,18 @@
 //
 // Every run gets the same private HOME and XDG folders (one run before them, not counted, makes
 // the first-start configuration), so nothing collides with a running program. Per run and as
-// medians it prints, in ms since the launch: main(), the application object made, the first
-// device scan begun, the greeting (the indicator's first to last report in the scan) and where it
-// began, the start's return, and the tray icon.
+// medians it prints, in ms since the launch: main(), the application object made, the splash
+// shown (the main window made before it), the first device scan begun (the core's configuration,
+// language, profile, pages and dialogs made before it), the greeting (the indicator's first to last
+// report in the scan) and where it began, the start's return, and the tray icon.
 
 #include "sim/SimHid.h"
 #include "ui/app/CplMain.h"
 #include "ui/app/QuivraApp.h"
+#include "ui/app/Splash.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -26,6 +29,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -39,9 +44,24 @@ qint64 NowNs() {
 
 // One run's milestones in ms since the launch.
 struct Run {
-    double main = 0, app = 0, scan = 0, greetingFrom = 0, greetingTo = 0, started = 0, tray = 0;
+    double main = 0, app = 0, splash = 0, scan = 0, greetingFrom = 0, greetingTo = 0, started = 0,
+           tray = 0;
     int greetingReports = 0;
     double greeting() const { return greetingTo - greetingFrom; }
+};
+
+// Notes when the splash is first shown.
+class SplashShown final : public QObject {
+public:
+    explicit SplashShown(std::function<void()> note) : m_note(std::move(note)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (m_note && event->type() == QEvent::Show && qobject_cast<TfmnoxSplash*>(watched))
+            std::exchange(m_note, nullptr)();
+        return false;
+    }
+
+private:
+    std::function<void()> m_note;
 };
 
 // The child: the program itself, timed against the launch time its parent passed.
@@ -51,6 +71,8 @@ int RunOnce(int argc, char** argv, qint64 launchedNs) {
     run.main = since(NowNs());
     QApplication app(argc, argv);
     run.app = since(NowNs());
+    SplashShown splashShown([&run, &since] { run.splash = since(NowNs()); });
+    app.installEventFilter(&splashShown);
     TStartOptions options;
     options.ExecutablePath = QCoreApplication::applicationDirPath() + QStringLiteral("/quivra-cc");
     options.Simulate = true;
@@ -94,8 +116,9 @@ int RunOnce(int argc, char** argv, qint64 launchedNs) {
             status = 1;
         }
         poll.stop();
-        std::printf("run %.3f %.3f %.3f %.3f %.3f %d %.3f %.3f\n", run.main, run.app, run.scan,
-                    run.greetingFrom, run.greetingTo, run.greetingReports, run.started, run.tray);
+        std::printf("run %.3f %.3f %.3f %.3f %.3f %.3f %d %.3f %.3f\n", run.main, run.app,
+                    run.splash, run.scan, run.greetingFrom, run.greetingTo, run.greetingReports,
+                    run.started, run.tray);
         std::fflush(stdout);
         QCoreApplication::quit();
     });
@@ -137,8 +160,8 @@ int main(int argc, char** argv) {
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
 
     std::vector<Run> done;
-    std::printf("%-4s %8s %8s %8s %9s %9s %8s %8s %10s\n", "run", "main", "app", "scan", "greet at",
-                "greeting", "started", "tray", "tray-greet");
+    std::printf("%-4s %8s %8s %8s %8s %9s %9s %8s %8s %10s\n", "run", "main", "app", "splash",
+                "scan", "greet at", "greeting", "started", "tray", "tray-greet");
     for (int i = 0; i <= runs; ++i) {
         QProcess child;
         child.setProcessEnvironment(env);
@@ -161,17 +184,17 @@ int main(int argc, char** argv) {
         const QByteArray out = child.readAllStandardOutput();
         const int at = out.indexOf("run ");
         if (at < 0 ||
-            std::sscanf(out.constData() + at, "run %lf %lf %lf %lf %lf %d %lf %lf", &run.main,
-                        &run.app, &run.scan, &run.greetingFrom, &run.greetingTo,
-                        &run.greetingReports, &run.started, &run.tray) != 8) {
+            std::sscanf(out.constData() + at, "run %lf %lf %lf %lf %lf %lf %d %lf %lf", &run.main,
+                        &run.app, &run.splash, &run.scan, &run.greetingFrom, &run.greetingTo,
+                        &run.greetingReports, &run.started, &run.tray) != 9) {
             std::fprintf(stderr, "qcc_bench_start: run %d printed no figures\n", i);
             return 1;
         }
         if (i == 0)
             continue; // the first start writes the configuration
-        std::printf("%-4d %8.1f %8.1f %8.1f %9.1f %9.1f %8.1f %8.1f %10.1f\n", i, run.main, run.app,
-                    run.scan, run.greetingFrom, run.greeting(), run.started, run.tray,
-                    run.tray - run.greeting());
+        std::printf("%-4d %8.1f %8.1f %8.1f %8.1f %9.1f %9.1f %8.1f %8.1f %10.1f\n", i, run.main,
+                    run.app, run.splash, run.scan, run.greetingFrom, run.greeting(), run.started,
+                    run.tray, run.tray - run.greeting());
         std::fflush(stdout);
         done.push_back(run);
     }
@@ -182,11 +205,12 @@ int main(int argc, char** argv) {
         return Median(v);
     };
     std::printf(
-        "median of %d starts (ms since the launch): main %.1f, application %.1f, scan "
-        "%.1f, greeting from %.1f for %.1f (%d reports), started %.1f, tray icon %.1f; "
+        "median of %d starts (ms since the launch): main %.1f, application %.1f, splash %.1f, "
+        "scan %.1f, greeting from %.1f for %.1f (%d reports), started %.1f, tray icon %.1f; "
         "tray icon - greeting %.1f\n",
         runs, median([](const Run& r) { return r.main; }),
-        median([](const Run& r) { return r.app; }), median([](const Run& r) { return r.scan; }),
+        median([](const Run& r) { return r.app; }), median([](const Run& r) { return r.splash; }),
+        median([](const Run& r) { return r.scan; }),
         median([](const Run& r) { return r.greetingFrom; }),
         median([](const Run& r) { return r.greeting(); }), done.front().greetingReports,
         median([](const Run& r) { return r.started; }), median([](const Run& r) { return r.tray; }),

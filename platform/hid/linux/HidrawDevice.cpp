@@ -19,15 +19,19 @@ template <typename Request> long runInTurn(HidrawHandle& handle, Request& reques
     return request(handle);
 }
 
-// A request that may wait in the kernel runs off this thread, which handles its events
-// meanwhile; the handle is held until the request returns, whatever those events do.
+// A request that may wait in the kernel runs off this thread, which handles its events meanwhile;
+// the handle is held until the request returns, whatever those events do. `answered` receives when
+// the request returned, on the thread that ran it.
 template <typename Request>
-long runRequest(const std::shared_ptr<HidrawHandle>& handle, Request request) {
+long runRequest(const std::shared_ptr<HidrawHandle>& handle, Request request,
+                std::chrono::steady_clock::time_point& answered) {
     if (!handle->mayBlock()) {
-        return runInTurn(*handle, request);
+        const long result = runInTurn(*handle, request);
+        answered = std::chrono::steady_clock::now();
+        return result;
     }
     std::shared_ptr<HidrawHandle> held = handle;
-    return RunBlockingRequest([&held, &request] { return runInTurn(*held, request); });
+    return RunBlockingRequest([&held, &request] { return runInTurn(*held, request); }, &answered);
 }
 
 } // namespace
@@ -50,6 +54,7 @@ void HidrawDevice::markUnplugged() {
 }
 
 bool HidrawDevice::ready(const void* buffer, std::size_t size) {
+    m_lastAnswer.reset(); // until a request reaches the device
     if (!m_checkedOut || !m_plugged || !m_handle) {
         m_lastError = ENODEV;
         return false;
@@ -65,8 +70,11 @@ bool HidrawDevice::getFeature(uint8_t* buffer, std::size_t size) {
     if (!ready(buffer, size)) {
         return false;
     }
+    std::chrono::steady_clock::time_point answered;
     const long got = runRequest(
-        m_handle, [buffer, size](HidrawHandle& handle) { return handle.getFeature(buffer, size); });
+        m_handle, [buffer, size](HidrawHandle& handle) { return handle.getFeature(buffer, size); },
+        answered);
+    m_lastAnswer = answered;
     if (got < 0) {
         m_lastError = int(-got);
         return false;
@@ -85,9 +93,11 @@ bool HidrawDevice::setFeature(const uint8_t* buffer, std::size_t size) {
     if (!ready(buffer, size)) {
         return false;
     }
-    const long sent = runRequest(m_handle, [buffer, size](HidrawHandle& handle) {
-        return handle.sendFeature(buffer, size);
-    });
+    std::chrono::steady_clock::time_point answered;
+    const long sent = runRequest(
+        m_handle, [buffer, size](HidrawHandle& handle) { return handle.sendFeature(buffer, size); },
+        answered);
+    m_lastAnswer = answered;
     if (sent < 0) {
         m_lastError = int(-sent);
         return false;

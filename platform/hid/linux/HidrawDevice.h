@@ -23,6 +23,9 @@ public:
     bool getFeature(uint8_t* buffer, std::size_t size) override;
     bool setFeature(const uint8_t* buffer, std::size_t size) override;
     int lastError() const override { return m_lastError; }
+    std::optional<std::chrono::steady_clock::time_point> lastAnswerTime() const override {
+        return m_lastAnswer;
+    }
 
     const HidrawNode& node() const { return m_node; }
     bool isCheckedOut() const { return m_checkedOut; }
@@ -45,6 +48,7 @@ private:
     bool m_checkedOut = false;
     bool m_plugged = true;
     int m_lastError = 0;
+    std::optional<std::chrono::steady_clock::time_point> m_lastAnswer;
 };
 
 } // namespace platform::hidraw
