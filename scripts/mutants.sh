@@ -285,13 +285,15 @@ fi
 # ---- Faults derived from a commit range -------------------------------------------------------
 
 # The test folders (under tests/) that test each program folder. A file belongs to the longest
-# folder named here that holds it; a file in none is told as untested.
+# folder named here that holds it, or to its own entry where its tests live in another folder
+# than its folder's; a file in none is told as untested.
 declare -A tested_by=(
     [app/cli]="cli bus"
     [app/gui]="gui"
     [backends]="backends"
     [bindings]="core gui"
     [core]="core"
+    [core/TerminalText.cpp]="core cli" # the terminal's escapes are tested with quivractl's
     [devicelink]="devicelink core"
     [lang]="core gui"
     [platform]="platform"
@@ -309,12 +311,13 @@ declare -A tested_by=(
 
 test_folders_of() { # file
     local dir=$1
-    while [[ $dir == */* ]]; do
-        dir=${dir%/*}
+    while true; do
         if [[ -n ${tested_by[$dir]:-} ]]; then
             echo "${tested_by[$dir]}"
             return
         fi
+        [[ $dir == */* ]] || return 0
+        dir=${dir%/*}
     done
 }
 
