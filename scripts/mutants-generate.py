@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Faults derived from the program lines a commit range touched; the companion of mutants.sh.
 
-  mutants-generate.py list ROOT RANGE JUDGEMENTS [PATH...]   one fault a line, as JSON
-  mutants-generate.py show ROOT RANGE JUDGEMENTS [PATH...]   the same for a person to read
+  mutants-generate.py list ROOT RANGE JUDGEMENTS [--only TEXT]... [PATH...]
+                                                      one fault a line, as JSON
+  mutants-generate.py show ROOT RANGE JUDGEMENTS [--only TEXT]... [PATH...]
+                                                      the same for a person to read
   mutants-generate.py apply TREE FAULT_JSON           puts one fault into the scratch copy
 
-PATHs limit the faults to the files under them. A fault changes one line of the working tree as it is now: a line the range added or changed,
+PATHs limit the faults to the files under them; with --only, only the faults whose shown form
+("file:line op: what") holds one of the TEXTs are given. A fault changes one line of the working tree as it is now: a line the range added or changed,
 found at its place (or, when lines moved since, at the one place that holds the same text).
 The operators, each tried wherever it fits on such a line:
   compare   < <=, <= <, > >=, >= >, == !=, != ==   (binary operators, spaced as formatted)
@@ -255,13 +258,20 @@ def interleave(faults):
 def main():
     if len(sys.argv) >= 5 and sys.argv[1] in ("list", "show"):
         root, rng, judgements = sys.argv[2:5]
-        paths = [f"{p.rstrip('/')}/*{ext}" for p in sys.argv[5:] for ext in (".cpp", ".h")] \
+        rest, only = sys.argv[5:], []
+        while len(rest) >= 2 and rest[0] == "--only":
+            only.append(rest[1])
+            rest = rest[2:]
+        paths = [f"{p.rstrip('/')}/*{ext}" for p in rest for ext in (".cpp", ".h")] \
             or ["*.cpp", "*.h"]
         judged = read_judgements(judgements)
         faults = []
         for path, touched in sorted(touched_lines(root, rng, paths).items()):
             faults.extend(faults_of_file(root, path, touched))
         for fault in interleave(faults):
+            shown = f"{fault['file']}:{fault['line']} {fault['op']}: {fault['what']}"
+            if only and not any(text in shown for text in only):
+                continue
             reason = judged.get((fault["file"], fault["what"]))
             if reason is not None:
                 fault["judged"] = reason
@@ -269,7 +279,7 @@ def main():
                 print(json.dumps(fault, ensure_ascii=False))
             else:
                 mark = "  (judged equivalent)" if reason is not None else ""
-                print(f"{fault['file']}:{fault['line']} {fault['op']}: {fault['what']}{mark}")
+                print(f"{shown}{mark}")
     elif len(sys.argv) == 4 and sys.argv[1] == "apply":
         tree, fault = sys.argv[2], json.loads(sys.argv[3])
         name = f"{tree}/{fault['file']}"

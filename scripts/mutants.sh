@@ -10,7 +10,8 @@
 # Faults nobody wrote down come from the second mode, which derives them from the program lines
 # a commit range touched (scripts/mutants-generate.py says which operators it applies):
 #
-#   bash scripts/mutants.sh --range A..B [--max N] [--seconds S] [--list] [FOLDER...]
+#   bash scripts/mutants.sh --range A..B [--max N] [--seconds S] [--list] [--only TEXT]...
+#                           [FOLDER...]
 #
 # Each fault is built in the same scratch copy, and the tests of the test folders that test its
 # file (the map below) run through ctest, up to their first failure. Every fault that survives
@@ -18,7 +19,9 @@
 # program does (equivalent mutants) are known only from scripts/mutants-equivalent.txt, where a
 # person judged them; they are not built. --max N (default 40) runs at most N faults, spread
 # over the files and operators; --seconds S starts no fault once S seconds have passed (0: no
-# limit). --list only lists the faults. FOLDERs (e.g. core app/cli) limit the faults to the
+# limit). --list only lists the faults. --only TEXT (may be repeated) keeps only the faults
+# whose listed form ("file:line op: what", as --list prints it) holds one of the TEXTs, to
+# run again the single faults a test was written for. FOLDERs (e.g. core app/cli) limit the faults to the
 # files under them. The exit status is 0 only when no fault survived.
 #
 # The scratch copy is build-mutants/tree: the working tree as it is now (committed or not),
@@ -148,16 +151,17 @@ program_timeout=900 # seconds; a program still running then counts as failing
 judgements="$here/scripts/mutants-equivalent.txt"
 
 range='' max=40 seconds=0 list_only=0
-names=()
+names=() only=()
 while (($# > 0)); do
     case $1 in
-    --range | --max | --seconds)
+    --range | --max | --seconds | --only)
         if (($# < 2)); then
             echo "mutants: $1 needs a value" >&2
             exit 2
         fi
         case $1 in
         --range) range=$2 ;;
+        --only) only+=("$2") ;;
         --max) max=$2 ;;
         --seconds) seconds=$2 ;;
         esac
@@ -179,6 +183,10 @@ if [[ -n $range ]]; then
     names=()
 fi
 set -- "${names[@]}"
+only_args=()
+for text in "${only[@]}"; do
+    only_args+=(--only "$text")
+done
 
 if [[ -z $range ]] && ((list_only)); then
     for i in "${!fault_names[@]}"; do
@@ -261,7 +269,7 @@ export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 if [[ -n $range ]] && ((list_only)); then
     python3 "$here/scripts/mutants-generate.py" show "$here" "$range" "$judgements" \
-        "${folders_given[@]}"
+        "${only_args[@]}" "${folders_given[@]}"
     exit 0
 fi
 mkdir -p "$logs"
@@ -277,13 +285,15 @@ fi
 # ---- Faults derived from a commit range -------------------------------------------------------
 
 # The test folders (under tests/) that test each program folder. A file belongs to the longest
-# folder named here that holds it; a file in none is told as untested.
+# folder named here that holds it, or to its own entry where its tests live in another folder
+# than its folder's; a file in none is told as untested.
 declare -A tested_by=(
     [app/cli]="cli bus"
     [app/gui]="gui"
     [backends]="backends"
     [bindings]="core gui"
     [core]="core"
+    [core/TerminalText.cpp]="core cli" # the terminal's escapes are tested with quivractl's
     [devicelink]="devicelink core"
     [lang]="core gui"
     [platform]="platform"
@@ -301,12 +311,13 @@ declare -A tested_by=(
 
 test_folders_of() { # file
     local dir=$1
-    while [[ $dir == */* ]]; do
-        dir=${dir%/*}
+    while true; do
         if [[ -n ${tested_by[$dir]:-} ]]; then
             echo "${tested_by[$dir]}"
             return
         fi
+        [[ $dir == */* ]] || return 0
+        dir=${dir%/*}
     done
 }
 
@@ -330,7 +341,7 @@ run_folder() { # log, folder
 run_generated() {
     local started=$SECONDS faults="$work/generated.jsonl"
     python3 "$here/scripts/mutants-generate.py" list "$here" "$range" "$judgements" \
-        "${folders_given[@]}" >"$faults"
+        "${only_args[@]}" "${folders_given[@]}" >"$faults"
     ninja -C "$build" -t targets all >"$work/ninja-targets.txt"
     local total judged=0 planted=0 caught=0 refused=0 untested=0 left=0 n=0
     total=$(wc -l <"$faults")

@@ -375,13 +375,19 @@ TEST(PortalRegistryRestart, ANewPortalIsToldTheNameAgain) {
 
 // A portal that restarts has lost the program's session with it: a new session is made, given
 // the keys, and a key press on the new portal reaches the program; the X11 grabs are not taken.
+// The log tells the restart, and only the restart: the first portal is no restart.
 TEST(PortalRestart, TheKeysKeepWorkingThroughANewSession) {
     std::unique_ptr<Background> portal = StartPortal({});
     ASSERT_TRUE(portal);
+    PortalLog log;
+    const auto restarts = [&log] {
+        return log.Lines().filter(QStringLiteral("the desktop portal restarted")).size();
+    };
     Keys keys(kPatientMs);
     ASSERT_TRUE(keys.service->Register(3, kCtrlO));
     ASSERT_TRUE(keys.Decide());
     ASSERT_TRUE(keys.service->DesktopDelivers());
+    EXPECT_EQ(restarts(), 0) << log.Lines().join(QLatin1Char('\n')).toStdString();
     QSignalSpy activated(keys.service.get(), &platform::GlobalHotkeys::activated);
     portal.reset();
     portal = StartPortal({});
@@ -400,6 +406,7 @@ TEST(PortalRestart, TheKeysKeepWorkingThroughANewSession) {
               QStringLiteral("(['hotkey3'],)"));
     EXPECT_TRUE(keys.service->DesktopDelivers());
     EXPECT_TRUE(keys.fallback->keys.empty());
+    EXPECT_EQ(restarts(), 1) << log.Lines().join(QLatin1Char('\n')).toStdString();
 }
 
 // The session is made once the profile's keys are registered, and is given them: some desktops

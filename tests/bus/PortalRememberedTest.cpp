@@ -10,6 +10,7 @@
 
 namespace {
 
+using platform::portal::DefaultPortalStatePath;
 using platform::portal::ReadRemembered;
 using platform::portal::RememberedShortcuts;
 using platform::portal::WriteRemembered;
@@ -61,6 +62,37 @@ TEST(PortalRemembered, AFileThatCannotBeWrittenSaysSo) {
     blocker.close();
     EXPECT_FALSE(WriteRemembered(dir.filePath(QStringLiteral("blocker/portal-shortcuts.ini")),
                                  RememberedShortcuts{{{3, 0x404F}}, {}, {}}));
+}
+
+// The file lies in $XDG_STATE_HOME; where that is unset, empty or not an absolute path (which
+// the base directory rules say to ignore), in ~/.local/state.
+TEST(PortalRemembered, TheFileLiesInTheUsersStateFolder) {
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray state = qgetenv("XDG_STATE_HOME");
+    const bool stateSet = qEnvironmentVariableIsSet("XDG_STATE_HOME");
+    qputenv("HOME", "/home/tester");
+    const struct {
+        const char* state; // nullptr: unset
+        const char* path;
+    } cases[] = {
+        {"/var/tester/state", "/var/tester/state/quivra-cc/portal-shortcuts.ini"},
+        {nullptr, "/home/tester/.local/state/quivra-cc/portal-shortcuts.ini"},
+        {"", "/home/tester/.local/state/quivra-cc/portal-shortcuts.ini"},
+        {"state", "/home/tester/.local/state/quivra-cc/portal-shortcuts.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state ? c.state : "unset");
+        if (c.state)
+            qputenv("XDG_STATE_HOME", c.state);
+        else
+            qunsetenv("XDG_STATE_HOME");
+        EXPECT_EQ(DefaultPortalStatePath(), QLatin1String(c.path));
+    }
+    qputenv("HOME", home);
+    if (stateSet)
+        qputenv("XDG_STATE_HOME", state);
+    else
+        qunsetenv("XDG_STATE_HOME");
 }
 
 } // namespace

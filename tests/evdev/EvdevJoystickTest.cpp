@@ -161,6 +161,30 @@ TEST_F(JoystickOverPipe, AClickWhileTheReaderWasBusyIsSeenAndASecondOneIsAnnounc
     EXPECT_EQ(pending.count(), 3) << "announced with nothing waiting";
 }
 
+// A press remembered for the next read belongs to that acquisition: acquired again, the node is
+// read afresh and the old press is not shown.
+TEST_F(JoystickOverPipe, ARememberedPressIsForgottenWhenTheNodeIsAcquiredAgain) {
+    ASSERT_TRUE(joystick.Acquire());
+    const input_event down = Event(EV_KEY, BTN_TRIGGER, 1);
+    const input_event up = Event(EV_KEY, BTN_TRIGGER, 0);
+    const input_event report = Event(EV_SYN, SYN_REPORT, 0);
+    controller.Send({down, report, up, report});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pending.count() == 1; }, 5000));
+    platform::JoystickState state;
+    ASSERT_TRUE(joystick.ReadState(state));
+    ASSERT_EQ(state.buttons[0], platform::kJoystickPressed);
+    // Clicked again: this read shows the release and keeps the new press for the next one.
+    controller.Send({down, report, up, report});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pending.count() == 2; }, 5000));
+    ASSERT_TRUE(joystick.ReadState(state));
+    ASSERT_EQ(state.buttons[0], 0);
+
+    joystick.Unacquire();
+    ASSERT_TRUE(joystick.Acquire());
+    ASSERT_TRUE(joystick.ReadState(state));
+    EXPECT_EQ(state.buttons[0], 0);
+}
+
 TEST_F(JoystickOverPipe, UnpluggedMidReadReleasesTheNodeUntilItIsBack) {
     ASSERT_TRUE(joystick.Acquire());
     controller.Send({Event(EV_KEY, BTN_TRIGGER, 1)});
