@@ -66,6 +66,28 @@ protected:
     sim::SimHidController* sim = nullptr;
 };
 
+// The notice line draws `text` whole (no line cut or left below its edge), inside the window and
+// clear of the page, the check box with the plate behind it, and "Ок".
+void ExpectNoticeWholeAndClear(const TfmnoxQuivraCplMain& main, const QLabel& notice,
+                               const QString& text) {
+    const QRect room = notice.contentsRect();
+    const QRect needs =
+        QFontMetrics(notice.font())
+            .boundingRect(room, static_cast<int>(notice.alignment()) | Qt::TextWordWrap, text);
+    EXPECT_LE(needs.height(), room.height()) << "the notice is cut";
+    EXPECT_LE(needs.width(), room.width()) << "the notice is cut";
+    EXPECT_TRUE(main.rect().contains(notice.geometry())) << "the line reaches out of the window";
+    // The background's plate behind the check box (its shadow included).
+    EXPECT_FALSE(notice.geometry().intersects(QRect(16, 486, 264, 58)))
+        << "over the check box's plate";
+    for (const QWidget* other :
+         {static_cast<QWidget*>(main.PNPage), static_cast<QWidget*>(main.JvCheckBox1),
+          static_cast<QWidget*>(main.JvMbOk)}) {
+        EXPECT_FALSE(notice.geometry().intersects(other->geometry()))
+            << other->objectName().toStdString();
+    }
+}
+
 TEST_F(MainWindow, LayoutAndSizes) {
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Quivra Control Center"));
     EXPECT_EQ(main->size(), QSize(763, 559));
@@ -150,23 +172,7 @@ TEST(MainWindowNotice, TheKeysNoticesAreLegibleAndWholeInEachLanguage) {
             ASSERT_FALSE(notice.isHidden());
             EXPECT_GE(QFontInfo(notice.font()).pixelSize(),
                       QFontInfo(main.lbTrackerName->font()).pixelSize());
-            const QRect room = notice.contentsRect();
-            const QRect needs =
-                QFontMetrics(notice.font())
-                    .boundingRect(room, static_cast<int>(notice.alignment()) | Qt::TextWordWrap,
-                                  text);
-            EXPECT_LE(needs.height(), room.height()) << "the notice is cut";
-            EXPECT_LE(needs.width(), room.width()) << "the notice is cut";
-            EXPECT_TRUE(main.rect().contains(notice.geometry()));
-            // The background's plate behind the check box (its shadow included).
-            EXPECT_FALSE(notice.geometry().intersects(QRect(16, 486, 264, 58)))
-                << "over the check box's plate";
-            for (const QWidget* other :
-                 {static_cast<QWidget*>(main.PNPage), static_cast<QWidget*>(main.JvCheckBox1),
-                  static_cast<QWidget*>(main.JvMbOk)}) {
-                EXPECT_FALSE(notice.geometry().intersects(other->geometry()))
-                    << other->objectName().toStdString();
-            }
+            ExpectNoticeWholeAndClear(main, notice, text);
             guitest::SaveScreenshot(main,
                                     QString::fromLatin1(shot) + QString::fromLatin1(language.name));
         }
@@ -224,24 +230,8 @@ TEST(MainWindowNotice, NoticesShownTogetherAreEachWholeAndTheRoomGoesBackWhenThe
             for (const QString& text : step.shown) {
                 EXPECT_TRUE(notice.text().contains(text)) << notice.text().toStdString();
             }
-            // Every line the label holds is drawn whole: none is cut or left below its edge.
-            const QRect room = notice.contentsRect();
-            const QRect needs =
-                QFontMetrics(notice.font())
-                    .boundingRect(room, static_cast<int>(notice.alignment()) | Qt::TextWordWrap,
-                                  notice.text());
-            EXPECT_LE(needs.height(), room.height()) << "the notices are cut";
-            EXPECT_LE(needs.width(), room.width()) << "the notices are cut";
-            EXPECT_TRUE(main.rect().contains(notice.geometry()))
-                << "the line reaches out of the window";
-            EXPECT_FALSE(notice.geometry().intersects(QRect(16, 486, 264, 58)))
-                << "over the check box's plate";
-            for (const QWidget* other :
-                 {static_cast<QWidget*>(main.PNPage), static_cast<QWidget*>(main.JvCheckBox1),
-                  static_cast<QWidget*>(main.JvMbOk)}) {
-                EXPECT_FALSE(notice.geometry().intersects(other->geometry()))
-                    << other->objectName().toStdString();
-            }
+            // Every line the label holds is drawn whole.
+            ExpectNoticeWholeAndClear(main, notice, notice.text());
             EXPECT_EQ(main.minimumSize(), main.maximumSize()) << "the window keeps a fixed size";
             guitest::SaveScreenshot(main, QStringLiteral("notices-%1-").arg(std::size(steps) - i) +
                                               QString::fromLatin1(language.name));
