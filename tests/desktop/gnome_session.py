@@ -15,6 +15,7 @@ import json
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -65,6 +66,25 @@ def wait_for(what, predicate, deadline=DEADLINE):
         if time.monotonic() > end:
             raise Failure("gave up waiting for " + what)
         time.sleep(0.1)
+
+
+def xwd_colours(dump):
+    """The number of distinct colours in an xwd dump of a TrueColor window (24 or 32 bits a
+    pixel, as the X server stores a window of depth 24), every fourth pixel of every fourth
+    row."""
+    fields = struct.unpack(">25I", dump[:100])
+    header_size, width, height, byte_order = fields[0], fields[4], fields[5], fields[7]
+    bits_per_pixel, bytes_per_line, colours = fields[11], fields[12], fields[19]
+    check(bits_per_pixel in (24, 32), "xwd wrote %d bits a pixel" % bits_per_pixel)
+    size = bits_per_pixel // 8
+    start = header_size + 12 * colours
+    seen = set()
+    for y in range(0, height, 4):
+        row = start + y * bytes_per_line
+        for x in range(0, width, 4):
+            value = dump[row + size * x:row + size * x + size]
+            seen.add(int.from_bytes(value, "little" if byte_order == 0 else "big") & 0xFFFFFF)
+    return len(seen)
 
 
 def shell_version():
@@ -376,6 +396,30 @@ class Session:
                         x11: w.get_client_type() === Meta.WindowClientType.X11,
                         rect: [r.x, r.y, r.width, r.height]};
             })""")
+
+    def shown_surface(self, window_id):
+        """What the shell puts on screen for the window: the size of the window's actor and of
+        the surface inside it (on X11 the frame's, title bar included); None when it has no
+        actor. A surface smaller than the window's frame shows stale contents, or none."""
+        return self.eval("""(() => {
+            const a = global.get_window_actors().find(a => a.meta_window.get_id() === %d);
+            const surface = a && a.get_first_child();
+            return surface ? {actor: a.get_size(), surface: surface.get_size(),
+                              x11_id: a.meta_window.get_description().split(' ')[0]} : null;
+        })()""" % window_id)
+
+    def x11_window_colours(self, x11_id):
+        """How many colours the X server holds in the X11 window (its contents as the program
+        drew them, whatever the compositor shows): a drawn window has many, an empty one one."""
+        env = dict(self.base_env(), DISPLAY=self.eval("GLib.getenv('DISPLAY')"))
+        xauthority = self.eval("GLib.getenv('XAUTHORITY')")
+        if xauthority:
+            env["XAUTHORITY"] = xauthority
+        result = subprocess.run(["xwd", "-silent", "-id", x11_id], env=env, capture_output=True,
+                                timeout=DEADLINE)
+        check(result.returncode == 0, "xwd failed on window %s: %s"
+              % (x11_id, result.stderr.decode(errors="replace")))
+        return xwd_colours(result.stdout)
 
     # ---- input through mutter's remote desktop ----------------------------------------------
 

@@ -16,6 +16,9 @@ appindicator With the extension: the program's item shows in the top bar, a clic
 tray-goes    With the extension: the window hidden in the tray, then the extension is turned
              off: the window comes back on screen, and closing it ends the program.
 
+Every time a case sees the main window on screen it also sees it drawn: the surface the shell
+shows covers the window's frame (a window the shell lists as shown may still show nothing).
+
 Screenshots of each case stay in the artifact folder. A check that depends on a change the
 program does not have yet is listed in WAITING: while listed, its failure skips the case (status
 77) with the reason; once it passes, the case fails until the entry is taken off the list.
@@ -60,6 +63,15 @@ ASKED_WITHOUT_TOKEN = "Asked the desktop to show the window; without an activati
 
 # Checks that wait for a change of the program: (case, platform, check) -> the change.
 WAITING = {}
+
+# The desktop's own fault, seen with GNOME Shell 48.7 through XWayland (not with 43, nor with
+# native Wayland windows): GNOME 44 and later draw an X11 window's title bar in a client of their
+# own, and now and then the frame of a window mapped well after the program started keeps the
+# size that client gave it first (29x69) — the shell shows nothing where the window is, though
+# the X server holds the window as the program drew it. Where it happens, the program's part is
+# still checked: its window's contents on the X server.
+FRAME_STUCK = ("GNOME's frame of the X11 window stayed at its first size: the shell shows "
+               "nothing there (a fault of the desktop; the window itself is drawn)")
 
 
 class Waiting(Exception):
@@ -163,6 +175,31 @@ class Run:
                 return w
         return None
 
+    def check_drawn(self, window, what):
+        """The shell shows the window's contents: its surface covers the window's frame."""
+        shown = []
+
+        def drawn():
+            shown[:] = [self.session.shown_surface(window["id"])]
+            surface = shown[0] and shown[0]["surface"]
+            return surface and surface[0] >= window["rect"][2] and surface[1] >= window["rect"][3]
+
+        try:
+            wait_for("%s drawn on screen" % what, drawn, deadline=10)
+            return
+        except Failure:
+            pass
+        self.shoot("not-drawn")
+        check(shown[0] is not None, "%s has no window actor in the shell" % what)
+        message = ("%s is not drawn: the shell shows a surface of %s for a window of %s"
+                   % (what, shown[0]["surface"], window["rect"][2:]))
+        if not (window["x11"] and self.session.version >= 44):
+            raise Failure(message)
+        colours = self.session.x11_window_colours(shown[0]["x11_id"])
+        check(colours > 16, "%s; the X server holds it empty too (%d colours)" % (message,
+                                                                                colours))
+        note("%s: %s; the X server holds it drawn (%d colours)" % (what, FRAME_STUCK, colours))
+
     def check_app_ids(self, windows):
         """Each window carries the desktop entry's id (Wayland app id, or the X11 class the
         entry names), so that the shell files it under the entry: its name and icon."""
@@ -206,6 +243,7 @@ class Run:
         except Failure as failure:
             raise Failure("%s; the program's windows: %s" % (failure, seen))
         note("windows: %s" % [(w["title"], w["wm_class"], w["app"], w["transient"]) for w in seen])
+        self.check_drawn(main, "the main window")
         check(NO_TRAY_LOG in self.log(), "the program did not say why the window stays")
         self.check_app_ids(seen)
         notice = WAYLAND_NOTICE[self.args.lang]
@@ -236,10 +274,12 @@ class Run:
 
     def shown_within_deadline(self, name):
         try:
-            return wait_for(name, lambda: (lambda w: w if w and not w["minimized"] else None)(
+            shown = wait_for(name, lambda: (lambda w: w if w and not w["minimized"] else None)(
                 self.main_window()))
         except Failure:
             return None
+        self.check_drawn(shown, "the main window")
+        return shown
 
     def unminimise(self):
         """Brings the window back as the dash's icon does, where the case's way did not."""
@@ -401,6 +441,7 @@ class Run:
         self.choose(settings)
         main = wait_for("the main window shown from the menu", self.main_window)
         check(not main["minimized"], "the main window came back minimised")
+        self.check_drawn(main, "the main window shown from the menu")
         self.check_app_ids(self.windows())
         self.shoot("settings")
         self.choose(leave)
