@@ -6,7 +6,9 @@
 // holds nothing. The session bus is the test's own and carries only the stand-ins the test puts
 // on it (a watcher; for "show", the program's interface); the X server has no tray of its own.
 #include "GuiTestSupport.h"
+#include "X11Support.h"
 #include "platform/dbus/BusNames.h"
+#include "platform/tray/XEmbedTrayWatcher.h"
 #include "ui/app/BusCommand.h"
 #include "ui/app/CplMain.h"
 #include "ui/app/RemoteCommand.h"
@@ -27,6 +29,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QThread>
@@ -429,6 +432,133 @@ TEST_F(TrayLater, ATrayThatGoesAwayBringsTheHiddenWindowBackAndOneThatReturnsTak
         << "the tray that returned did not take the icon and the window";
     EXPECT_TRUE(main.TrayAvailable());
     EXPECT_TRUE(main.lbNotice->text().isEmpty()) << main.lbNotice->text().toStdString();
+}
+
+// An XEmbed tray that the test starts and ends by hand.
+class StandInXEmbedTray : public platform::XEmbedTrayWatcher {
+public:
+    explicit StandInXEmbedTray(bool present) : present_(present) {}
+    bool Present() const override { return present_; }
+    void Appear() {
+        present_ = true;
+        emit appeared();
+    }
+    void Go() {
+        present_ = false;
+        emit gone();
+    }
+
+private:
+    bool present_;
+};
+
+// Qt keeps the icon in the kind of tray it was made for: a StatusNotifier host when one has
+// registered, otherwise the XEmbed tray. Once the icon is made, a tray of the other kind coming
+// or staying tells nothing about the icon (KDE's XEmbed proxy stays when the panel's host
+// crashes); before, any tray counts.
+TEST(TrayKind, OnceTheIconIsMadeOnlyItsOwnKindOfTrayCounts) {
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "the test's own bus";
+    enum class Change { HostGoes, XEmbedGoes, XEmbedAppears };
+    const struct {
+        const char* name;
+        bool hostAtIcon;   // a StatusNotifier host is there when the icon is made
+        bool xembedAtIcon; // an XEmbed tray is there then
+        bool iconMade;
+        bool hostLater; // a host registers after the icon is made
+        Change change;
+        int appeared; // signals from after the icon (or the start) on
+        int disappeared;
+    } cases[] = {
+        {"the icon's host goes, an XEmbed tray stays", true, true, true, false, Change::HostGoes, 0,
+         1},
+        {"an XEmbed tray goes, the icon's host stays", true, true, true, false, Change::XEmbedGoes,
+         0, 0},
+        {"an XEmbed tray appears beside the icon's host", true, false, true, false,
+         Change::XEmbedAppears, 0, 0},
+        {"the icon's XEmbed tray goes, a host that came later stays", false, true, true, true,
+         Change::XEmbedGoes, 0, 1},
+        {"no icon yet: a host goes, an XEmbed tray stays", true, true, false, false,
+         Change::HostGoes, 0, 0},
+        {"no icon yet: the XEmbed tray goes, no host is there", false, true, false, false,
+         Change::XEmbedGoes, 0, 1},
+        {"no icon yet: an XEmbed tray appears", true, false, false, false, Change::XEmbedAppears, 1,
+         0},
+    };
+    // An icon made before the bus's first answer (Qt asks the bus itself as it makes it) is
+    // taken to be where that answer says.
+    const bool iconBeforeAnswer[] = {false, true};
+    for (const auto& c : cases)
+        for (const bool early : iconBeforeAnswer) {
+            if (early && !c.iconMade) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(c.name) + (early ? ", icon before the answer" : ""));
+            std::unique_ptr<WatcherOnTheBus> panel;
+            if (c.hostAtIcon) {
+                panel = std::make_unique<WatcherOnTheBus>();
+                ASSERT_TRUE(panel->ok());
+            }
+            auto owned = std::make_unique<StandInXEmbedTray>(c.xembedAtIcon);
+            StandInXEmbedTray& xembed = *owned;
+            TrayHostWatcher host(QDBusConnection::sessionBus(), std::move(owned));
+            if (c.iconMade && early) {
+                ASSERT_FALSE(host.Known());
+                host.IconMade();
+            }
+            ASSERT_TRUE(WaitFor([&] { return host.Known(); }, 10000));
+            ASSERT_EQ(host.WatcherPresent(), c.hostAtIcon);
+            if (c.iconMade && !early) {
+                host.IconMade();
+            }
+            QSignalSpy appeared(&host, &TrayHostWatcher::appeared);
+            QSignalSpy disappeared(&host, &TrayHostWatcher::disappeared);
+            if (c.hostLater) {
+                panel = std::make_unique<WatcherOnTheBus>();
+                ASSERT_TRUE(panel->ok());
+                ASSERT_TRUE(WaitFor([&] { return host.WatcherPresent(); }, 10000));
+            }
+            switch (c.change) {
+            case Change::HostGoes:
+                panel.reset();
+                ASSERT_TRUE(WaitFor([&] { return !host.WatcherPresent(); }, 10000));
+                break;
+            case Change::XEmbedGoes:
+                xembed.Go();
+                break;
+            case Change::XEmbedAppears:
+                xembed.Appear();
+                break;
+            }
+            EXPECT_EQ(appeared.count(), c.appeared);
+            EXPECT_EQ(disappeared.count(), c.disappeared);
+            panel.reset();
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    return !QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                        kWatcherName);
+                },
+                10000));
+        }
+}
+
+// KDE on X11: the panel's StatusNotifier host holds the icon, and the XEmbed proxy beside it
+// (here trayer) stays when the panel crashes. The icon went with the host: the hidden window
+// comes back, though an XEmbed tray is still there.
+TEST_F(TrayLater, TheIconsHostGoingBringsTheWindowBackThoughAnXEmbedTrayStays) {
+    auto panel = std::make_unique<WatcherOnTheBus>();
+    ASSERT_TRUE(panel->ok());
+    guitest::TrayHost xembedTray;
+    ASSERT_TRUE(WaitFor([] { return guitest::XEmbedTrayOwned(); }, 10000));
+    guitest::RunningApp running = Start(false, std::chrono::minutes(10));
+    TfmnoxQuivraCplMain& main = *running.app->MainWindow();
+    ASSERT_TRUE(
+        WaitFor([&] { return !panel->watcher.Items().isEmpty() && main.isHidden(); }, 30000))
+        << "the icon did not go to the panel's host";
+
+    panel.reset();
+    EXPECT_TRUE(WaitFor([&] { return main.isVisible(); }, 30000))
+        << "the window stayed hidden while its icon's tray was gone";
+    EXPECT_FALSE(main.TrayAvailable());
 }
 
 // The notice of a tray that went away is in the interface's language.

@@ -22,6 +22,17 @@ void PrepareRealProgram(QProcess& program, const QString& runtimeFolder,
     program.setProcessChannelMode(QProcess::ForwardedChannels);
 }
 
+bool XEmbedTrayOwned() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) {
+        return false;
+    }
+    const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(DefaultScreen(d));
+    const bool owned = XGetSelectionOwner(d, XInternAtom(d, name.constData(), False)) != None;
+    XCloseDisplay(d);
+    return owned;
+}
+
 bool HaveXDisplay() {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         return false;

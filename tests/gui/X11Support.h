@@ -18,6 +18,9 @@ namespace guitest {
 // True when $DISPLAY names a server this process can open.
 bool HaveXDisplay();
 
+// True when some client owns the XEmbed tray selection of the default screen.
+bool XEmbedTrayOwned();
+
 // Sets `program` up to run the real program on this X server with its own runtime and
 // configuration folders (so it meets no other instance and writes no user file) and no session
 // bus; its output goes to the test's.

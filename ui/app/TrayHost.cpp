@@ -9,6 +9,8 @@
 #include <QDBusVariant>
 #include <QGuiApplication>
 
+#include <utility>
+
 namespace {
 
 const QString kWatcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
@@ -42,7 +44,7 @@ TrayHostWatcher::TrayHostWatcher(const QDBusConnection& bus,
     }
     if (xembed_) {
         connect(xembed_.get(), &platform::XEmbedTrayWatcher::appeared, this,
-                &TrayHostWatcher::appeared);
+                &TrayHostWatcher::XEmbedAppeared);
         connect(xembed_.get(), &platform::XEmbedTrayWatcher::gone, this,
                 &TrayHostWatcher::XEmbedGone);
     }
@@ -100,9 +102,14 @@ void TrayHostWatcher::Answered(quint64 question, bool watcherOwned, bool hostReg
     watcherPresent_ = watcherOwned;
     hostRegistered_ = hostRegistered;
     known_ = true;
-    if (hostRegistered_ && !hadHost) {
+    if (std::exchange(iconBeforeAnswer_, false)) {
+        IconMade();
+    }
+    if (hostRegistered_ && !hadHost && iconKind_ != IconKind::XEmbed) {
         emit appeared();
-    } else if (!hostRegistered_ && hadHost && !XEmbedPresent()) {
+    } else if (!hostRegistered_ && hadHost &&
+               (iconKind_ == IconKind::StatusNotifier ||
+                (iconKind_ == IconKind::Either && !XEmbedPresent()))) {
         emit disappeared();
     }
     if (!wasKnown) {
@@ -114,8 +121,25 @@ bool TrayHostWatcher::XEmbedPresent() const {
     return xembed_ && xembed_->Present();
 }
 
+void TrayHostWatcher::IconMade() {
+    if (!known_) {
+        // Qt asked the bus itself as it made the icon; the first answer here tells what it heard.
+        iconBeforeAnswer_ = true;
+        return;
+    }
+    iconKind_ = hostRegistered_   ? IconKind::StatusNotifier
+                : XEmbedPresent() ? IconKind::XEmbed
+                                  : IconKind::Either;
+}
+
+void TrayHostWatcher::XEmbedAppeared() {
+    if (iconKind_ != IconKind::StatusNotifier) {
+        emit appeared();
+    }
+}
+
 void TrayHostWatcher::XEmbedGone() {
-    if (!hostRegistered_) {
+    if (iconKind_ == IconKind::XEmbed || (iconKind_ == IconKind::Either && !hostRegistered_)) {
         emit disappeared();
     }
 }

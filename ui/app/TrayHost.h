@@ -12,7 +12,9 @@
 // selection (told by platform::XEmbedTrayWatcher). A StatusNotifier tray counts once its host
 // has registered with the watcher, which is what Qt looks for: a panel takes the watcher's name
 // a moment before its host registers, and an icon made in between would never show. It tells
-// too when the last tray goes away, of either kind, so that a hidden window can come back.
+// too when the tray goes away, so that a hidden window can come back. Once the icon is made,
+// only its own kind of tray counts: Qt keeps the icon where it put it, so a tray of the other kind
+// that stays (KDE's XEmbed proxy, when the panel's host has crashed) holds nothing of it.
 //
 // The watcher is asked without waiting for it (a watcher that never answers must not hold the
 // window): what it said last is kept, and the answers come as signals.
@@ -52,13 +54,18 @@ public:
     // True where Qt decides how to show tray icons once, at the first icon (the X11 and the
     // Wayland platforms); elsewhere (offscreen, ...) an icon may be made at any time.
     static bool ToolkitDecidesOnce();
+    // The program's tray icon has just been made. Qt shows it through the StatusNotifier host
+    // when one has registered, otherwise in the XEmbed tray, and never moves it: from now on
+    // appeared() and disappeared() tell of that kind of tray only.
+    void IconMade();
     // How long the watcher may take to answer before it counts as not there.
     static constexpr int kWatcherAnswerMs = 5000;
 
 signals:
-    // A tray host appeared (reported after the event that told it has been handled).
+    // A tray host appeared (reported after the event that told it has been handled): of the
+    // icon's kind once the icon is made, of either kind before.
     void appeared();
-    // The last tray went away: the StatusNotifier host left and no XEmbed tray is there.
+    // The icon's tray went away; before the icon is made, the last tray of either kind.
     void disappeared();
     // The first answer is in (Known() is true from now on).
     void settled();
@@ -71,8 +78,15 @@ private:
     // Asks the watcher whether a host has registered; the answer updates the state.
     void AskWatcher();
     void Answered(quint64 question, bool watcherOwned, bool hostRegistered);
-    // The XEmbed tray went away: the last tray, unless a StatusNotifier host is there.
+    // An XEmbed tray took the selection.
+    void XEmbedAppeared();
+    // The XEmbed tray went away.
     void XEmbedGone();
+
+    // Where the program's icon is shown; Either until it is made.
+    enum class IconKind { Either, StatusNotifier, XEmbed };
+    IconKind iconKind_ = IconKind::Either;
+    bool iconBeforeAnswer_ = false; // made before the bus's first answer: that answer decides
 
     QDBusConnection bus_;
     QDBusServiceWatcher* watcher_ = nullptr;

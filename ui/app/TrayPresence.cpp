@@ -24,13 +24,20 @@ TrayPresence::TrayPresence(Window window, std::unique_ptr<TrayHostWatcher> host,
         connect(host_.get(), &TrayHostWatcher::settled, this, [this] { HostSettled(); });
     }
     if (!host_ || !TrayHostWatcher::ToolkitDecidesOnce() || host_->Present()) {
-        icon_ = window_.makeIcon();
+        MakeIcon();
     } else {
         qInfo("no system tray yet: the program's icon waits for one");
     }
 }
 
 TrayPresence::~TrayPresence() = default;
+
+void TrayPresence::MakeIcon() {
+    icon_ = window_.makeIcon();
+    if (host_) {
+        host_->IconMade();
+    }
+}
 
 bool TrayPresence::Available() const {
     return icon_ && icon_->isVisible() && !trayLost_ && QSystemTrayIcon::isSystemTrayAvailable();
@@ -98,7 +105,7 @@ void TrayPresence::ShownOnRequest() {
 
 void TrayPresence::HostAppeared() {
     if (!icon_) {
-        icon_ = window_.makeIcon();
+        MakeIcon();
     }
     trayLost_ = false;
     if (!Available()) {

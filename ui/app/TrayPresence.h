@@ -50,11 +50,13 @@ public:
     void ShownOnRequest();
 
 private:
+    // Makes the icon and tells the watcher which kind of tray took it.
+    void MakeIcon();
     void TellNoTray();
     // A tray host appeared: make the icon if there is none yet, and let a window that was on
     // screen only for want of a tray go into it.
     void HostAppeared();
-    // The last tray went away: a hidden window comes back, and closing it ends the program.
+    // The icon's tray went away: a hidden window comes back, and closing it ends the program.
     void HostGone();
     // The first answer about the tray is in: a hide that waited for it goes on.
     void HostSettled();
