@@ -342,6 +342,12 @@ run_generated() {
     local started=$SECONDS faults="$work/generated.jsonl"
     python3 "$here/scripts/mutants-generate.py" list "$here" "$range" "$judgements" \
         "${only_args[@]}" "${folders_given[@]}" >"$faults"
+    # The build files first, made anew when a CMakeLists.txt changed since the last run, or
+    # the targets of tests added since then would be missing from the list.
+    ninja -C "$build" build.ninja >"$logs/regenerate.log" 2>&1 || {
+        echo "mutants: configuring the copy failed, see $logs/regenerate.log" >&2
+        exit 2
+    }
     ninja -C "$build" -t targets all >"$work/ninja-targets.txt"
     local total judged=0 planted=0 caught=0 refused=0 untested=0 left=0 n=0
     total=$(wc -l <"$faults")
