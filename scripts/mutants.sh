@@ -148,6 +148,7 @@ tree="$work/tree"
 build="$tree/build-dev"
 logs="$work/logs"
 program_timeout=900 # seconds; a program still running then counts as failing
+test_timeout=300     # seconds; the same for a test of a folder that sets no limit itself
 judgements="$here/scripts/mutants-equivalent.txt"
 
 range='' max=40 seconds=0 list_only=0
@@ -332,10 +333,12 @@ targets_of() { # folders...
 
 # Runs a folder's tests (ctest in the folder's build directory runs those the folder registered)
 # up to the first failure; 0 when they all pass. A folder without tests is an error, so that a
-# fault cannot survive because nothing ran.
+# fault cannot survive because nothing ran. A test that sets no time limit of its own gets
+# test_timeout: a fault that makes one wait forever (a wake-up lost) is caught then, not after
+# ctest's default of 25 minutes.
 run_folder() { # log, folder
     ctest --test-dir "$build/tests/$2" -j2 --stop-on-failure --no-tests=error \
-        --output-on-failure >"$1" 2>&1
+        --timeout "$test_timeout" --output-on-failure >"$1" 2>&1
 }
 
 run_generated() {
