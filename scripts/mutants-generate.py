@@ -14,8 +14,10 @@ The operators, each tried wherever it fits on such a line:
   compare   < <=, <= <, > >=, >= >, == !=, != ==   (binary operators, spaced as formatted)
   not       a logical ! dropped
   andor     && ||, || &&
-  literal   an integer literal plus one, and minus one when above zero
-  call      a call statement on a line of its own replaced by an empty block
+  literal   an integer literal plus one, and minus one when above zero (not the "= 0" that
+            makes a function pure virtual)
+  call      a call statement on a line of its own replaced by an empty block (not a
+            declaration, whose parentheses name types and parameters)
   return    a function returning void or bool (one the range touched) returns at once:
             return; / return false; / return true;
 Text inside string literals and comments is never changed. Faults whose path and changed line
@@ -104,6 +106,11 @@ COMPARE = {" < ": " <= ", " <= ": " < ", " > ": " >= ", " >= ": " > ", " == ": "
 ANDOR = {" && ": " || ", " || ": " && "}
 LITERAL = re.compile(r"(?<![\w.])(0[xX][0-9A-Fa-f]+|\d+)(?![\w.'])")
 CALL = re.compile(r"^(\s*)(emit\s+)?([A-Za-z_]\w*)((?:(?:::|\.|->)~?[A-Za-z_]\w*)*)\s*\(.*\)\s*;\s*$")
+# A parameter as a declaration names it: a type glued to its & or * (as formatted), then a name.
+# Such a line (a constructor declared in a class) is no call statement.
+PARAMETER = re.compile(r"[(,]\s*(?:const\s+)?([A-Za-z_][\w:<>]*)[&*]*\s+[A-Za-z_]\w*\s*[,)=]")
+# The "= 0" of a pure virtual function is no number.
+PURE = re.compile(r"\)[\s\w]*=\s*(0)\s*;\s*$")
 FUNCTION = re.compile(r"^\s{0,4}(?:(?:static|inline|virtual|constexpr|explicit|friend)\s+)*"
                       r"(void|bool)\s+(?:[\w~]+::)*~?\w+\s*\(")
 
@@ -141,8 +148,11 @@ def line_faults(code, text, previous=""):
     for old, new in ANDOR.items():
         for m in re.finditer(re.escape(old), code):
             yield "andor", text[:m.start()] + new + text[m.end():]
+    pure = PURE.search(code)
     for m in LITERAL.finditer(code):
         literal = m.group(1)
+        if pure and m.start(1) == pure.start(1):
+            continue
         if len(literal) > 1 and literal[0] == "0" and literal[1] not in "xX":
             continue  # octal (file modes): left alone
         value = int(literal, 0)
@@ -153,8 +163,9 @@ def line_faults(code, text, previous=""):
                 else str(shifted)
             yield "literal", text[:m.start(1)] + spelled + text[m.end(1):]
     m = CALL.match(code)
+    declares = any(p.group(1) not in KEYWORDS for p in PARAMETER.finditer(code))
     if m and m.group(3) not in KEYWORDS and balanced(code) and starts_statement(previous) and \
-            (m.group(4) or m.group(2) or m.group(3)[0].isupper()):
+            not declares and (m.group(4) or m.group(2) or m.group(3)[0].isupper()):
         yield "call", m.group(1) + "{}"
 
 

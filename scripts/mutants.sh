@@ -148,6 +148,7 @@ tree="$work/tree"
 build="$tree/build-dev"
 logs="$work/logs"
 program_timeout=900 # seconds; a program still running then counts as failing
+test_timeout=300     # seconds; the same for a test of a folder that sets no limit itself
 judgements="$here/scripts/mutants-equivalent.txt"
 
 range='' max=40 seconds=0 list_only=0
@@ -332,16 +333,24 @@ targets_of() { # folders...
 
 # Runs a folder's tests (ctest in the folder's build directory runs those the folder registered)
 # up to the first failure; 0 when they all pass. A folder without tests is an error, so that a
-# fault cannot survive because nothing ran.
+# fault cannot survive because nothing ran. A test that sets no time limit of its own gets
+# test_timeout: a fault that makes one wait forever (a wake-up lost) is caught then, not after
+# ctest's default of 25 minutes.
 run_folder() { # log, folder
     ctest --test-dir "$build/tests/$2" -j2 --stop-on-failure --no-tests=error \
-        --output-on-failure >"$1" 2>&1
+        --timeout "$test_timeout" --output-on-failure >"$1" 2>&1
 }
 
 run_generated() {
     local started=$SECONDS faults="$work/generated.jsonl"
     python3 "$here/scripts/mutants-generate.py" list "$here" "$range" "$judgements" \
         "${only_args[@]}" "${folders_given[@]}" >"$faults"
+    # The build files first, made anew when a CMakeLists.txt changed since the last run, or
+    # the targets of tests added since then would be missing from the list.
+    ninja -C "$build" build.ninja >"$logs/regenerate.log" 2>&1 || {
+        echo "mutants: configuring the copy failed, see $logs/regenerate.log" >&2
+        exit 2
+    }
     ninja -C "$build" -t targets all >"$work/ninja-targets.txt"
     local total judged=0 planted=0 caught=0 refused=0 untested=0 left=0 n=0
     total=$(wc -l <"$faults")

@@ -615,6 +615,69 @@ TEST_F(MainWindow, AnOlderAutostartEntryMovesToTheDesktopEntrysNameAtStart) {
     QFile::remove(entry);
 }
 
+// The lines the program logs while it lives; the messages still reach the handler before it.
+class AutostartLog {
+public:
+    AutostartLog() {
+        lines_.clear();
+        previous_ = qInstallMessageHandler(&AutostartLog::Handle);
+    }
+    ~AutostartLog() { qInstallMessageHandler(previous_); }
+    AutostartLog(const AutostartLog&) = delete;
+    AutostartLog& operator=(const AutostartLog&) = delete;
+    // The lines that hold `text`.
+    static QStringList Holding(const QString& text) { return lines_.filter(text); }
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        lines_ << text;
+        if (previous_)
+            previous_(type, context, text);
+    }
+    static inline QStringList lines_;
+    static inline QtMessageHandler previous_ = nullptr;
+};
+
+// An older entry that cannot move at start (a folder where the new one goes) stays, and the log
+// says why; one that moves leaves no such line.
+TEST_F(MainWindow, AnAutostartEntryThatCannotMoveAtStartIsToldInTheLog) {
+    const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart/");
+    const QString entry = folder + QStringLiteral("org.example.quivra.ControlCenter.desktop");
+    const QString oldEntry = folder + QStringLiteral("noxQuivraCPL.desktop");
+    const struct {
+        const char* what;
+        bool blocked;
+    } cases[] = {{"moved", false}, {"a folder where the entry goes", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(entry);
+        QDir(entry).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile old(oldEntry);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("[Desktop Entry]\nType=Application\nExec=\"/usr/local/bin/quivra-cc\" -TRAY\n");
+        old.close();
+        if (c.blocked) {
+            ASSERT_TRUE(QDir().mkpath(entry));
+        }
+        QStringList told;
+        {
+            const AutostartLog log;
+            TfmnoxQuivraCplMain starting(platform::CreateNullGlobalHotkeys(QStringLiteral("test")));
+            told = AutostartLog::Holding(QStringLiteral("autostart entry not moved"));
+            EXPECT_TRUE(starting.JvCheckBox1->isChecked()) << "the login start is not lost";
+        }
+        EXPECT_EQ(QFile::exists(oldEntry), c.blocked);
+        ASSERT_EQ(told.size(), c.blocked ? 1 : 0) << told.join(QLatin1Char('\n')).toStdString();
+        if (c.blocked) {
+            EXPECT_TRUE(told.constFirst().contains(entry)) << told.constFirst().toStdString();
+        }
+        QFile::remove(oldEntry);
+        QFile::remove(entry);
+        QDir(entry).removeRecursively();
+    }
+}
+
 TEST_F(MainWindow, HotkeysStayQuietWithoutAKeyAndTheMasterSwitchGatesTheActions) {
     // Hotkeys 4 and 5 never get a key; with the master switch off nothing reaches the tracker.
     Core().SetActiveButtons(false);

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -73,6 +76,48 @@ TEST(BlockingRequest, OneThreadServesTheRequestsOneAfterAnother) {
         return 0L;
     });
     EXPECT_EQ(first, second) << "a thread was started for each request";
+}
+
+// A program may be started with its standard input closed: a request's wake-up counter then
+// gets descriptor 0, and is used and closed like any other. The request is made while another
+// is in flight, so that it runs on a thread of its own, which has ended (and let go of the
+// counter) by the time the request returns.
+TEST(BlockingRequest, AWakeUpCounterOnDescriptorZeroIsUsedAndClosed) {
+    const int savedInput = ::dup(0);
+    ASSERT_GE(savedInput, 0);
+    Gate outerGate;
+    std::atomic<bool> zeroTaken{false};
+    std::thread::id ranOn;
+    long inner = 0;
+    bool zeroLeftOpen = true;
+    bool restored = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&] {
+            if (::close(0) == 0) {
+                inner = platform::RunBlockingRequest([&] {
+                    zeroTaken = ::fcntl(0, F_GETFD) != -1;
+                    ranOn = std::this_thread::get_id();
+                    return 7L;
+                });
+                zeroLeftOpen = ::fcntl(0, F_GETFD) != -1;
+                if (zeroLeftOpen)
+                    ::close(0);
+                restored = ::dup2(savedInput, 0) == 0;
+            }
+            outerGate.open();
+        },
+        Qt::QueuedConnection);
+    const long outer =
+        platform::RunBlockingRequest([&outerGate] { return outerGate.passed() ? 6L : -1L; });
+    ::close(savedInput);
+    EXPECT_EQ(outer, 6);
+    ASSERT_TRUE(restored) << "standard input was not given back";
+    ASSERT_TRUE(zeroTaken.load()) << "the counter did not get descriptor 0";
+    EXPECT_EQ(inner, 7);
+    EXPECT_NE(ranOn, std::this_thread::get_id()) << "descriptor 0 was taken for no counter";
+    EXPECT_FALSE(zeroLeftOpen) << "the counter was left open";
+    QCoreApplication::processEvents();
 }
 
 // A request made while another is in flight (from an event handled meanwhile, as a request to
