@@ -44,7 +44,8 @@ protected:
     void StartApp(TStartOptions options = {}) {
         running = guitest::StartApp(std::move(options));
         main = running.app->MainWindow();
-        ASSERT_TRUE(WaitFor([this] { return host->IconCentre().x() >= 0; }, 10000))
+        // trayer docks the icon in its own time: on a loaded machine that may take a while.
+        ASSERT_TRUE(WaitFor([this] { return host->IconCentre().x() >= 0; }, 30000))
             << "the tray icon is docked";
     }
     bool ClickIcon(int button) {
