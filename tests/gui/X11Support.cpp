@@ -4,7 +4,6 @@
 
 #include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QSystemTrayIcon>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -128,8 +127,15 @@ TrayHost::TrayHost() {
                     QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
                     QStringLiteral("--width"), QStringLiteral("120"), QStringLiteral("--height"),
                     QStringLiteral("32")});
-    ok_ = process_.waitForStarted(5000) &&
-          WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000);
+    // The server's word, not Qt's (Qt may still know the tray of an earlier test): the tray is
+    // there once trayer owns the selection.
+    ok_ = process_.waitForStarted(5000) && WaitFor([] { return XEmbedTrayOwned(); }, 30000);
+}
+
+// A tray that ended is gone once the server has freed its selection (the process may end a
+// moment before the server closes its connection): a tray started next must find it free.
+static void WaitUntilTheSelectionIsFree() {
+    WaitFor([] { return !XEmbedTrayOwned(); }, 10000);
 }
 
 TrayHost::~TrayHost() {
@@ -138,11 +144,13 @@ TrayHost::~TrayHost() {
         process_.kill();
         process_.waitForFinished(3000);
     }
+    WaitUntilTheSelectionIsFree();
 }
 
 void TrayHost::Crash() {
     process_.kill();
     process_.waitForFinished(3000);
+    WaitUntilTheSelectionIsFree();
 }
 
 QPoint TrayHost::IconCentre() const {
